@@ -1,0 +1,54 @@
+# make run   installs what is missing, builds, starts the game in the project root
+# make test  installs, builds, runs every test
+BUILD      ?= build
+BUILD_SAN  ?= build-sanitize
+BUILD_REL  ?= build-release
+BUILD_FUZZ ?= build-fuzz
+JOBS       ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+CMAKE_GEN  := -G Ninja
+
+# Tests never need a display or a sound card.
+TEST_ENV := QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+
+.PHONY: all deps build run test test-sanitize bench fuzz clean
+
+all: build
+
+deps:
+	@./tools/install-deps.sh
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/app/pingpong_slot
+
+test: build
+	$(TEST_ENV) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	cmake -S . -B $(BUILD_SAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSLOT_SANITIZE=ON
+	cmake --build $(BUILD_SAN) -j $(JOBS)
+	$(TEST_ENV) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BUILD_REL) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD_REL) -j $(JOBS)
+	@for b in $(BUILD_REL)/bench/*/bench_*; do \
+		[ -x "$$b" ] || continue; echo "== $$b"; $(TEST_ENV) "$$b" || exit 1; done
+
+fuzz: deps
+	CXX=clang++ CC=clang cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOT_FUZZ=ON -DSLOT_BUILD_GUI=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	@for f in $(BUILD_FUZZ)/tests/*/fuzz_*; do \
+		[ -x "$$f" ] || continue; echo "== $$f"; \
+		mkdir -p $(BUILD_FUZZ)/corpus/$$(basename $$f); \
+		"$$f" -max_total_time=$(FUZZ_SECONDS) $(BUILD_FUZZ)/corpus/$$(basename $$f) || exit 1; done
+
+clean:
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_REL) $(BUILD_FUZZ)
