@@ -1,0 +1,212 @@
+#include "store/ini_document.h"
+
+#include <algorithm>
+
+namespace slot::ini {
+namespace {
+
+constexpr std::string_view BLANKS = " \t\r\n\v\f";
+
+std::string_view trim(std::string_view s) {
+    const auto first = s.find_first_not_of(BLANKS);
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(BLANKS);
+    return s.substr(first, last - first + 1);
+}
+
+// ASCII only: keys the game uses are ASCII, other bytes pass through untouched.
+std::string lower_ascii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+}  // namespace
+
+const std::string* Section::find(std::string_view key) const {
+    for (const auto& [k, v] : keys)
+        if (k == key) return &v;
+    return nullptr;
+}
+
+void Section::set(std::string_view key, std::string_view value) {
+    for (auto& [k, v] : keys) {
+        if (k == key) {
+            v.assign(value);
+            return;
+        }
+    }
+    keys.emplace_back(std::string(key), std::string(value));
+}
+
+const Section* Document::find(std::string_view name) const {
+    for (const auto& s : sections)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+Section* Document::find(std::string_view name) {
+    for (auto& s : sections)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+Section& Document::get_or_add(std::string_view name) {
+    if (Section* s = find(name)) return *s;
+    sections.push_back(Section{std::string(name), {}});
+    return sections.back();
+}
+
+ParseResult parse(std::string_view text) {
+    ParseResult result;
+    Document& doc = result.doc;
+    std::size_t current = 0;
+    bool in_section = false;
+
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", pos);
+        const std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        if (end == std::string_view::npos) {
+            pos = text.size();
+        } else {
+            pos = end + 1;
+            if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+        }
+
+        const std::string_view stripped = trim(line);
+        if (stripped.empty() || stripped.front() == '#' || stripped.front() == ';') continue;
+
+        if (stripped.size() >= 2 && stripped.front() == '[' && stripped.back() == ']') {
+            const std::string_view name = stripped.substr(1, stripped.size() - 2);
+            auto it = std::find_if(doc.sections.begin(), doc.sections.end(),
+                                   [&](const Section& s) { return s.name == name; });
+            if (it != doc.sections.end()) {
+                result.irregular = true;
+                current = static_cast<std::size_t>(it - doc.sections.begin());
+            } else {
+                doc.sections.push_back(Section{std::string(name), {}});
+                current = doc.sections.size() - 1;
+            }
+            in_section = true;
+            continue;
+        }
+
+        const std::size_t delim = line.find_first_of("=:");
+        if (!in_section || delim == std::string_view::npos) {
+            result.irregular = true;
+            continue;
+        }
+        const std::string key = lower_ascii(trim(line.substr(0, delim)));
+        const std::string_view value = trim(line.substr(delim + 1));
+        Section& sec = doc.sections[current];
+        if (sec.find(key) != nullptr) result.irregular = true;
+        sec.set(key, value);
+    }
+    return result;
+}
+
+std::string serialize(const Document& doc) {
+    std::size_t size = 0;
+    for (const auto& s : doc.sections) {
+        size += s.name.size() + 4;
+        for (const auto& [k, v] : s.keys) size += k.size() + v.size() + 4;
+    }
+    std::string out;
+    out.reserve(size);
+    for (const auto& s : doc.sections) {
+        out += '[';
+        out += s.name;
+        out += "]\n";
+        for (const auto& [k, v] : s.keys) {
+            out += k;
+            out += " = ";
+            out += v;
+            out += '\n';
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::optional<std::int64_t> parse_integer(std::string_view text) {
+    std::string_view s = trim(text);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return std::nullopt;
+    // Accumulate toward the negative side, which holds one more value than the positive one.
+    std::int64_t acc = 0;
+    constexpr std::int64_t MIN = INT64_MIN;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const int digit = c - '0';
+        if (acc < MIN / 10 || acc * 10 < MIN + digit) return std::nullopt;
+        acc = acc * 10 - digit;
+    }
+    if (negative) return acc;
+    if (acc == MIN) return std::nullopt;
+    return -acc;
+}
+
+std::string combo_key(std::string_view mode, int rtp_pct) {
+    std::string key(mode);
+    key += '_';
+    key += std::to_string(rtp_pct);
+    key += '%';
+    return key;
+}
+
+namespace {
+
+void add_general_defaults(Section& general) {
+    general.set("banked_amount", "5000");
+    general.set("bonus_bank", "0");
+    general.set("bonus_spins_count", "0");
+}
+
+template <typename F>
+void for_each_combo(F&& f) {
+    for (std::string_view mode : COMBO_MODES)
+        for (int rtp = COMBO_RTP_FIRST; rtp <= COMBO_RTP_LAST; ++rtp) f(mode, rtp);
+}
+
+}  // namespace
+
+Document default_document() {
+    Document doc;
+    add_general_defaults(doc.get_or_add("GENERAL"));
+    for_each_combo([&](std::string_view mode, int rtp) {
+        Section& s = doc.get_or_add(combo_key(mode, rtp));
+        s.set("money_in", "0");
+        s.set("money_out", "0");
+    });
+    return doc;
+}
+
+bool repair(Document& doc) {
+    bool added = false;
+    if (Section* general = doc.find("GENERAL")) {
+        if (general->find("bonus_spins_count") == nullptr) {
+            general->set("bonus_spins_count", "0");
+            added = true;
+        }
+    } else {
+        add_general_defaults(doc.get_or_add("GENERAL"));
+        added = true;
+    }
+    for_each_combo([&](std::string_view mode, int rtp) {
+        const std::string key = combo_key(mode, rtp);
+        if (doc.find(key) != nullptr) return;
+        Section& s = doc.get_or_add(key);
+        s.set("money_in", "0");
+        s.set("money_out", "0");
+        added = true;
+    });
+    return added;
+}
+
+}  // namespace slot::ini

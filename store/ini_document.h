@@ -1,0 +1,66 @@
+// The in-memory INI document of the stats store: reader, writer, integer rule and start-up repair.
+// Pure functions over bytes, so the reader can be tested and fuzzed without touching the disk.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace slot::ini {
+
+// Canonical combo walk: modes outer, target RTPs inner.
+inline constexpr std::array<std::string_view, 3> COMBO_MODES = {"CLASSIC", "VOLATILE", "EXTREME"};
+inline constexpr int COMBO_RTP_FIRST = 88;
+inline constexpr int COMBO_RTP_LAST = 99;
+
+struct Section {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> keys;  // in insertion order
+
+    const std::string* find(std::string_view key) const;
+    // Changes an existing key in place or appends it.
+    void set(std::string_view key, std::string_view value);
+    friend bool operator==(const Section&, const Section&) = default;
+};
+
+struct Document {
+    std::vector<Section> sections;  // in insertion order
+
+    const Section* find(std::string_view name) const;
+    Section* find(std::string_view name);
+    // The section, appended empty at the end when missing.
+    Section& get_or_add(std::string_view name);
+    friend bool operator==(const Document&, const Document&) = default;
+};
+
+struct ParseResult {
+    Document doc;
+    // True when the text broke the grammar (stray text, a line without "=" or ":", a section or
+    // key given twice): the next save would drop or merge something the player wrote.
+    bool irregular = false;
+};
+
+// Lines end at LF, CR LF or a lone CR. Lenient: stray lines are skipped, a repeated section is
+// merged into its first place, a repeated key keeps its first place and takes the last value.
+ParseResult parse(std::string_view text);
+
+// "[name]", "key = value" lines, one empty line after each section, LF endings.
+std::string serialize(const Document& doc);
+
+// Optional sign and one or more decimal digits after trimming blanks, within 64-bit range.
+std::optional<std::int64_t> parse_integer(std::string_view text);
+
+std::string combo_key(std::string_view mode, int rtp_pct);
+
+// The document of a newly created file.
+Document default_document();
+
+// Start-up repair: adds a missing GENERAL (or its missing lock counter) and missing combo
+// sections at the end. Returns whether anything was added.
+bool repair(Document& doc);
+
+}  // namespace slot::ini
