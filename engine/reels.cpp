@@ -1,0 +1,136 @@
+#include "engine/reels.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/pricing.h"
+#include "engine/symbols.h"
+
+namespace slot {
+
+namespace {
+
+constexpr std::array<Symbol, 3> SCATTER_PADDLE_FILL{Symbol::BALL_1STAR, Symbol::RED_CARD, Symbol::COIN};
+constexpr std::array<Symbol, 2> REGULAR_FILL{Symbol::BALL_1STAR, Symbol::COIN};
+constexpr std::array<Symbol, 9> REGULAR_PASS_ORDER{
+    Symbol::TABLE,      Symbol::NET,     Symbol::SCOREBOARD, Symbol::BALL_3STAR, Symbol::BALL_2STAR,
+    Symbol::BALL_1STAR, Symbol::BARRIER, Symbol::COIN,       Symbol::RED_CARD,
+};
+constexpr int REGULAR_STACK_LIMIT = 2;
+
+// Keeps the topmost `limit` picks of `s`; each one below is replaced, from the top down, by a
+// choice from `fill`. A replaced pick is not looked at again in this turn.
+template <std::size_t N>
+inline void cap_symbol(std::array<Symbol, ROWS>& picks, Symbol s, int limit,
+                       const std::array<Symbol, N>& fill, Rng& rng) {
+    int seen = 0;
+    for (auto& p : picks) {
+        if (p == s && ++seen > limit) p = fill[rng.below(N)];
+    }
+}
+
+}  // namespace
+
+ReelPools get_calibrated_reel_pools(int vol_mode_idx) {
+    check_mode(vol_mode_idx);
+    const double s = POOL_SCALES[static_cast<std::size_t>(vol_mode_idx)];
+    const auto scaled = [s](int base, int floor) {
+        return static_cast<int>(std::max<std::int64_t>(floor, round_half_even(base * s)));
+    };
+    const std::array<std::pair<Symbol, int>, 12> weights{{
+        {Symbol::BLACK_PADDLE, scaled(2, 2)},
+        {Symbol::RED_PADDLE, scaled(3, 2)},
+        {Symbol::TABLE, scaled(5, 3)},
+        {Symbol::NET, scaled(5, 3)},
+        {Symbol::SCOREBOARD, 10},
+        {Symbol::BALL_3STAR, 12},
+        {Symbol::BALL_2STAR, 14},
+        {Symbol::BALL_1STAR, 16},
+        {Symbol::BARRIER, 18},
+        {Symbol::COIN, 20},
+        {Symbol::RED_CARD, 18},
+        {Symbol::GOLD_BALL, 1},
+    }};
+
+    ReelPools pools;
+    for (int c = 0; c < COLS; ++c) {
+        ReelPool& pool = pools[static_cast<std::size_t>(c)];
+        for (const auto& [sym, w] : weights) pool.insert(pool.end(), static_cast<std::size_t>(w), sym);
+        if (c >= 1 && c <= 3) pool.insert(pool.end(), 2, Symbol::WILD);
+        if (c <= 2) pool.insert(pool.end(), 2, Symbol::GOLD_BALL);
+    }
+    return pools;
+}
+
+std::array<double, 4> multiplier_odds(int vol_idx, int rtp_pct) {
+    check_mode(vol_idx);
+    const double scale = rtp_pct / 95.0;
+    double p10 = 0.0, p5 = 0.0, p3 = 0.0;
+    switch (vol_idx) {
+        case 0: p3 = 0.45 * scale; break;
+        case 1: p5 = 0.12 * scale; p3 = 0.35 * scale; break;
+        default: p10 = 0.05 * scale; p5 = 0.15 * scale; p3 = 0.3 * scale; break;
+    }
+    return {p10, p5, p3, 1.0 - p10 - p5 - p3};
+}
+
+int multiplier_for(double u, int vol_idx, int rtp_pct) {
+    const double scale = rtp_pct / 95.0;
+    switch (vol_idx) {
+        case 0:
+            return u < 0.45 * scale ? 3 : 2;
+        case 1: {
+            const double p5 = 0.12 * scale, p3 = 0.35 * scale;
+            if (u < p5) return 5;
+            return u < p5 + p3 ? 3 : 2;
+        }
+        case 2: {
+            const double p10 = 0.05 * scale, p5 = 0.15 * scale, p3 = 0.3 * scale;
+            if (u < p10) return 10;
+            if (u < p10 + p5) return 5;
+            return u < p10 + p5 + p3 ? 3 : 2;
+        }
+        default:
+            check_mode(vol_idx);
+            return 1;
+    }
+}
+
+void clean_column(std::array<Symbol, ROWS>& picks, int col, Rng& rng) {
+    // Four different symbols: no pass can act (every limit is at least 1), and no draw is used.
+    if (picks[0] != picks[1] && picks[0] != picks[2] && picks[0] != picks[3] && picks[1] != picks[2] &&
+        picks[1] != picks[3] && picks[2] != picks[3]) {
+        return;
+    }
+    cap_symbol(picks, Symbol::GOLD_BALL, 1, SCATTER_PADDLE_FILL, rng);
+    const int paddle_limit = PADDLE_STACK_LIMITS[static_cast<std::size_t>(col)];
+    cap_symbol(picks, Symbol::BLACK_PADDLE, paddle_limit, SCATTER_PADDLE_FILL, rng);
+    cap_symbol(picks, Symbol::RED_PADDLE, paddle_limit, SCATTER_PADDLE_FILL, rng);
+    for (Symbol s : REGULAR_PASS_ORDER) cap_symbol(picks, s, REGULAR_STACK_LIMIT, REGULAR_FILL, rng);
+}
+
+Outcome generate_grid_outcome(const ReelPools& pools, bool is_bonus, int vol_idx, int rtp_pct, Rng& rng) {
+    check_mode(vol_idx);
+    Outcome out;
+    for (auto& row : out.wild_mults) row.fill(1);
+    for (int c = 0; c < COLS; ++c) {
+        const ReelPool& pool = pools[static_cast<std::size_t>(c)];
+        if (pool.size() < ROWS) throw std::invalid_argument("reel pool with fewer than 4 entries");
+        const auto pos = rng.sample_small<ROWS>(static_cast<std::uint32_t>(pool.size()));
+        std::array<Symbol, ROWS> picks{pool[pos[0]], pool[pos[1]], pool[pos[2]], pool[pos[3]]};
+        clean_column(picks, c, rng);
+        bool has_mult_wild = false;
+        for (int r = 0; r < ROWS; ++r) {
+            out.grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = picks[static_cast<std::size_t>(r)];
+            if (is_bonus && picks[static_cast<std::size_t>(r)] == Symbol::WILD && c >= 1 && c <= 3 &&
+                !has_mult_wild) {
+                out.wild_mults[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                    multiplier_for(rng.uniform(), vol_idx, rtp_pct);
+                has_mult_wild = true;
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace slot
