@@ -1,0 +1,117 @@
+// The sound service on SDL2's audio subsystem: one output stream, our own mixer behind it.
+#include <SDL.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "sound/mixer.h"
+#include "sound/sound_service.h"
+
+namespace slot {
+
+namespace {
+
+// A small buffer keeps the 25 ms tally beeps close to their beat.
+constexpr Uint16 BUFFER_FRAMES = 256;
+// A call gives up this long after its sound should have ended, so a stalled device never keeps a
+// player thread waiting for ever.
+constexpr auto STALL_GRACE = std::chrono::milliseconds(1000);
+
+class SdlSoundService final : public SoundService {
+public:
+    SdlSoundService() = default;
+    ~SdlSoundService() override { close(); }
+
+    bool open() {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        subsystem_up_ = true;
+        SDL_AudioSpec want{};
+        want.freq = MIX_SAMPLE_RATE;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = BUFFER_FRAMES;
+        want.callback = &SdlSoundService::callback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        // No allowed changes: SDL converts our 44100 Hz 16-bit mono to whatever the device wants.
+        dev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (dev_ == 0) return false;
+        SDL_PauseAudioDevice(dev_, 0);
+        return true;
+    }
+
+    bool play_wav(std::span<const std::uint8_t> wav) override {
+        auto samples = decode_wav(wav);
+        if (!samples) return false;
+        const auto length = std::chrono::milliseconds(samples->size() * 1000 / MIX_SAMPLE_RATE);
+        std::unique_lock lk(m_);
+        if (closed_) return false;
+        const auto id = mixer_.start_wav(std::move(*samples));
+        cv_.notify_all();  // the caller of a cut image returns now
+        return wait_for(lk, id, length);
+    }
+
+    bool play_tone(int hz, int ms) override {
+        std::unique_lock lk(m_);
+        if (closed_) return false;
+        const auto id = mixer_.start_tone(hz, ms);
+        return wait_for(lk, id, std::chrono::milliseconds(std::max(ms, 0)));
+    }
+
+    void close() override {
+        {
+            std::lock_guard lk(m_);
+            if (closed_) return;
+            closed_ = true;
+            mixer_.cancel_all();
+        }
+        cv_.notify_all();
+        // Joins SDL's audio thread, whose callback takes m_: so never with m_ held.
+        if (dev_ != 0) SDL_CloseAudioDevice(dev_);
+        dev_ = 0;
+        if (subsystem_up_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystem_up_ = false;
+    }
+
+private:
+    bool wait_for(std::unique_lock<std::mutex>& lk, Mixer::VoiceId id, std::chrono::milliseconds length) {
+        const auto deadline = std::chrono::steady_clock::now() + length + STALL_GRACE;
+        const bool done = cv_.wait_until(lk, deadline, [&] { return closed_ || !mixer_.is_active(id); });
+        if (!done) mixer_.cancel(id);
+        return done && !closed_;
+    }
+
+    static void SDLCALL callback(void* userdata, Uint8* stream, int len) {
+        auto* self = static_cast<SdlSoundService*>(userdata);
+        const auto frames = static_cast<std::size_t>(len) / sizeof(std::int16_t);
+        bool finished;
+        {
+            std::lock_guard lk(self->m_);
+            finished = self->mixer_.render(reinterpret_cast<std::int16_t*>(stream), frames);
+        }
+        if (finished) self->cv_.notify_all();
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    Mixer mixer_;
+    bool closed_ = false;
+    bool subsystem_up_ = false;
+    SDL_AudioDeviceID dev_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<SoundService> open_sdl_sound_service() {
+    try {
+        auto service = std::make_shared<SdlSoundService>();
+        if (!service->open()) return nullptr;  // the destructor undoes the half-open state
+        return service;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace slot
