@@ -29,6 +29,7 @@ struct StoreState {
     // The file broke the grammar: keep its exact bytes as ".bak" before the first save changes it.
     bool backup_pending = false;
     std::string original;
+    std::uint64_t saves_done = 0;
 };
 
 StoreState& state() {
@@ -262,8 +263,10 @@ void save_ini() {
         st.original.clear();
         st.original.shrink_to_fit();
     }
-    write_file_atomically(target, bytes);
+    if (write_file_atomically(target, bytes)) ++st.saves_done;
 }
+
+std::uint64_t store_detail::completed_save_count() { return state().saves_done; }
 
 std::string get_combo_key(std::string_view mode, int rtp_pct) { return ini::combo_key(mode, rtp_pct); }
 

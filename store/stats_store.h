@@ -44,6 +44,9 @@ void set_saved_spins_without_bonus(std::int64_t count);
 void set_saved_spins_without_bonus(double count);
 
 namespace store_detail {
+// Saves that reached the disk since start-up; lets tests see that a file was (not) written.
+std::uint64_t completed_save_count();
+
 template <std::integral T>
 constexpr std::int64_t clamp_to_i64(T v) {
     if (std::cmp_greater(v, std::numeric_limits<std::int64_t>::max()))

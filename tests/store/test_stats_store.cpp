@@ -1,0 +1,448 @@
+// The stats store against real files in a scratch working directory: layout, repair, getter
+// rules, setters, and what happens when the file is odd or the disk refuses a write.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "store/stats_store.h"
+#include "tests/store/temp_dir.h"
+
+namespace slot {
+namespace {
+
+using test::dir_entries;
+using test::read_bytes;
+using test::write_bytes;
+namespace fs = std::filesystem;
+
+const char* const MODES[] = {"CLASSIC", "VOLATILE", "EXTREME"};
+
+std::string combo_block(const std::string& key, const std::string& in = "0", const std::string& out = "0") {
+    return "[" + key + "]\nmoney_in = " + in + "\nmoney_out = " + out + "\n\n";
+}
+
+// All 36 combo sections, zeroed, canonical order; `except` is left out.
+std::string all_combos(const std::string& except = "") {
+    std::string text;
+    for (const char* mode : MODES)
+        for (int rtp = 88; rtp <= 99; ++rtp) {
+            const std::string key = std::string(mode) + "_" + std::to_string(rtp) + "%";
+            if (key != except) text += combo_block(key);
+        }
+    return text;
+}
+
+const std::string GENERAL_DEFAULT = "[GENERAL]\nbanked_amount = 5000\nbonus_bank = 0\nbonus_spins_count = 0\n\n";
+const std::string NEW_FILE = GENERAL_DEFAULT + all_combos();
+
+std::string stats_file() { return read_bytes(INI_FILE).value_or("<missing>"); }
+
+class StatsStore : public test::InTempDir {};
+
+TEST_F(StatsStore, NewFileIs149LinesAnd1593Bytes) {
+    load_or_init_ini();
+    const std::string text = stats_file();
+    EXPECT_EQ(text, NEW_FILE);
+    EXPECT_EQ(text.size(), 1593u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 149);
+    EXPECT_TRUE(text.starts_with("[GENERAL]\n"));
+    EXPECT_TRUE(text.ends_with("[EXTREME_99%]\nmoney_in = 0\nmoney_out = 0\n\n"));
+    EXPECT_EQ(store_detail::completed_save_count(), 1u);
+    EXPECT_EQ(dir_entries(), std::vector<std::string>{INI_FILE});  // no temporary file left
+}
+
+struct Values {
+    std::int64_t balance;
+    std::int64_t bonus_bank;
+    std::int64_t spins;
+};
+
+struct FileCase {
+    const char* what;
+    std::string in;                         // the file found at start-up
+    std::function<void()> act;              // what the game does afterwards (may be empty)
+    std::optional<std::string> out;         // the file afterwards; nullopt: untouched
+    Values values;
+};
+
+TEST_F(StatsStore, FilesInFilesOut) {
+    const std::string complete = GENERAL_DEFAULT + all_combos();
+    const FileCase cases[] = {
+        {"only a balance: lock counter and combos added, bonus bank not",
+         "[GENERAL]\nbanked_amount = 750\n", {},
+         "[GENERAL]\nbanked_amount = 750\nbonus_spins_count = 0\n\n" + all_combos(), {750, 0, 0}},
+        {"a complete file is not rewritten, not even to tidy its spacing",
+         "[GENERAL]\nbanked_amount=123\nbonus_bank =  4\r\nbonus_spins_count= 9\n" + all_combos(), {},
+         std::nullopt, {123, 4, 9}},
+        {"GENERAL missing: appended after the last combo",
+         all_combos(), {}, all_combos() + GENERAL_DEFAULT, {5000, 0, 0}},
+        {"one combo missing: appended at the end",
+         GENERAL_DEFAULT + all_combos("VOLATILE_90%"), {},
+         GENERAL_DEFAULT + all_combos("VOLATILE_90%") + combo_block("VOLATILE_90%"), {5000, 0, 0}},
+        {"unknown section keeps its place, comment dropped at the first save",
+         "# my notes\n[NOTES]\nFavourite = EXTREME\n" + complete, [] { set_banked_balance(10); },
+         "[NOTES]\nfavourite = EXTREME\n\n[GENERAL]\nbanked_amount = 10\nbonus_bank = 0\nbonus_spins_count = 0\n\n" +
+             all_combos(),
+         {10, 0, 0}},
+        {"capitals and a colon read and are written back in the standard form",
+         "[GENERAL]\nBanked_Amount: 77\nbonus_bank = 0\nbonus_spins_count = 0\n" + all_combos(),
+         [] { set_saved_bonus_bank(1); },
+         "[GENERAL]\nbanked_amount = 77\nbonus_bank = 1\nbonus_spins_count = 0\n\n" + all_combos(), {77, 1, 0}},
+        {"a lower-case general is another section",
+         "[general]\nbanked_amount = 77\n" + all_combos(), {},
+         "[general]\nbanked_amount = 77\n\n" + all_combos() + GENERAL_DEFAULT, {5000, 0, 0}},
+        {"negative balance reads 0", "[GENERAL]\nbanked_amount = -50\nbonus_bank = -3\nbonus_spins_count = -1\n" +
+                                         all_combos(), {}, std::nullopt, {0, 0, 0}},
+        {"non-integer values read as defaults",
+         "[GENERAL]\nbanked_amount = abc\nbonus_bank = 12.5\nbonus_spins_count = 3x\n" + all_combos(), {},
+         std::nullopt, {5000, 0, 0}},
+        {"empty balance reads 5000", "[GENERAL]\nbanked_amount =\nbonus_bank = 0\nbonus_spins_count = 0\n" +
+                                         all_combos(), {}, std::nullopt, {5000, 0, 0}},
+        {"a balance beyond 64 bits is not an integer",
+         "[GENERAL]\nbanked_amount = 9223372036854775808\nbonus_bank = 9223372036854775807\nbonus_spins_count = 0\n" +
+             all_combos(), {}, std::nullopt, {5000, INT64_MAX, 0}},
+        {"missing keys read as defaults until written; only the written key is added",
+         "[GENERAL]\nbonus_spins_count = 4\n" + all_combos(), [] { set_saved_bonus_bank(8); },
+         "[GENERAL]\nbonus_spins_count = 4\nbonus_bank = 8\n\n" + all_combos(), {5000, 8, 4}},
+        {"bad text stays in the file until that value is written",
+         "[GENERAL]\nbanked_amount = lots\nbonus_bank = 0\nbonus_spins_count = 0\n" + all_combos(),
+         [] { set_saved_spins_without_bonus(2); },
+         "[GENERAL]\nbanked_amount = lots\nbonus_bank = 0\nbonus_spins_count = 2\n\n" + all_combos(), {5000, 0, 2}},
+        {"reset_all_combos zeroes every counter and leaves GENERAL",
+         "[GENERAL]\nbanked_amount = 9\nbonus_bank = 8\nbonus_spins_count = 7\n\n[CLASSIC_95%]\nmoney_in = 100\n"
+         "money_out = junk\nextra = 1\n",
+         [] { reset_all_combos(); },
+         "[GENERAL]\nbanked_amount = 9\nbonus_bank = 8\nbonus_spins_count = 7\n\n"
+         "[CLASSIC_95%]\nmoney_in = 0\nmoney_out = 0\nextra = 1\n\n" +
+             all_combos("CLASSIC_95%"),
+         {9, 8, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(INI_FILE, c.in);
+        load_or_init_ini();
+        if (c.act) c.act();
+        EXPECT_EQ(stats_file(), c.out.value_or(c.in));
+        EXPECT_EQ(get_banked_balance(), c.values.balance);
+        EXPECT_EQ(get_saved_bonus_bank(), c.values.bonus_bank);
+        EXPECT_EQ(get_saved_spins_without_bonus(), c.values.spins);
+        EXPECT_FALSE(fs::exists(std::string(INI_FILE) + ".bak"));
+        fs::remove(INI_FILE);
+    }
+}
+
+TEST_F(StatsStore, EveryWriterSavesExactlyOnce) {
+    load_or_init_ini();
+    const std::pair<const char*, std::function<void()>> writers[] = {
+        {"set_banked_balance", [] { set_banked_balance(1); }},
+        {"set_saved_bonus_bank", [] { set_saved_bonus_bank(2.0); }},
+        {"set_saved_spins_without_bonus", [] { set_saved_spins_without_bonus(3); }},
+        {"add_stats_for_combo", [] { add_stats_for_combo("CLASSIC", 95, 50, 0); }},
+        {"reset_stats_for_combo", [] { reset_stats_for_combo("CLASSIC", 95); }},
+        {"reset_all_combos", [] { reset_all_combos(); }},
+        {"save_ini", [] { save_ini(); }},
+    };
+    for (const auto& [name, write] : writers) {
+        const auto before = store_detail::completed_save_count();
+        write();
+        EXPECT_EQ(store_detail::completed_save_count(), before + 1) << name;
+    }
+    // Reads never write.
+    const auto before = store_detail::completed_save_count();
+    (void)get_banked_balance();
+    (void)get_stats_for_combo("EXTREME", 88);
+    EXPECT_EQ(store_detail::completed_save_count(), before);
+}
+
+TEST_F(StatsStore, SettersRoundTruncateAndClamp) {
+    load_or_init_ini();
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        const char* key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"2.5 rounds to even 2", [] { set_banked_balance(2.5); }, "banked_amount", "2"},
+        {"3.5 rounds to even 4", [] { set_banked_balance(3.5); }, "banked_amount", "4"},
+        {"-2.5 rounds to even -2", [] { set_banked_balance(-2.5); }, "banked_amount", "-2"},
+        {"2.4999 rounds down", [] { set_saved_bonus_bank(2.4999); }, "bonus_bank", "2"},
+        {"1e30 clamps to the top", [] { set_banked_balance(1e30); }, "banked_amount", "9223372036854775807"},
+        {"-inf clamps to the bottom", [] { set_saved_bonus_bank(-INFINITY); }, "bonus_bank", "-9223372036854775808"},
+        {"unsigned beyond the top clamps", [] { set_banked_balance(std::numeric_limits<std::uint64_t>::max()); },
+         "banked_amount", "9223372036854775807"},
+        {"int", [] { set_banked_balance(750); }, "banked_amount", "750"},
+        {"float", [] { set_banked_balance(0.5f); }, "banked_amount", "0"},
+        {"spins -3 raises to 0", [] { set_saved_spins_without_bonus(-3); }, "bonus_spins_count", "0"},
+        {"spins 7.9 truncates to 7", [] { set_saved_spins_without_bonus(7.9); }, "bonus_spins_count", "7"},
+        {"spins -0.5 truncates to 0", [] { set_saved_spins_without_bonus(-0.5); }, "bonus_spins_count", "0"},
+        {"spins -1e300 raises to 0", [] { set_saved_spins_without_bonus(-1e300); }, "bonus_spins_count", "0"},
+        {"spins long long", [] { set_saved_spins_without_bonus(80LL); }, "bonus_spins_count", "80"},
+    };
+    for (const auto& c : cases) {
+        c.set();
+        const std::string line = std::string(c.key) + " = " + c.text + "\n";
+        EXPECT_NE(stats_file().find(line), std::string::npos) << c.what;
+    }
+}
+
+TEST_F(StatsStore, NanKeepsTheStoredValue) {
+    load_or_init_ini();
+    set_banked_balance(1234);
+    set_banked_balance(std::nan(""));
+    set_saved_spins_without_bonus(std::nan(""));
+    EXPECT_EQ(get_banked_balance(), 1234);
+    EXPECT_EQ(get_saved_spins_without_bonus(), 0);
+    EXPECT_TRUE(stats_file().starts_with("[GENERAL]\nbanked_amount = 1234\nbonus_bank = 0\nbonus_spins_count = 0\n\n"));
+}
+
+TEST_F(StatsStore, ComboReadsByTheGetterRules) {
+    struct Case {
+        const char* what;
+        std::string section;  // the CLASSIC_95% section as found in the file
+        ComboStats expected;
+    };
+    const Case cases[] = {
+        {"money out not an integer: both read 0", "money_in = 1000\nmoney_out = x\n", {0, 0, 0.0}},
+        {"money in not an integer: both read 0", "money_in = 1.5\nmoney_out = 10\n", {0, 0, 0.0}},
+        {"nothing paid in: RTP 0", "money_in = 0\nmoney_out = 500\n", {0, 500, 0.0}},
+        {"95 percent", "money_in = 200\nmoney_out = 190\n", {200, 190, 95.0}},
+        {"negative counters are returned as stored", "money_in = -10\nmoney_out = -4\n", {-10, -4, 0.0}},
+        {"a missing counter reads 0, the other stands", "money_out = 30\n", {0, 30, 0.0}},
+        {"no counters at all", "other = 1\n", {0, 0, 0.0}},
+    };
+    for (const auto& c : cases) {
+        write_bytes(INI_FILE, GENERAL_DEFAULT + "[CLASSIC_95%]\n" + c.section + "\n" + all_combos("CLASSIC_95%"));
+        load_or_init_ini();
+        EXPECT_EQ(get_stats_for_combo("CLASSIC", 95), c.expected) << c.what;
+    }
+    load_or_init_ini();
+    fs::remove(INI_FILE);
+    // A combo the file never had (not one of the 36) reads as zeros, and writing creates it at the end.
+    EXPECT_EQ(get_stats_for_combo("CLASSIC", 100), (ComboStats{0, 0, 0.0}));
+    add_stats_for_combo("CLASSIC", 100, 5, 6);
+    EXPECT_TRUE(stats_file().ends_with("[EXTREME_99%]\nmoney_in = 0\nmoney_out = 0\n\n[CLASSIC_100%]\nmoney_in = 5\nmoney_out = 6\n\n"));
+}
+
+TEST_F(StatsStore, AddStatsRestartsBadCountersAndSaturates) {
+    write_bytes(INI_FILE, GENERAL_DEFAULT + all_combos("CLASSIC_95%") +
+                              "[CLASSIC_95%]\nmoney_in = 1000\nmoney_out = x\n\n"
+                              "[VOLATILE_90%]\nmoney_in = 9223372036854775800\nmoney_out = -9223372036854775800\n");
+    load_or_init_ini();
+    add_stats_for_combo("CLASSIC", 95, 50, 0);
+    EXPECT_NE(stats_file().find("[CLASSIC_95%]\nmoney_in = 50\nmoney_out = 0\n\n"), std::string::npos);
+    add_stats_for_combo("CLASSIC", 95, 25, 40);
+    EXPECT_EQ(get_stats_for_combo("CLASSIC", 95), (ComboStats{75, 40, 40.0 / 75.0 * 100.0}));
+
+    add_stats_for_combo("VOLATILE", 90, 100, -100);
+    EXPECT_EQ(get_stats_for_combo("VOLATILE", 90).money_in, INT64_MAX);
+    EXPECT_EQ(get_stats_for_combo("VOLATILE", 90).money_out, INT64_MIN);
+    EXPECT_NE(stats_file().find("money_in = 9223372036854775807\nmoney_out = -9223372036854775808\n"),
+              std::string::npos);
+}
+
+TEST_F(StatsStore, ResetOneComboTouchesOnlyIt) {
+    load_or_init_ini();
+    add_stats_for_combo("EXTREME", 88, 300, 200);
+    add_stats_for_combo("EXTREME", 89, 30, 20);
+    set_banked_balance(42);
+    reset_stats_for_combo("EXTREME", 88);
+    EXPECT_EQ(get_stats_for_combo("EXTREME", 88), (ComboStats{0, 0, 0.0}));
+    EXPECT_EQ(get_stats_for_combo("EXTREME", 89).money_in, 30);
+    EXPECT_EQ(get_banked_balance(), 42);
+    load_or_init_ini();  // and it is all on disk
+    EXPECT_EQ(get_stats_for_combo("EXTREME", 89).money_out, 20);
+    EXPECT_EQ(get_banked_balance(), 42);
+}
+
+// ---- a file that breaks the grammar: read leniently, the original kept as .bak ----
+
+TEST_F(StatsStore, GrammarBreakKeepsAnExactBackupBeforeTheFirstChangingSave) {
+    const std::string original = "hello from the player\r\n[GENERAL]\nbanked_amount = 900\nwhat is this\n"
+                                 "bonus_bank = 1\nbonus_bank = 2\n" + all_combos() + "[GENERAL]\nbonus_spins_count = 3\n";
+    write_bytes(INI_FILE, original);
+    load_or_init_ini();
+    // Complete after merging: nothing written yet, so no backup yet either.
+    EXPECT_EQ(stats_file(), original);
+    EXPECT_FALSE(fs::exists(std::string(INI_FILE) + ".bak"));
+    EXPECT_EQ(get_banked_balance(), 900);
+    EXPECT_EQ(get_saved_bonus_bank(), 2);
+    EXPECT_EQ(get_saved_spins_without_bonus(), 3);
+
+    set_banked_balance(875);
+    EXPECT_EQ(read_bytes(std::string(INI_FILE) + ".bak"), original);
+    EXPECT_EQ(stats_file(), "[GENERAL]\nbanked_amount = 875\nbonus_bank = 2\nbonus_spins_count = 3\n\n" + all_combos());
+
+    // The backup is taken once: later saves leave it alone.
+    write_bytes(std::string(INI_FILE) + ".bak", "kept");
+    set_banked_balance(850);
+    EXPECT_EQ(read_bytes(std::string(INI_FILE) + ".bak"), "kept");
+}
+
+TEST_F(StatsStore, GrammarBreakThatNeedsRepairIsBackedUpAtStartup) {
+    const std::string original = "[GENERAL]\nbanked_amount = 60\n[GENERAL]\nbanked_amount = 61\n";
+    write_bytes(INI_FILE, original);
+    load_or_init_ini();
+    EXPECT_EQ(read_bytes(std::string(INI_FILE) + ".bak"), original);
+    EXPECT_EQ(stats_file(), "[GENERAL]\nbanked_amount = 61\nbonus_spins_count = 0\n\n" + all_combos());
+}
+
+TEST_F(StatsStore, NoBackupNoSave) {
+    const std::string original = "junk\n[GENERAL]\nbanked_amount = 60\n";
+    write_bytes(INI_FILE, original);
+    fs::create_directory(std::string(INI_FILE) + ".bak");  // the backup cannot be written
+    load_or_init_ini();
+    set_banked_balance(70);
+    EXPECT_EQ(stats_file(), original);
+    EXPECT_EQ(get_banked_balance(), 70);
+    fs::remove(std::string(INI_FILE) + ".bak");
+    set_saved_bonus_bank(5);  // the next change tries again, backup first
+    EXPECT_EQ(read_bytes(std::string(INI_FILE) + ".bak"), original);
+    EXPECT_EQ(stats_file(), "[GENERAL]\nbanked_amount = 70\nbonus_spins_count = 0\nbonus_bank = 5\n\n" + all_combos());
+}
+
+// ---- a file that cannot be read: defaults, and the file is never overwritten ----
+
+TEST_F(StatsStore, UnreadableFilesAreNeverOverwritten) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a directory of that name", [] { fs::create_directory(INI_FILE); }},
+        {"not text (NUL bytes)",
+         [] { write_bytes(INI_FILE, std::string("[GENERAL]\nbanked_amount = 1\0\x01\x02", 30) + all_combos()); }},
+        {"a FIFO (must not hang)", [] { ASSERT_EQ(::mkfifo(INI_FILE, 0600), 0); }},
+        {"a symbolic link to nowhere", [] { fs::create_symlink("nowhere/stats.ini", INI_FILE); }},
+        {"larger than any stats file", [] { write_bytes(INI_FILE, GENERAL_DEFAULT + std::string(17 << 20, '#')); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const auto kind = fs::symlink_status(INI_FILE).type();
+        const auto bytes = fs::is_regular_file(fs::symlink_status(INI_FILE)) ? read_bytes(INI_FILE) : std::nullopt;
+        load_or_init_ini();
+        EXPECT_EQ(get_banked_balance(), 5000);
+        set_banked_balance(4975);
+        add_stats_for_combo("CLASSIC", 95, 25, 0);
+        // The game plays on in memory.
+        EXPECT_EQ(get_banked_balance(), 4975);
+        EXPECT_EQ(get_stats_for_combo("CLASSIC", 95).money_in, 25);
+        EXPECT_EQ(store_detail::completed_save_count(), 0u);
+        EXPECT_EQ(fs::symlink_status(INI_FILE).type(), kind);
+        if (bytes) {
+            EXPECT_EQ(read_bytes(INI_FILE), bytes);
+        }
+        EXPECT_EQ(dir_entries(), std::vector<std::string>{INI_FILE});
+        fs::remove_all(INI_FILE);
+    }
+}
+
+TEST_F(StatsStore, NoReadPermissionStartsOnDefaults) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    write_bytes(INI_FILE, NEW_FILE);
+    fs::permissions(INI_FILE, fs::perms::none);
+    load_or_init_ini();
+    set_banked_balance(1);
+    fs::permissions(INI_FILE, fs::perms::owner_read);
+    EXPECT_EQ(stats_file(), NEW_FILE);
+}
+
+// ---- a save that fails: old file intact, game goes on, next change tries again ----
+
+TEST_F(StatsStore, FailedSaveKeepsTheOldFileAndRetriesAtTheNextChange) {
+    load_or_init_ini();
+    set_banked_balance(1000);
+    const std::string before = stats_file();
+    // Something in the way of the temporary file makes every write fail.
+    const std::string blocker = std::string(INI_FILE) + "." + std::to_string(::getpid()) + ".tmp";
+    fs::create_directory(blocker);
+    set_banked_balance(975);
+    add_stats_for_combo("CLASSIC", 95, 25, 0);
+    EXPECT_EQ(stats_file(), before);
+    EXPECT_EQ(get_banked_balance(), 975);
+    fs::remove(blocker);
+    set_saved_spins_without_bonus(1);
+    load_or_init_ini();
+    EXPECT_EQ(get_banked_balance(), 975);
+    EXPECT_EQ(get_stats_for_combo("CLASSIC", 95).money_in, 25);
+    EXPECT_EQ(get_saved_spins_without_bonus(), 1);
+}
+
+TEST_F(StatsStore, FullDiskKeepsTheOldFile) {
+    load_or_init_ini();
+    set_banked_balance(1000);
+    const std::string before = stats_file();
+    const auto saves = store_detail::completed_save_count();
+    // A file size limit fails the write part-way, as a full disk does.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        set_banked_balance(975);
+        const bool ok = get_banked_balance() == 975 && store_detail::completed_save_count() == saves;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(stats_file(), before);
+    EXPECT_EQ(dir_entries(), std::vector<std::string>{INI_FILE});  // the partial temporary file is gone
+}
+
+TEST_F(StatsStore, ReadOnlyFileOrDirectoryIsRespected) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+    load_or_init_ini();
+    fs::permissions(INI_FILE, fs::perms::owner_read);
+    set_banked_balance(1);
+    EXPECT_EQ(stats_file(), NEW_FILE);
+    fs::permissions(INI_FILE, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
+    set_banked_balance(2);
+    fs::permissions(".", fs::perms::owner_all);
+    EXPECT_EQ(stats_file(), NEW_FILE);
+    set_banked_balance(3);
+    EXPECT_NE(stats_file(), NEW_FILE);
+}
+
+TEST_F(StatsStore, SaveKeepsTheFileModeAndFollowsASymlink) {
+    fs::create_directory("real");
+    write_bytes("real/stats.ini", NEW_FILE);
+    fs::permissions("real/stats.ini", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real/stats.ini", INI_FILE);
+    load_or_init_ini();
+    set_banked_balance(321);
+    EXPECT_TRUE(fs::is_symlink(INI_FILE));
+    EXPECT_EQ(get_banked_balance(), 321);
+    EXPECT_NE(read_bytes("real/stats.ini")->find("banked_amount = 321\n"), std::string::npos);
+    EXPECT_EQ(fs::status("real/stats.ini").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(dir_entries("real"), std::vector<std::string>{"stats.ini"});
+}
+
+TEST_F(StatsStore, StartupClearsTemporaryFilesOfDeadGamesOnly) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::string(INI_FILE) + "." + std::to_string(gone) + ".tmp";
+    const std::string alive = std::string(INI_FILE) + ".1.tmp";  // init never goes away
+    const std::string other = std::string(INI_FILE) + ".notes.tmp";
+    for (const auto& name : {dead, alive, other}) write_bytes(name, "half a save");
+    load_or_init_ini();
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(alive));
+    EXPECT_TRUE(fs::exists(other));
+}
+
+}  // namespace
+}  // namespace slot

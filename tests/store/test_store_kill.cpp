@@ -1,0 +1,82 @@
+// A game killed in the middle of saving must leave a complete stats file behind: a child process
+// saves in a loop and is killed at random moments (fixed seed); after every kill the file must be
+// one whole document that the game itself could have written.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "store/ini_document.h"
+#include "store/stats_store.h"
+#include "tests/store/temp_dir.h"
+
+namespace slot {
+namespace {
+
+constexpr int KILLS = 200;
+constexpr int MAX_DELAY_US = 6000;
+
+[[noreturn]] void save_forever() {
+    load_or_init_ini();
+    for (;;) {
+        // Balance runs one ahead of the counters between the two saves of a round.
+        const std::int64_t next = get_stats_for_combo("EXTREME", 99).money_in + 1;
+        set_banked_balance(next);
+        add_stats_for_combo("EXTREME", 99, 1, 1);
+    }
+}
+
+class KillDuringSave : public test::InTempDir {};
+
+TEST_F(KillDuringSave, EveryKillLeavesACompleteDocument) {
+    load_or_init_ini();
+    std::mt19937_64 rng(0x51075704);
+    std::uniform_int_distribution<int> delay_us(0, MAX_DELAY_US);
+    std::int64_t last = 0;
+    int advanced = 0;
+
+    for (int i = 0; i < KILLS; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) save_forever();
+        ::usleep(static_cast<useconds_t>(delay_us(rng)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "kill " << i;
+
+        const auto bytes = test::read_bytes(INI_FILE);
+        ASSERT_TRUE(bytes) << "kill " << i << ": no stats file";
+        const ini::ParseResult parsed = ini::parse(*bytes);
+        ASSERT_FALSE(parsed.irregular) << "kill " << i;
+        ASSERT_EQ(ini::serialize(parsed.doc), *bytes) << "kill " << i << ": not as the game writes it";
+        ini::Document repaired = parsed.doc;
+        ASSERT_FALSE(ini::repair(repaired)) << "kill " << i << ": sections missing";
+        ASSERT_EQ(parsed.doc.sections.size(), 37u) << "kill " << i;
+
+        const ini::Section& general = *parsed.doc.find("GENERAL");
+        const ini::Section& last_combo = *parsed.doc.find("EXTREME_99%");
+        const auto balance = ini::parse_integer(*general.find("banked_amount"));
+        const auto in = ini::parse_integer(*last_combo.find("money_in"));
+        const auto out = ini::parse_integer(*last_combo.find("money_out"));
+        ASSERT_TRUE(balance && in && out) << "kill " << i;
+        // Both counters go out in one save: they can never disagree.
+        ASSERT_EQ(*in, *out) << "kill " << i;
+        ASSERT_TRUE(*balance == *in || *balance == *in + 1 || (*in == 0 && *balance == 5000)) << "kill " << i;
+        ASSERT_GE(*in, last) << "kill " << i << ": a save went missing";
+        if (*in > last) ++advanced;
+        last = *in;
+    }
+    // The kills did land while saves were going on.
+    EXPECT_GT(advanced, KILLS / 4);
+
+    // At most the temporary file of the last killed child remains, and start-up removes it.
+    load_or_init_ini();
+    EXPECT_EQ(test::dir_entries(), std::vector<std::string>{INI_FILE});
+    RecordProperty("saves_survived", static_cast<int>(last));
+}
+
+}  // namespace
+}  // namespace slot
