@@ -42,6 +42,12 @@ std::vector<std::uint8_t>& roll_storage() {
 const std::vector<std::uint8_t>& WAV_BELL_SINGLE = single_storage();
 const std::vector<std::uint8_t>& WAV_BELL_200 = roll_storage();
 
+std::int16_t bell_pcm16(double gained) {
+    if (std::isnan(gained)) return 0;
+    const double y = std::clamp(gained, -1.0, 1.0);
+    return static_cast<std::int16_t>(static_cast<int>(y * 32767.0));  // the cast truncates toward zero
+}
+
 std::vector<std::uint8_t> synthesize_bell_wav(double total_seconds, double strike_interval,
                                               double initial_strike_decay) {
     constexpr double R = BELL_SAMPLE_RATE;
@@ -93,10 +99,7 @@ std::vector<std::uint8_t> synthesize_bell_wav(double total_seconds, double strik
     put_tag(h + 36, "data");
     put_u32(h + 40, data_size);
     for (std::size_t i = 0; i < n; ++i) {
-        double y = buffer[i] * OUTPUT_GAIN;
-        y = std::clamp(y, -1.0, 1.0);
-        const auto s = static_cast<std::int16_t>(static_cast<int>(y * 32767.0));
-        put_u16(h + WAV_HEADER_BYTES + 2 * i, static_cast<std::uint16_t>(s));
+        put_u16(h + WAV_HEADER_BYTES + 2 * i, static_cast<std::uint16_t>(bell_pcm16(buffer[i] * OUTPUT_GAIN)));
     }
     return wav;
 }

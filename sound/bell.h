@@ -14,6 +14,10 @@ inline constexpr int WAV_HEADER_BYTES = 44;
 std::vector<std::uint8_t> synthesize_bell_wav(double total_seconds, double strike_interval = 0.12,
                                               double initial_strike_decay = 4.5);
 
+// One mixed value after the output gain as a 16-bit sample: clamped to [-1, 1], scaled by 32767
+// and truncated toward zero (NaN gives 0).
+std::int16_t bell_pcm16(double gained);
+
 // Builds WAV_BELL_SINGLE and WAV_BELL_200 on the first call; later calls do nothing.
 // Call on the start-up thread before any sound can play.
 void init_bells();

@@ -75,6 +75,11 @@ public:
         subsystem_up_ = false;
     }
 
+    int sounding() override {
+        std::lock_guard lk(m_);
+        return static_cast<int>(mixer_.active_voices());
+    }
+
 private:
     bool wait_for(std::unique_lock<std::mutex>& lk, Mixer::VoiceId id, std::chrono::milliseconds length) {
         const auto deadline = std::chrono::steady_clock::now() + length + STALL_GRACE;

@@ -24,6 +24,9 @@ public:
     // Makes every call in progress return at once and every later call return false at once.
     // Used when the process ends; irreversible.
     virtual void close() {}
+
+    // How many sounds (images and tones) are playing at this moment; for diagnostics and tests.
+    virtual int sounding() { return 0; }
 };
 
 // The process-wide service the cues use; nullptr (the start value) means there is no service and

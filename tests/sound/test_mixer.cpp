@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "sound/bell.h"
+#include "sound/mixer.h"
+
+namespace slot {
+namespace {
+
+// Builds a WAV image chunk by chunk, so malformed variants are easy to write.
+struct WavBuilder {
+    std::vector<std::uint8_t> bytes;
+    void tag(const char* t) { bytes.insert(bytes.end(), t, t + 4); }
+    void u32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void u16(std::uint16_t v) {
+        bytes.push_back(static_cast<std::uint8_t>(v));
+        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    void riff() {
+        tag("RIFF");
+        u32(0);  // decoders must not rely on it
+        tag("WAVE");
+    }
+    void fmt(std::uint16_t format, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits) {
+        tag("fmt ");
+        u32(16);
+        u16(format);
+        u16(channels);
+        u32(rate);
+        u32(rate * channels * bits / 8);
+        u16(static_cast<std::uint16_t>(channels * bits / 8));
+        u16(bits);
+    }
+    void data(const std::vector<std::int16_t>& s, std::uint32_t claimed = UINT32_MAX) {
+        tag("data");
+        u32(claimed == UINT32_MAX ? static_cast<std::uint32_t>(2 * s.size()) : claimed);
+        for (auto v : s) u16(static_cast<std::uint16_t>(v));
+    }
+};
+
+std::vector<std::uint8_t> good_mono(const std::vector<std::int16_t>& s) {
+    WavBuilder b;
+    b.riff();
+    b.fmt(1, 1, 44100, 16);
+    b.data(s);
+    return b.bytes;
+}
+
+TEST(DecodeWav, ReadsTheBellImagesSampleForSample) {
+    init_bells();
+    for (const auto* img : {&WAV_BELL_SINGLE, &WAV_BELL_200}) {
+        const auto s = decode_wav(*img);
+        ASSERT_TRUE(s);
+        ASSERT_EQ(s->size(), (img->size() - 44) / 2);
+        EXPECT_EQ(0, std::memcmp(s->data(), img->data() + 44, img->size() - 44));
+    }
+}
+
+TEST(DecodeWav, AcceptsWhatItCanPlay) {
+    {
+        SCOPED_TRACE("an odd-length chunk before the data is padded");
+        WavBuilder b;
+        b.riff();
+        b.fmt(1, 1, 44100, 16);
+        b.tag("LIST");
+        b.u32(3);
+        b.bytes.insert(b.bytes.end(), {1, 2, 3, 0});
+        b.data({5, -6, 7});
+        EXPECT_EQ(decode_wav(b.bytes), (std::vector<std::int16_t>{5, -6, 7}));
+    }
+    {
+        SCOPED_TRACE("stereo is averaged to mono");
+        WavBuilder b;
+        b.riff();
+        b.fmt(1, 2, 44100, 16);
+        b.data({100, 300, -32768, -32768, 32767, -32767});
+        EXPECT_EQ(decode_wav(b.bytes), (std::vector<std::int16_t>{200, -32768, 0}));
+    }
+    {
+        SCOPED_TRACE("a data size beyond the end plays what is there");
+        WavBuilder b;
+        b.riff();
+        b.fmt(1, 1, 44100, 16);
+        b.data({1, 2, 3}, 1000000);
+        EXPECT_EQ(decode_wav(b.bytes), (std::vector<std::int16_t>{1, 2, 3}));
+    }
+    {
+        SCOPED_TRACE("an empty data chunk is an empty sound");
+        EXPECT_EQ(decode_wav(good_mono({})), std::vector<std::int16_t>{});
+    }
+}
+
+TEST(DecodeWav, RejectsMalformedOrUnplayableImages) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}});
+    auto good = good_mono({1, 2, 3});
+    cases.push_back({"cut inside the header", std::vector<std::uint8_t>(good.begin(), good.begin() + 30)});
+    auto not_riff = good;
+    not_riff[0] = 'X';
+    cases.push_back({"not RIFF", not_riff});
+    auto not_wave = good;
+    not_wave[8] = 'X';
+    cases.push_back({"not WAVE", not_wave});
+    auto fmt_of = [](std::uint16_t format, std::uint16_t ch, std::uint32_t rate, std::uint16_t bits) {
+        WavBuilder b;
+        b.riff();
+        b.fmt(format, ch, rate, bits);
+        b.data({1, 2});
+        return b.bytes;
+    };
+    cases.push_back({"compressed", fmt_of(3, 1, 44100, 16)});
+    cases.push_back({"8-bit", fmt_of(1, 1, 44100, 8)});
+    cases.push_back({"other rate", fmt_of(1, 1, 22050, 16)});
+    cases.push_back({"no channels", fmt_of(1, 0, 44100, 16)});
+    cases.push_back({"three channels", fmt_of(1, 3, 44100, 16)});
+    {
+        WavBuilder b;
+        b.riff();
+        b.data({1, 2});
+        b.fmt(1, 1, 44100, 16);
+        cases.push_back({"data before fmt", b.bytes});
+    }
+    {
+        WavBuilder b;
+        b.riff();
+        b.fmt(1, 1, 44100, 16);
+        cases.push_back({"no data chunk", b.bytes});
+    }
+    {
+        WavBuilder b;
+        b.riff();
+        b.tag("LIST");
+        b.u32(0xFFFFFFF0u);  // a chunk claiming to run far past the end
+        b.fmt(1, 1, 44100, 16);
+        b.data({1});
+        cases.push_back({"chunk length past the end", b.bytes});
+    }
+    {
+        WavBuilder b;
+        b.riff();
+        b.tag("fmt ");
+        b.u32(8);  // too short to hold the format
+        b.u32(0);
+        b.u32(0);
+        b.data({1});
+        cases.push_back({"short fmt", b.bytes});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(decode_wav(c.bytes).has_value());
+    }
+}
+
+std::vector<std::int16_t> render(Mixer& m, std::size_t frames, std::size_t block = 256) {
+    std::vector<std::int16_t> out(frames);
+    for (std::size_t at = 0; at < frames; at += block) m.render(out.data() + at, std::min(block, frames - at));
+    return out;
+}
+
+// Frequency from the rising zero crossings between the first and the last one, each placed
+// between its two samples by linear interpolation.
+double frequency_of(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
+    double first = 0, last = 0;
+    std::size_t count = 0;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        if (s[i - 1] < 0 && s[i] >= 0) {
+            const double at = double(i - 1) + double(s[i - 1]) / double(s[i - 1] - s[i]);
+            if (count == 0) first = at;
+            last = at;
+            ++count;
+        }
+    }
+    return count < 2 ? 0.0 : (count - 1) * double(MIX_SAMPLE_RATE) / (last - first);
+}
+
+TEST(Mixer, ToneHasItsPitchLengthLevelAndRamps) {
+    Mixer m;
+    const auto id = m.start_tone(1318, 100);  // 4410 samples
+    EXPECT_TRUE(m.is_active(id));
+    const auto out = render(m, 6000);
+    EXPECT_FALSE(m.is_active(id));
+    EXPECT_NEAR(frequency_of(out, TONE_RAMP_SAMPLES, 4410 - TONE_RAMP_SAMPLES), 1318.0, 0.5);
+    for (std::size_t i = 4410; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
+    int peak = 0;
+    for (auto v : out) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_NEAR(peak, TONE_AMPLITUDE * 32767, 2);
+    // Starts and ends at silence and stays soft over the first and last millisecond.
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[4409], 0);
+    for (std::size_t i = 0; i < 44; ++i) {
+        EXPECT_LE(std::abs(out[i]), peak / 4) << i;
+        EXPECT_LE(std::abs(out[4409 - i]), peak / 4) << i;
+    }
+}
+
+TEST(Mixer, ShortBeepsAreRampedOverHalfTheirLength) {
+    Mixer m;
+    m.start_tone(2637, 4);  // shorter than two ramps: no step anywhere
+    const auto out = render(m, 200);
+    int peak = 0;
+    for (auto v : out) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(peak, 0);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[175], 0);
+}
+
+TEST(Mixer, TonesAddUp) {
+    Mixer a, b, both;
+    a.start_tone(523, 50);
+    b.start_tone(2093, 30);
+    both.start_tone(523, 50);
+    both.start_tone(2093, 30);
+    const auto ra = render(a, 2500), rb = render(b, 2500), rboth = render(both, 2500);
+    for (std::size_t i = 0; i < rboth.size(); ++i) ASSERT_NEAR(rboth[i], ra[i] + rb[i], 1) << i;
+    EXPECT_EQ(both.active_voices(), 0u);
+}
+
+TEST(Mixer, ImagePlaysExactlyAndANewImageCutsIt) {
+    std::vector<std::int16_t> first(1000), second(300);
+    for (std::size_t i = 0; i < first.size(); ++i) first[i] = static_cast<std::int16_t>(i + 1);
+    for (std::size_t i = 0; i < second.size(); ++i) second[i] = static_cast<std::int16_t>(-1 - int(i));
+    Mixer m;
+    const auto a = m.start_wav(first);
+    auto out = render(m, 400);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), first.begin()));
+    const auto b = m.start_wav(second);
+    EXPECT_FALSE(m.is_active(a));
+    EXPECT_TRUE(m.is_active(b));
+    out = render(m, 400);
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), out.begin()));
+    EXPECT_EQ(out[300], 0);  // nothing of the cut image comes back
+    EXPECT_FALSE(m.is_active(b));
+}
+
+TEST(Mixer, RenderReportsWhenAVoiceEnds) {
+    Mixer m;
+    m.start_tone(1000, 10);  // 441 samples
+    std::vector<std::int16_t> buf(256);
+    EXPECT_FALSE(m.render(buf.data(), buf.size()));
+    EXPECT_TRUE(m.render(buf.data(), buf.size()));
+    EXPECT_FALSE(m.render(buf.data(), buf.size()));
+}
+
+TEST(Mixer, LoudSumsClipInsteadOfWrapping) {
+    Mixer m;
+    m.start_wav(std::vector<std::int16_t>(2000, 32000));
+    m.start_tone(1000, 40);
+    m.start_tone(1000, 40);
+    const auto out = render(m, 2000);
+    for (auto v : out) ASSERT_GE(v, 32000 - 2 * int(TONE_AMPLITUDE * 32767) - 2);
+    EXPECT_EQ(*std::max_element(out.begin(), out.end()), 32767);
+}
+
+TEST(Mixer, DegenerateTonesAreSilentAndEnd) {
+    struct Case {
+        int hz, ms;
+        std::size_t samples;
+    };
+    const Case cases[] = {{0, 10, 441}, {-5, 10, 441}, {30000, 10, 441}, {1000, 0, 0}, {1000, -20, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hz << " Hz " << c.ms << " ms");
+        Mixer m;
+        const auto id = m.start_tone(c.hz, c.ms);
+        const auto out = render(m, 1000);
+        EXPECT_FALSE(m.is_active(id));
+        for (auto v : out) ASSERT_EQ(v, 0);
+    }
+    Mixer m;
+    const auto id = m.start_tone(0, 10);
+    render(m, 440);
+    EXPECT_TRUE(m.is_active(id));  // a rest still lasts its length
+}
+
+TEST(Mixer, CancelEndsOnlyThatVoice) {
+    Mixer m;
+    const auto a = m.start_tone(440, 100);
+    const auto b = m.start_tone(880, 100);
+    m.cancel(a);
+    EXPECT_FALSE(m.is_active(a));
+    EXPECT_TRUE(m.is_active(b));
+    m.cancel_all();
+    EXPECT_EQ(m.active_voices(), 0u);
+}
+
+}  // namespace
+}  // namespace slot

@@ -1,0 +1,170 @@
+// The real SDL path: SDL's disk driver writes the mixed output to a file, which is then analysed.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "sound/bell.h"
+#include "sound/mixer.h"
+#include "sound/sound_service.h"
+
+namespace slot {
+namespace {
+
+class DriverEnv {
+public:
+    explicit DriverEnv(const char* driver) {
+        if (const char* old = std::getenv("SDL_AUDIODRIVER")) old_ = old;
+        setenv("SDL_AUDIODRIVER", driver, 1);
+    }
+    ~DriverEnv() {
+        if (old_.empty()) unsetenv("SDL_AUDIODRIVER");
+        else setenv("SDL_AUDIODRIVER", old_.c_str(), 1);
+    }
+
+private:
+    std::string old_;
+};
+
+std::vector<std::int16_t> pcm(const std::vector<std::uint8_t>& wav) {
+    std::vector<std::int16_t> s((wav.size() - WAV_HEADER_BYTES) / 2);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<std::int16_t>(wav[44 + 2 * i] | wav[45 + 2 * i] << 8);
+    return s;
+}
+
+std::size_t next_nonzero(const std::vector<std::int16_t>& s, std::size_t from) {
+    while (from < s.size() && s[from] == 0) ++from;
+    return from;
+}
+
+// Where the sound starts whose samples 1 to 8 follow, at or after from (size() when absent).
+std::size_t find(const std::vector<std::int16_t>& hay, const std::vector<std::int16_t>& sound, std::size_t from) {
+    const auto it = std::search(hay.begin() + from, hay.end(), sound.begin() + 1, sound.begin() + 9);
+    return it == hay.end() ? hay.size() : static_cast<std::size_t>(it - hay.begin()) - 1;
+}
+
+double frequency_of(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
+    double first = 0, last = 0;
+    std::size_t count = 0;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        if (s[i - 1] < 0 && s[i] >= 0) {
+            const double at = double(i - 1) + double(s[i - 1]) / double(s[i - 1] - s[i]);
+            if (count == 0) first = at;
+            last = at;
+            ++count;
+        }
+    }
+    return count < 2 ? 0.0 : (count - 1) * 44100.0 / (last - first);
+}
+
+TEST(SdlSoundService, MissingDeviceGivesNoService) {
+    DriverEnv env("no_such_audio_driver");
+    EXPECT_EQ(open_sdl_sound_service(), nullptr);
+}
+
+TEST(SdlSoundService, DummyDeviceBlocksForTheSoundAndRejectsBadImages) {
+    DriverEnv env("dummy");
+    auto service = open_sdl_sound_service();
+    ASSERT_NE(service, nullptr);
+    EXPECT_TRUE(service->play_tone(1000, 30));
+    EXPECT_TRUE(service->play_tone(0, 10));
+    const std::vector<std::uint8_t> junk{'R', 'I', 'F', 'F', 1, 2, 3};
+    EXPECT_FALSE(service->play_wav(junk));
+    service->close();
+    EXPECT_FALSE(service->play_tone(1000, 5000));  // returns at once once closed
+    EXPECT_FALSE(service->play_wav(synthesize_bell_wav(0.1)));
+    service->close();  // twice is harmless
+}
+
+TEST(SdlSoundService, CloseReleasesEveryWaitingCaller) {
+    DriverEnv env("dummy");
+    auto service = open_sdl_sound_service();
+    ASSERT_NE(service, nullptr);
+    bool tone_ok = true, wav_ok = true;
+    std::thread a([&] { tone_ok = service->play_tone(440, 60000); });
+    std::thread b([&] { wav_ok = service->play_wav(synthesize_bell_wav(60.0, 1.0)); });
+    for (int i = 0; i < 5000 && service->sounding() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(service->sounding(), 2);
+    service->close();
+    a.join();  // long before the minute is up
+    b.join();
+    EXPECT_FALSE(tone_ok);
+    EXPECT_FALSE(wav_ok);
+}
+
+TEST(SdlSoundService, DiskDriverWritesToneBellAndCutAsMixed) {
+    init_bells();
+    const std::string file = ::testing::TempDir() + "sound_disk_" + std::to_string(getpid()) + ".raw";
+    DriverEnv env("disk");
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    auto service = open_sdl_sound_service();
+    ASSERT_NE(service, nullptr);
+
+    EXPECT_TRUE(service->play_tone(1318, 500));
+    EXPECT_TRUE(service->play_wav(WAV_BELL_SINGLE));
+    // A roll cut by a single strike: the roll's caller returns when the strike starts.
+    bool roll_ok = false;
+    std::thread roll([&] { roll_ok = service->play_wav(WAV_BELL_200); });
+    for (int i = 0; i < 5000 && service->sounding() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(service->sounding(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // some of the roll rings first
+    EXPECT_TRUE(service->play_wav(WAV_BELL_SINGLE));
+    roll.join();
+    EXPECT_TRUE(roll_ok);
+    service->close();  // closes the file
+    service.reset();
+    unsetenv("SDL_DISKAUDIOFILE");
+
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(file.c_str());
+    std::vector<std::int16_t> out(raw.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<std::int16_t>(static_cast<unsigned char>(raw[2 * i]) |
+                                           static_cast<unsigned char>(raw[2 * i + 1]) << 8);
+
+    // The tone (500 ms at 1318 Hz), then the single strike sample for sample. Both begin with a
+    // zero sample: the ramp's and the strike's.
+    const auto single = pcm(WAV_BELL_SINGLE);
+    const std::size_t tone_start = next_nonzero(out, 0) - 1;
+    ASSERT_LT(tone_start + 22050, out.size());
+    const std::size_t bell_start = find(out, single, tone_start + 1);
+    ASSERT_LT(bell_start, out.size()) << "the strike is not in the output";
+    std::size_t tone_last = bell_start - 1;
+    while (tone_last > tone_start && out[tone_last] == 0) --tone_last;
+    EXPECT_NEAR(static_cast<double>(tone_last + 2 - tone_start), 22050.0, 2.0);  // + the final zero
+    const double hz = frequency_of(out, tone_start + TONE_RAMP_SAMPLES, tone_last - TONE_RAMP_SAMPLES);
+    EXPECT_NEAR(hz, 1318.0, 0.5);
+    int peak = 0;
+    for (std::size_t i = tone_start; i <= tone_last; ++i) peak = std::max(peak, std::abs(int(out[i])));
+    EXPECT_NEAR(peak, TONE_AMPLITUDE * 32767, 2);
+    ASSERT_LE(bell_start + single.size(), out.size());
+    EXPECT_TRUE(std::equal(single.begin(), single.end(), out.begin() + bell_start));
+    const std::size_t after_bell = bell_start + single.size();
+
+    // The roll, then at the cut the strike whole, with nothing of the roll mixed into it.
+    const auto roll_pcm = pcm(WAV_BELL_200);
+    const std::size_t roll_start = next_nonzero(out, after_bell) - 1;
+    std::size_t cut = roll_start;
+    while (cut < out.size() && cut - roll_start < roll_pcm.size() && out[cut] == roll_pcm[cut - roll_start]) ++cut;
+    // The strike's leading zero sample may match the roll by chance; it begins at or just before.
+    const std::size_t strike_start = out[cut] == single[1] ? cut - 1 : cut;
+    ASSERT_GT(strike_start - roll_start, 44100u / 20) << "roll too short before the cut";
+    ASSERT_LT(strike_start - roll_start, roll_pcm.size()) << "the roll was not cut";
+    ASSERT_LE(strike_start + single.size(), out.size());
+    EXPECT_TRUE(std::equal(single.begin(), single.end(), out.begin() + strike_start));
+    EXPECT_EQ(next_nonzero(out, strike_start + single.size()), out.size());
+}
+
+}  // namespace
+}  // namespace slot
