@@ -84,13 +84,6 @@ std::string resolve_target() {
     return path;
 }
 
-std::string directory_of(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 std::string temp_path_for(const std::string& path) {
     return path + "." + std::to_string(::getpid()) + ".tmp";
 }
@@ -128,12 +121,9 @@ bool write_file_atomically(const std::string& path, std::string_view bytes) {
         ::unlink(tmp.c_str());
         return false;
     }
-    // Make the rename itself durable; the new content is already in place either way.
-    const int dfd = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    // No flush of the directory: the data is on disk before the rename, so after a power cut the
+    // name holds the old or the new document either way, and the next save's flush carries the
+    // rename along. A second flush per save would double its cost on the user-interface thread.
     return true;
 }
 
