@@ -1,0 +1,50 @@
+// What one dashboard refresh shows: texts, colours and enabled states of the managed controls.
+// An empty optional means "leave that widget as the last refresh (or construction) left it".
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace slot {
+
+// Colours are "#RRGGBB" texts.
+struct ButtonLook {
+    std::string text;
+    std::string background;
+    std::string foreground;
+    friend bool operator==(const ButtonLook&, const ButtonLook&) = default;
+};
+
+struct LabelLook {
+    std::string text;
+    std::string foreground;
+    friend bool operator==(const LabelLook&, const LabelLook&) = default;
+};
+
+struct DashboardView {
+    // Stat box values.
+    std::string credits_text;  // lbl_credits_val
+    std::string bet_text;      // lbl_bet_val
+    std::string win_text;      // lbl_win_val
+    std::string bonus_text;    // lbl_bonus_val
+    std::optional<LabelLook> mode_look;  // lbl_mode_val (GAME STATE)
+
+    std::optional<ButtonLook> buy_bonus_look;  // btn_buy_bonus
+    bool buy_bonus_enabled = false;
+
+    // btn_spin: its text colour never changes.
+    std::string spin_text;
+    std::string spin_background;
+    bool spin_enabled = false;
+
+    std::optional<bool> bet_dec_enabled;  // btn_bet_dec
+    std::optional<bool> bet_inc_enabled;  // btn_bet_inc
+
+    bool topup_enabled = false;  // btn_topup
+    std::string topup_background;
+    std::string topup_foreground;
+
+    friend bool operator==(const DashboardView&, const DashboardView&) = default;
+};
+
+}  // namespace slot

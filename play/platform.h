@@ -1,0 +1,116 @@
+// Platform seams of the play: one-shot timers, grid draws, message boxes, clipboard, browser.
+// The game binds them to the window toolkit (ui/qt_platform.h); tests bind them to the doubles here
+// and in play/testing/, so the rules of the play run without a window and without real time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/reels.h"
+#include "engine/types.h"
+
+namespace slot {
+
+// Handle of a one-shot timer; 0 is never handed out.
+using TimerId = std::uint64_t;
+
+// One-shot timers on the user-interface thread. A callback runs once, after at least delay_ms,
+// on the thread that owns the scheduler; callbacks due at the same moment run in the order in
+// which they were scheduled. Cancelling a timer that has fired, was cancelled or never existed
+// does nothing.
+class Scheduler {
+public:
+    using Callback = std::function<void()>;
+    virtual ~Scheduler() = default;
+    virtual TimerId schedule(int delay_ms, Callback callback) = 0;
+    virtual void cancel(TimerId id) = 0;
+    // Milliseconds on the scheduler's own monotonic clock (for timing measurements, not for rules).
+    virtual std::int64_t now_ms() const = 0;
+};
+
+// Time that moves only when a test says so. advance(ms) runs every timer that falls due within
+// the step in time order; a callback may schedule further timers, and those that fall due within
+// the same step run in it too. A negative delay counts as 0.
+class VirtualClock final : public Scheduler {
+public:
+    TimerId schedule(int delay_ms, Callback callback) override;
+    void cancel(TimerId id) override;
+    std::int64_t now_ms() const override { return now_; }
+
+    // Moves the clock forward by ms (0 runs what is already due) and returns the number of
+    // callbacks run.
+    int advance(std::int64_t ms);
+    // Runs timers in time order until none is pending or max_callbacks have run (guards against a
+    // timer chain without end); returns the number run.
+    int run_until_idle(int max_callbacks = 1'000'000);
+
+    bool is_pending(TimerId id) const;
+    std::size_t pending_count() const { return timers_.size(); }
+    // Delay from now to the earliest pending timer, or -1 when none is pending.
+    std::int64_t next_due_in() const;
+
+private:
+    // Key: (due time, sequence number), so equal due times keep scheduling order.
+    std::map<std::pair<std::int64_t, TimerId>, Callback> timers_;
+    std::map<TimerId, std::int64_t> due_of_;
+    std::int64_t now_ = 0;
+    TimerId next_id_ = 1;
+
+    bool run_next_due(std::int64_t limit);
+};
+
+// Where grids and the symbols of spinning reels come from.
+class GridSource {
+public:
+    virtual ~GridSource() = default;
+    // One grid with its wild multipliers, drawn from the pools.
+    virtual Outcome draw_outcome(const ReelPools& pools, bool is_bonus, int vol_idx, int rtp_pct) = 0;
+    // A uniform choice from REGULAR_SYMBOLS: a cell of a spinning reel or of the first grid.
+    virtual Symbol draw_regular_symbol() = 0;
+};
+
+// The machine's own draw: generate_grid_outcome with the calling thread's random source.
+class EngineGridSource final : public GridSource {
+public:
+    Outcome draw_outcome(const ReelPools& pools, bool is_bonus, int vol_idx, int rtp_pct) override;
+    Symbol draw_regular_symbol() override;
+};
+
+// Modal message boxes over the main window.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // True when the user answers yes.
+    virtual bool ask_yes_no(const std::string& title, const std::string& question) = 0;
+    virtual void show_info(const std::string& title, const std::string& text) = 0;
+};
+
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // Clears the clipboard and puts the text on it.
+    virtual void set_text(const std::string& text) = 0;
+};
+
+class Browser {
+public:
+    virtual ~Browser() = default;
+    // Opens the URL in a new browser tab; false when no browser could be started.
+    virtual bool open_url(const std::string& url) = 0;
+};
+
+// Everything the play needs from its surroundings. A missing member is filled by whoever builds
+// the machine (the window uses the toolkit's; PlayController falls back to harmless defaults).
+struct Platform {
+    std::shared_ptr<Scheduler> scheduler;
+    std::shared_ptr<GridSource> grids;
+    std::shared_ptr<Dialogs> dialogs;
+    std::shared_ptr<Clipboard> clipboard;
+    std::shared_ptr<Browser> browser;
+};
+
+}  // namespace slot

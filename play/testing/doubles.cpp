@@ -1,0 +1,42 @@
+#include "play/testing/doubles.h"
+
+#include "engine/symbols.h"
+
+namespace slot::testing {
+
+void ScriptedGridSource::push_grid(const Grid& g) {
+    Outcome o;
+    o.grid = g;
+    for (auto& row : o.wild_mults) row.fill(1);
+    outcomes_.push_back(o);
+}
+
+Outcome ScriptedGridSource::draw_outcome(const ReelPools& pools, bool is_bonus, int vol_idx, int rtp_pct) {
+    draw_calls.push_back({is_bonus, vol_idx, rtp_pct});
+    if (outcomes_.empty()) return EngineGridSource{}.draw_outcome(pools, is_bonus, vol_idx, rtp_pct);
+    Outcome o = outcomes_.front();
+    outcomes_.pop_front();
+    return o;
+}
+
+Symbol ScriptedGridSource::draw_regular_symbol() {
+    ++symbol_draws;
+    if (symbols_.empty()) return REGULAR_SYMBOLS[static_cast<std::size_t>(cycle_++ % REGULAR_COUNT)];
+    const Symbol s = symbols_.front();
+    symbols_.pop_front();
+    return s;
+}
+
+bool RecordingDialogs::ask_yes_no(const std::string& title, const std::string& question) {
+    shown.push_back({true, title, question});
+    if (answers.empty()) return false;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+void RecordingDialogs::show_info(const std::string& title, const std::string& text) {
+    shown.push_back({false, title, text});
+}
+
+}  // namespace slot::testing

@@ -1,0 +1,493 @@
+#include "ui/pingpong_slot_machine.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "engine/settings.h"
+#include "engine/symbols.h"
+#include "play/speed.h"
+#include "ui/fonts.h"
+#include "ui/image_loader.h"
+#include "ui/qt_platform.h"
+#include "ui/themes.h"
+
+namespace slot {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const char* s) { return QString::fromUtf8(s); }
+QColor qc(std::string_view hex) { return hex_color(hex); }
+
+Platform with_toolkit_defaults(Platform p, QWidget* window) {
+    if (!p.scheduler) p.scheduler = std::make_shared<QtScheduler>(window);
+    if (!p.dialogs) p.dialogs = std::make_shared<QtDialogs>(window);
+    if (!p.clipboard) p.clipboard = std::make_shared<QtClipboard>();
+    if (!p.browser) p.browser = std::make_shared<QtBrowser>();
+    return p;
+}
+
+QStringList texts_of(std::initializer_list<std::string> list) {
+    QStringList out;
+    for (const auto& s : list) out << qs(s);
+    return out;
+}
+
+// Left-packed child of a row: spacing on both sides, centred vertically.
+void pack(QHBoxLayout* row, QWidget* w, int spacing_before, int spacing_after) {
+    row->addSpacing(spacing_before);
+    row->addWidget(w, 0, Qt::AlignVCenter);
+    row->addSpacing(spacing_after);
+}
+
+// Top-packed child of a column: centred horizontally, with vertical spacing above and below.
+void stack(QVBoxLayout* col, QWidget* w, int above, int below) {
+    col->addSpacing(above);
+    col->addWidget(w, 0, Qt::AlignHCenter);
+    col->addSpacing(below);
+}
+
+GameButton* make_button(QWidget* parent, const char* text, const QFont& font, const char* bg, const char* fg) {
+    auto* b = new GameButton(qs(text), parent);
+    b->setFont(font);
+    b->set_colors(qc(bg), qc(fg));
+    return b;
+}
+
+}  // namespace
+
+PingPongSlotMachine::PingPongSlotMachine(Platform platform)
+    : QMainWindow(nullptr), PlayController(with_toolkit_defaults(std::move(platform), this)) {
+    setWindowTitle(qs(WINDOW_TITLE));
+    // Not resizable: the window always takes the natural size of its content.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    load_images();
+    init_play_state();
+    setup_ui();
+    apply_theme();
+    update_stats();
+}
+
+PingPongSlotMachine::~PingPongSlotMachine() {
+    if (hooked_window_) hooked_window_->removeEventFilter(this);
+}
+
+void PingPongSlotMachine::load_images() {
+    const auto images = load_symbol_images(ASSET_DIR);
+    for (std::size_t i = 0; i < images.size(); ++i) loaded_images[i] = QPixmap::fromImage(images[i]);
+}
+
+void PingPongSlotMachine::setup_ui() {
+    const Theme& theme = current_theme();
+    const QFont seg8b = game_font("Segoe UI", 8, true);
+    const QFont seg7b = game_font("Segoe UI", 7, true);
+    const QFont seg10b = game_font("Segoe UI", 10, true);
+    const QFont arial7b = game_font("Arial", 7, true);
+
+    main_container = new QFrame(this);
+    set_border(main_container, Relief::ridge, 5);
+    setCentralWidget(main_container);
+    auto* main_col = new QVBoxLayout(main_container);
+    main_col->setContentsMargins(0, 0, 0, 0);
+    main_col->setSpacing(0);
+
+    // ---- Top row -------------------------------------------------------------------------------
+    top_bar = new QFrame(main_container);
+    set_background(top_bar, qc(TOOLKIT_DEFAULT_BG));
+    auto* top_row = new QHBoxLayout(top_bar);
+    top_row->setContentsMargins(0, 0, 0, 0);
+    top_row->setSpacing(0);
+    {
+        auto* wrap = new QHBoxLayout;
+        wrap->setContentsMargins(8, 0, 8, 0);
+        wrap->addWidget(top_bar);
+        main_col->addSpacing(5);
+        main_col->addLayout(wrap);
+    }
+
+    btn_sound = make_button(top_bar, "VOL: 2", seg8b, "#2E4C3E", "#FFFFFF");
+    btn_sound->set_size_in_chars(6, 1, texts_of({sound_button_text(0), sound_button_text(1), sound_button_text(2),
+                                                 sound_button_text(3)}));
+    pack(top_row, btn_sound, 2, 2);
+    QObject::connect(btn_sound, &QPushButton::clicked, btn_sound, [this] { toggle_sound(); });
+
+    btn_bright = make_button(top_bar, "BRIGHT: MED", seg8b, "#2E4C3E", "#FFFFFF");
+    btn_bright->set_size_in_chars(10, 1, texts_of({bright_button_text(0), bright_button_text(1), bright_button_text(2)}));
+    pack(top_row, btn_bright, 2, 2);
+    QObject::connect(btn_bright, &QPushButton::clicked, btn_bright, [this] { toggle_brightness(); });
+
+    btn_volatility = make_button(top_bar, "", seg8b, "#512DA8", "#FFD700");
+    btn_volatility->setText(qs(mode_button_text(VOLATILITY_INDEX)));
+    btn_volatility->set_size_in_chars(13, 1, texts_of({mode_button_text(0), mode_button_text(1), mode_button_text(2)}));
+    pack(top_row, btn_volatility, 2, 2);
+    QObject::connect(btn_volatility, &QPushButton::clicked, btn_volatility, [this] { toggle_volatility(); });
+
+    btn_speed = make_button(top_bar, "", seg8b, "#00838F", "#FFFFFF");
+    btn_speed->setText(qs(speed_button_text(SPEED_INDEX)));
+    {
+        QStringList all;
+        for (int i = 0; i < static_cast<int>(SPEED_OPTIONS.size()); ++i) all << qs(speed_button_text(i));
+        btn_speed->set_size_in_chars(8, 1, all);
+    }
+    pack(top_row, btn_speed, 2, 2);
+    QObject::connect(btn_speed, &QPushButton::clicked, btn_speed, [this] { toggle_speed(); });
+
+    rtp_frame = new QFrame(top_bar);
+    set_border(rtp_frame, Relief::ridge, 1);
+    set_background(rtp_frame, qc("#1B5E20"));
+    {
+        auto* rtp_row = new QHBoxLayout(rtp_frame);
+        rtp_row->setContentsMargins(0, 0, 0, 0);
+        rtp_row->setSpacing(0);
+        btn_rtp_dec = make_button(rtp_frame, "◀", arial7b, "#1B5E20", "#FFD700");
+        btn_rtp_dec->set_relief_width(0);
+        btn_rtp_dec->set_size_in_chars(0, 1);
+        QObject::connect(btn_rtp_dec, &QPushButton::clicked, btn_rtp_dec, [this] { decrease_rtp(); });
+        lbl_rtp_display = new QLabel(qs(rtp_display_text(RTP_INDEX)), rtp_frame);
+        lbl_rtp_display->setFont(seg8b);
+        lbl_rtp_display->setAlignment(Qt::AlignCenter);
+        set_background(lbl_rtp_display, qc("#1B5E20"));
+        set_text_color(lbl_rtp_display, qc("#FFD700"));
+        {
+            // Wide enough for every target RTP, so the row never shifts.
+            const QFontMetrics fm(seg8b);
+            int w = 0;
+            for (int i = 0; i < static_cast<int>(RTP_OPTIONS.size()); ++i)
+                w = std::max(w, fm.horizontalAdvance(qs(rtp_display_text(i))));
+            lbl_rtp_display->setFixedWidth(w + 2);
+        }
+        btn_rtp_inc = make_button(rtp_frame, "▶", arial7b, "#1B5E20", "#FFD700");
+        btn_rtp_inc->set_relief_width(0);
+        btn_rtp_inc->set_size_in_chars(0, 1);
+        QObject::connect(btn_rtp_inc, &QPushButton::clicked, btn_rtp_inc, [this] { increase_rtp(); });
+        pack(rtp_row, btn_rtp_dec, 1, 1);
+        pack(rtp_row, lbl_rtp_display, 2, 2);
+        rtp_row->addStretch(1);
+        pack(rtp_row, btn_rtp_inc, 1, 1);
+    }
+    pack(top_row, rtp_frame, 3, 3);
+
+    btn_simulate = make_button(top_bar, "SIMULATE 📊", seg8b, "#FF6F00", "#FFFFFF");
+    btn_simulate->set_size_in_chars(11, 1);
+    pack(top_row, btn_simulate, 3, 3);
+    QObject::connect(btn_simulate, &QPushButton::clicked, btn_simulate, [this] { open_simulation_dialog(); });
+
+    btn_reset_current = make_button(top_bar, "RESET ↺", seg8b, "#D84315", "#FFFFFF");
+    btn_reset_current->set_size_in_chars(7, 1);
+    pack(top_row, btn_reset_current, 2, 2);
+    QObject::connect(btn_reset_current, &QPushButton::clicked, btn_reset_current,
+                     [this] { reset_current_combo_stats(); });
+
+    btn_reset_all = make_button(top_bar, "RESET ALL ⚠️", seg8b, "#B71C1C", "#FFFFFF");
+    btn_reset_all->set_size_in_chars(11, 1);
+    pack(top_row, btn_reset_all, 2, 2);
+    QObject::connect(btn_reset_all, &QPushButton::clicked, btn_reset_all, [this] { reset_all_stats(); });
+
+    top_row->addStretch(1);
+    lbl_header = new QLabel(qs("🏓 MARLSTONE SLOTS 🏓"), top_bar);
+    lbl_header->setFont(game_font("Impact", 16));
+    lbl_header->setAlignment(Qt::AlignCenter);
+    lbl_header->setContentsMargins(1, 1, 1, 1);
+    set_background(lbl_header, qc(theme.bg_main));
+    set_text_color(lbl_header, qc("#FFD700"));
+    pack(top_row, lbl_header, 6, 6);
+
+    // ---- Audit line and status line ------------------------------------------------------------
+    lbl_sub = new FitLabel(QString(), main_container);
+    lbl_sub->set_base_font(seg8b);
+    lbl_sub->setAlignment(Qt::AlignCenter);
+    lbl_sub->setContentsMargins(1, 1, 1, 1);
+    set_background(lbl_sub, qc(theme.bg_main));
+    set_text_color(lbl_sub, qc("#81C784"));
+    stack(main_col, lbl_sub, 0, 2);
+    refresh_subtitle_line();
+
+    lbl_status = new FitLabel(qs(WELCOME_TEXT), main_container);
+    lbl_status->set_base_font(seg10b);
+    lbl_status->set_shrink_to_fit(true);
+    lbl_status->setAlignment(Qt::AlignCenter);
+    set_border(lbl_status, Relief::groove, 2);
+    lbl_status->setContentsMargins(2, 1, 2, 1);
+    set_background(lbl_status, qc("#122A1E"));
+    set_text_color(lbl_status, qc("#FFFFFF"));
+    {
+        // 72 characters wide, one line high, whatever the text: a long message shrinks its font.
+        const int frame = 2 * lbl_status->frameWidth();
+        lbl_status->setFixedSize(72 * char_width_px(seg10b) + frame + 4, line_height_px(seg10b) + frame + 2);
+    }
+    stack(main_col, lbl_status, 2, 2);
+
+    // ---- Reels ---------------------------------------------------------------------------------
+    grid_frame = new QFrame(main_container);
+    set_border(grid_frame, Relief::sunken, 4);
+    set_background(grid_frame, qc("#00140A"));
+    {
+        auto* g = new QGridLayout(grid_frame);
+        g->setContentsMargins(2, 2, 2, 2);
+        g->setSpacing(4);
+        for (int r = 0; r < ROWS; ++r)
+            for (int c = 0; c < COLS; ++c) {
+                auto* cell = new SlotCellWidget(grid_frame, SlotCellWidget::DEFAULT_SIZE);
+                g->addWidget(cell, r, c);
+                reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = cell;
+            }
+        grid_frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    stack(main_col, grid_frame, 3, 3);
+
+    // ---- Dashboard -----------------------------------------------------------------------------
+    dash_frame = new QFrame(main_container);
+    set_border(dash_frame, Relief::flat, 0);
+    set_background(dash_frame, qc(theme.dash_bg));
+    auto* dash = new QGridLayout(dash_frame);
+    dash->setContentsMargins(3, 0, 3, 0);
+    dash->setHorizontalSpacing(6);
+    dash->setVerticalSpacing(0);
+    stack(main_col, dash_frame, 3, 2);
+
+    auto create_stat_box = [&](QWidget* parent, const char* title, const char* text_color) {
+        auto* box = new QFrame(parent);
+        set_border(box, Relief::sunken, 2);
+        box->setFixedSize(110, 44);
+        auto* col = new QVBoxLayout(box);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(0);
+        auto* t = new QLabel(qs(title), box);
+        t->setFont(seg7b);
+        t->setAlignment(Qt::AlignCenter);
+        col->addSpacing(2);
+        col->addWidget(t, 0, Qt::AlignHCenter);
+        auto* v = new FitLabel(qs("0"), box);
+        v->set_base_font(game_font("Arial Black", 11));
+        v->set_shrink_to_fit(true);
+        v->setAlignment(Qt::AlignCenter);
+        set_text_color(v, qc(text_color));
+        col->addWidget(v, 1);
+        return StatBox{box, t, v};
+    };
+
+    {
+        StatBox b = create_stat_box(dash_frame, "CREDITS", "#69F0AE");
+        lbl_credits_val = b.value;
+        dash->addWidget(b.box, 0, 0);
+        stat_boxes.push_back(b);
+    }
+    {
+        auto* box_b = new QFrame(dash_frame);
+        set_border(box_b, Relief::sunken, 2);
+        box_b->setFixedSize(140, 44);
+        auto* col = new QVBoxLayout(box_b);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(0);
+        auto* t_b = new QLabel(qs("STAKE / BET"), box_b);
+        t_b->setFont(seg7b);
+        t_b->setAlignment(Qt::AlignCenter);
+        col->addSpacing(1);
+        col->addWidget(t_b, 0, Qt::AlignHCenter);
+        b_inner_frame = new QFrame(box_b);
+        col->addWidget(b_inner_frame, 1);
+        auto* row = new QHBoxLayout(b_inner_frame);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        const QFont bet_btn_font = game_font("Arial Black", 9);
+        btn_bet_dec = make_button(b_inner_frame, "-", bet_btn_font, "#37474F", "#FFFFFF");
+        btn_bet_dec->set_padding(2, 0);
+        btn_bet_dec->set_size_in_chars(2, 1);
+        btn_bet_dec->set_dim_when_disabled(true);
+        QObject::connect(btn_bet_dec, &QPushButton::clicked, btn_bet_dec, [this] { decrease_bet(); });
+        lbl_bet_val = new FitLabel(qs("50 CR"), b_inner_frame);
+        lbl_bet_val->set_base_font(game_font("Arial Black", 10));
+        lbl_bet_val->set_shrink_to_fit(true);
+        lbl_bet_val->setAlignment(Qt::AlignCenter);
+        set_text_color(lbl_bet_val, qc("#FFFFFF"));
+        btn_bet_inc = make_button(b_inner_frame, "+", bet_btn_font, "#37474F", "#FFFFFF");
+        btn_bet_inc->set_padding(2, 0);
+        btn_bet_inc->set_size_in_chars(2, 1);
+        btn_bet_inc->set_dim_when_disabled(true);
+        QObject::connect(btn_bet_inc, &QPushButton::clicked, btn_bet_inc, [this] { increase_bet(); });
+        pack(row, btn_bet_dec, 2, 2);
+        row->addWidget(lbl_bet_val, 1);
+        pack(row, btn_bet_inc, 2, 2);
+        dash->addWidget(box_b, 0, 1);
+        stat_boxes.push_back(StatBox{box_b, t_b, lbl_bet_val});
+    }
+    {
+        StatBox b = create_stat_box(dash_frame, "TOTAL WIN", "#FFD700");
+        lbl_win_val = b.value;
+        dash->addWidget(b.box, 0, 2);
+        stat_boxes.push_back(b);
+    }
+    {
+        StatBox b = create_stat_box(dash_frame, "BONUS BANK", "#FF80AB");
+        lbl_bonus_val = b.value;
+        dash->addWidget(b.box, 0, 3);
+        stat_boxes.push_back(b);
+    }
+    {
+        StatBox b = create_stat_box(dash_frame, "GAME STATE", "#40C4FF");
+        lbl_mode_val = b.value;
+        dash->addWidget(b.box, 0, 4);
+        stat_boxes.push_back(b);
+    }
+
+    // ---- Control buttons -----------------------------------------------------------------------
+    ctrls = new QFrame(main_container);
+    set_border(ctrls, Relief::flat, 0);
+    set_background(ctrls, qc(theme.bg_main));
+    auto* ctrl_row = new QHBoxLayout(ctrls);
+    ctrl_row->setContentsMargins(0, 0, 0, 0);
+    ctrl_row->setSpacing(0);
+    stack(main_col, ctrls, 4, 10);
+
+    btn_paytable = make_button(ctrls, "PAY TABLE 📖", seg10b, "#2E4C3E", "#FFFFFF");
+    btn_paytable->set_size_in_chars(13, 2);
+    pack(ctrl_row, btn_paytable, 4, 4);
+    QObject::connect(btn_paytable, &QPushButton::clicked, btn_paytable, [this] { open_paytable(); });
+
+    btn_topup = make_button(ctrls, "TOP UP ➕", seg10b, "#F0F0F0", "#000000");
+    btn_topup->set_size_in_chars(11, 2);
+    pack(ctrl_row, btn_topup, 4, 4);
+    QObject::connect(btn_topup, &QPushButton::clicked, btn_topup, [this] { top_up_credits(); });
+
+    btn_buy_bonus = make_button(ctrls, "BUY BONUS", seg10b, "#212121", "#757575");
+    btn_buy_bonus->set_size_in_chars(18, 2, texts_of({"BUY BONUS\n(20,000 CR)", "NEED 20,000 CR", "LOCKED (80)"}));
+    btn_buy_bonus->setEnabled(false);
+    pack(ctrl_row, btn_buy_bonus, 4, 4);
+    QObject::connect(btn_buy_bonus, &QPushButton::clicked, btn_buy_bonus, [this] { buy_bonus_feature(); });
+
+    btn_spin = make_button(ctrls, "SPIN (50 CR)", seg10b, "#00E676", "#000000");
+    btn_spin->set_pressed_background(qc("#69F0AE"));
+    btn_spin->set_dim_when_disabled(true);
+    btn_spin->set_size_in_chars(18, 2, texts_of({"SPIN (500 CR)", "SKIP / CLAIM ⏩", "FREE SPIN (20)"}));
+    pack(ctrl_row, btn_spin, 6, 6);
+    QObject::connect(btn_spin, &QPushButton::clicked, btn_spin, [this] { on_spin_button_clicked(); });
+
+    // ---- First grid and the press hook ---------------------------------------------------------
+    draw_first_grid();
+    install_press_hook();
+}
+
+void PingPongSlotMachine::install_press_hook() {
+    // The hook sits on the platform window that holds every widget of the main window, so it
+    // sees each primary press once, before any widget (enabled or not) handles it; presses in
+    // other windows and in message boxes never reach it.
+    if (windowHandle() == nullptr) create();
+    QWindow* w = windowHandle();
+    if (w == hooked_window_) return;
+    if (hooked_window_) hooked_window_->removeEventFilter(this);
+    hooked_window_ = w;
+    if (w) w->installEventFilter(this);
+}
+
+bool PingPongSlotMachine::event(QEvent* e) {
+    const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::WinIdChange || e->type() == QEvent::Show) install_press_hook();
+    return handled;
+}
+
+bool PingPongSlotMachine::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == hooked_window_ && e->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        ++presses_seen_;
+        handle_background_click();
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void PingPongSlotMachine::open_simulation_dialog() {}
+
+void PingPongSlotMachine::open_paytable() {}
+
+void PingPongSlotMachine::show_dashboard(const DashboardView& v) {
+    lbl_credits_val->set_text(qs(v.credits_text));
+    lbl_bet_val->set_text(qs(v.bet_text));
+    lbl_win_val->set_text(qs(v.win_text));
+    lbl_bonus_val->set_text(qs(v.bonus_text));
+    if (v.mode_look) {
+        lbl_mode_val->set_text(qs(v.mode_look->text));
+        set_text_color(lbl_mode_val, qc(v.mode_look->foreground));
+    }
+    if (v.buy_bonus_look) {
+        btn_buy_bonus->setText(qs(v.buy_bonus_look->text));
+        btn_buy_bonus->set_colors(qc(v.buy_bonus_look->background), qc(v.buy_bonus_look->foreground));
+    }
+    btn_buy_bonus->setEnabled(v.buy_bonus_enabled);
+    btn_spin->setText(qs(v.spin_text));
+    btn_spin->set_background(qc(v.spin_background));
+    btn_spin->setEnabled(v.spin_enabled);
+    if (v.bet_dec_enabled) btn_bet_dec->setEnabled(*v.bet_dec_enabled);
+    if (v.bet_inc_enabled) btn_bet_inc->setEnabled(*v.bet_inc_enabled);
+    btn_topup->setEnabled(v.topup_enabled);
+    btn_topup->set_colors(qc(v.topup_background), qc(v.topup_foreground));
+}
+
+void PingPongSlotMachine::show_subtitle(const std::string& text) { lbl_sub->set_text(qs(text)); }
+
+void PingPongSlotMachine::set_status(const std::string& text) { lbl_status->set_text(qs(text)); }
+
+void PingPongSlotMachine::render_cell(int row, int col, Symbol sym, int multiplier, bool highlight) {
+    if (row < 0 || row >= ROWS || col < 0 || col >= COLS) return;
+    reel_grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]->render(sym, image_for(sym), multiplier,
+                                                                                    highlight);
+}
+
+QWidget* PingPongSlotMachine::widget_of(Control control) const {
+    switch (control) {
+        case Control::btn_sound: return btn_sound;
+        case Control::btn_bright: return btn_bright;
+        case Control::btn_volatility: return btn_volatility;
+        case Control::btn_speed: return btn_speed;
+        case Control::btn_rtp_dec: return btn_rtp_dec;
+        case Control::lbl_rtp_display: return lbl_rtp_display;
+        case Control::btn_rtp_inc: return btn_rtp_inc;
+        case Control::btn_simulate: return btn_simulate;
+        case Control::btn_reset_current: return btn_reset_current;
+        case Control::btn_reset_all: return btn_reset_all;
+        case Control::btn_bet_dec: return btn_bet_dec;
+        case Control::btn_bet_inc: return btn_bet_inc;
+        case Control::btn_paytable: return btn_paytable;
+        case Control::btn_topup: return btn_topup;
+        case Control::btn_buy_bonus: return btn_buy_bonus;
+        case Control::btn_spin: return btn_spin;
+    }
+    return nullptr;
+}
+
+void PingPongSlotMachine::set_control_text(Control control, const std::string& text) {
+    QWidget* w = widget_of(control);
+    if (auto* b = dynamic_cast<QPushButton*>(w)) b->setText(qs(text));
+    else if (auto* l = dynamic_cast<QLabel*>(w)) l->setText(qs(text));
+}
+
+void PingPongSlotMachine::set_control_enabled(Control control, bool enabled) {
+    if (QWidget* w = widget_of(control)) w->setEnabled(enabled);
+}
+
+void PingPongSlotMachine::apply_theme() {
+    const Theme& t = current_theme();
+    const QColor bg_main = qc(t.bg_main);
+    const QColor dash_bg = qc(t.dash_bg);
+    set_background(this, bg_main);
+    set_background(main_container, bg_main);
+    set_background(lbl_header, bg_main);
+    set_background(lbl_sub, bg_main);
+    set_background(dash_frame, dash_bg);
+    set_background(ctrls, bg_main);
+    for (const StatBox& b : stat_boxes) {
+        set_background(b.box, dash_bg);
+        set_background(b.title, dash_bg);
+        set_text_color(b.title, qc(t.lbl_title));
+        set_background(b.value, dash_bg);
+    }
+    set_background(b_inner_frame, dash_bg);
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            SlotCellWidget* cell = reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            if (cell->current_symbol)
+                cell->render(*cell->current_symbol, image_for(*cell->current_symbol), cell->multiplier, false);
+        }
+}
+
+}  // namespace slot

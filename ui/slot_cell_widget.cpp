@@ -1,0 +1,86 @@
+#include "ui/slot_cell_widget.h"
+
+#include <QPainter>
+
+#include "ui/fonts.h"
+#include "ui/themes.h"
+
+namespace slot {
+
+namespace {
+QColor hex(std::string_view s) { return QColor(QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()))); }
+
+const QFont& badge_font() {
+    static const QFont f = game_font("Arial Black", 10, true);
+    return f;
+}
+}  // namespace
+
+SlotCellWidget::SlotCellWidget(QWidget* parent, int size_px) : QWidget(parent), size(size_px) {
+    setFixedSize(size, size);
+    setFocusPolicy(Qt::NoFocus);  // no focus ring: the visible area is exactly size by size
+    // The whole square is painted on every draw; nothing behind it needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void SlotCellWidget::render(Symbol sym, const QPixmap& img_obj, int multiplier_value, bool highlight) {
+    current_symbol = sym;
+    multiplier = multiplier_value;
+
+    const Theme& theme = current_theme();
+    items_.drawn = true;
+    items_.tile = highlight ? QColor(HIGHLIGHT_TILE) : hex(theme.bg_cell);
+    items_.image = img_obj;
+    items_.border = highlight ? QColor(HIGHLIGHT_BORDER) : hex(theme.border);
+    items_.border_width = highlight ? 4 : 2;
+    items_.badge = sym == Symbol::WILD && multiplier_value > 1;
+    if (items_.badge) {
+        items_.badge_color = QColor(multiplier_value >= 5 ? "#E91E63" : "#D500F9");
+        items_.badge_text = QString::number(multiplier_value) + QLatin1Char('x');
+    } else {
+        items_.badge_text.clear();
+    }
+    update();
+}
+
+void SlotCellWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const int s = size;
+    if (!items_.drawn) {
+        p.fillRect(0, 0, s, s, QColor(BACKGROUND));
+        return;
+    }
+    // Tile over the whole square.
+    p.fillRect(0, 0, s, s, items_.tile);
+    // Image centred on (s/2, s/2).
+    if (!items_.image.isNull()) {
+        const int cx = s / 2;
+        const int cy = s / 2;
+        p.drawPixmap(cx - items_.image.width() / 2, cy - items_.image.height() / 2, items_.image);
+    }
+    // Border: an outline from (2, 2) to (s-2, s-2), the line centred on that outline.
+    {
+        QPen pen(items_.border);
+        pen.setWidth(items_.border_width);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(2, 2, s - 4, s - 4));
+    }
+    if (items_.badge) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        QPen outline(Qt::white);
+        outline.setWidth(1);
+        p.setPen(outline);
+        p.setBrush(items_.badge_color);
+        p.drawRect(QRect(s - 50, 5, 45, 25));
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.setFont(badge_font());
+        p.setPen(Qt::white);
+        // Centred on (s-27, 17).
+        const QRect text_box(s - 27 - 30, 17 - 15, 60, 30);
+        p.drawText(text_box, Qt::AlignCenter, items_.badge_text);
+    }
+}
+
+}  // namespace slot

@@ -1,0 +1,53 @@
+// One reel cell: a square canvas with a tile, the symbol image, a border and, for a multiplier
+// wild, a badge. The cell decides nothing about the game; its caller says what to draw.
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+#include "engine/types.h"
+
+namespace slot {
+
+class SlotCellWidget : public QWidget {
+public:
+    static constexpr int DEFAULT_SIZE = 110;
+    static constexpr const char* BACKGROUND = "#0A1F16";  // shows only before the first draw
+    static constexpr const char* HIGHLIGHT_TILE = "#332204";
+    static constexpr const char* HIGHLIGHT_BORDER = "#FFD700";
+
+    explicit SlotCellWidget(QWidget* parent, int size = DEFAULT_SIZE);
+
+    // Replaces everything drawn before: tile, image centred, border, badge. An image that is null
+    // draws nothing of its own. Remembers sym and multiplier; the theme is read now, so a cell
+    // drawn after a brightness change takes the new colours.
+    void render(Symbol sym, const QPixmap& img_obj, int multiplier = 1, bool highlight = false);
+
+    const int size;                         // side of the square, pixels
+    std::optional<Symbol> current_symbol;   // empty until the first draw
+    int multiplier = 1;
+
+    // What the canvas holds now, for tests and for the paint: at most five items.
+    struct Items {
+        bool drawn = false;
+        QColor tile;
+        QPixmap image;  // shared, never copied pixel by pixel
+        QColor border;
+        int border_width = 0;
+        bool badge = false;
+        QColor badge_color;
+        QString badge_text;
+    };
+    const Items& items() const { return items_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Items items_;
+};
+
+}  // namespace slot

@@ -1,0 +1,84 @@
+// The few widget kinds of the game's windows, drawn the same on every platform: buttons with
+// their own colours, relief and pressed colour, sized in characters and lines; labels that shrink
+// their font rather than cut a text off; colour helpers for frames and labels.
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <string_view>
+
+namespace slot {
+
+QColor hex_color(std::string_view hex);
+
+// Background of a frame or label (with bevel shades derived from it) and, optionally, its text.
+void set_background(QWidget* w, const QColor& bg);
+void set_text_color(QWidget* w, const QColor& fg);
+
+enum class Relief { flat, raised, sunken, ridge, groove };
+// A frame's border by relief and total width in pixels.
+void set_border(QFrame* frame, Relief relief, int width);
+
+class GameButton : public QPushButton {
+public:
+    GameButton(const QString& text, QWidget* parent);
+
+    void set_colors(const QColor& background, const QColor& foreground);
+    void set_background(const QColor& background);
+    void set_pressed_background(const QColor& background) { pressed_bg_ = background; update(); }
+    // Width of the raised border; 0 draws a flat button.
+    void set_relief_width(int px);
+    // Inner margin around the text.
+    void set_padding(int horizontal, int vertical);
+    // Fixed size: `chars` widths of "0" in the button's font and `lines` text lines, widened to
+    // the widest of the texts the button will ever show so that none is cut off. chars 0 sizes to
+    // the texts alone.
+    void set_size_in_chars(int chars, int lines, const QStringList& texts = {});
+    // A disabled button shows its text colour faded towards its background.
+    void set_dim_when_disabled(bool dim) { dim_when_disabled_ = dim; update(); }
+
+    QColor background() const { return bg_; }
+    QColor foreground() const { return fg_; }
+    QColor pressed_background() const { return pressed_bg_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor bg_{"#F0F0F0"};
+    QColor fg_{"#000000"};
+    QColor pressed_bg_;
+    int relief_ = 2;
+    int pad_x_ = 4;
+    int pad_y_ = 2;
+    bool dim_when_disabled_ = false;
+    QSize fixed_;
+};
+
+// A label of a width fixed by its container: with shrink_to_fit its font steps down (never
+// below 6 points) while its text is wider than the label, so a long text is never cut off. Without
+// it the label is an ordinary natural-size label.
+class FitLabel : public QLabel {
+public:
+    FitLabel(const QString& text, QWidget* parent);
+    void set_base_font(const QFont& font);
+    void set_text(const QString& text);
+    void set_shrink_to_fit(bool on);
+    const QFont& base_font() const { return base_font_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fit();
+    QFont base_font_;
+    bool shrink_ = false;
+};
+
+}  // namespace slot
