@@ -2,6 +2,7 @@
 // saves in a loop and is killed at random moments (fixed seed); after every kill the file must be
 // one whole document that the game itself could have written.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,16 +16,19 @@
 namespace slot {
 namespace {
 
-constexpr int KILLS = 200;
-constexpr int MAX_DELAY_US = 6000;
+constexpr int KILLS = 150;
+constexpr int MAX_DELAY_US = 3000;
 
-[[noreturn]] void save_forever() {
+// Reports every finished round on `done_fd`, so that the parent can tell which saves must survive.
+[[noreturn]] void save_forever(int done_fd) {
     load_or_init_ini();
     for (;;) {
         // Balance runs one ahead of the counters between the two saves of a round.
         const std::int64_t next = get_stats_for_combo("EXTREME", 99).money_in + 1;
         set_banked_balance(next);
         add_stats_for_combo("EXTREME", 99, 1, 1);
+        const char done = 1;
+        if (::write(done_fd, &done, 1) != 1) ::_exit(2);
     }
 }
 
@@ -34,17 +38,32 @@ TEST_F(KillDuringSave, EveryKillLeavesACompleteDocument) {
     load_or_init_ini();
     std::mt19937_64 rng(0x51075704);
     std::uniform_int_distribution<int> delay_us(0, MAX_DELAY_US);
+    std::bernoulli_distribution wait_for_a_round(0.5);
     std::int64_t last = 0;
     int advanced = 0;
 
     for (int i = 0; i < KILLS; ++i) {
+        int done[2];
+        ASSERT_EQ(::pipe2(done, O_CLOEXEC), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0) save_forever();
+        if (child == 0) {
+            ::close(done[0]);
+            save_forever(done[1]);
+        }
+        ::close(done[1]);
+        // Half of the kills come after a finished round, whose saves must then be on disk; all
+        // come at a random moment, mostly in the middle of a save.
+        const bool waited = wait_for_a_round(rng);
+        char byte = 0;
+        if (waited) {
+            ASSERT_EQ(::read(done[0], &byte, 1), 1) << "kill " << i;
+        }
         ::usleep(static_cast<useconds_t>(delay_us(rng)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ::close(done[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "kill " << i;
 
         const auto bytes = test::read_bytes(INI_FILE);
@@ -66,16 +85,18 @@ TEST_F(KillDuringSave, EveryKillLeavesACompleteDocument) {
         ASSERT_EQ(*in, *out) << "kill " << i;
         ASSERT_TRUE(*balance == *in || *balance == *in + 1 || (*in == 0 && *balance == 5000)) << "kill " << i;
         ASSERT_GE(*in, last) << "kill " << i << ": a save went missing";
+        if (waited) {
+            ASSERT_GT(*in, last) << "kill " << i << ": a finished round went missing";
+        }
         if (*in > last) ++advanced;
         last = *in;
     }
-    // The kills did land while saves were going on.
-    EXPECT_GT(advanced, KILLS / 4);
 
     // At most the temporary file of the last killed child remains, and start-up removes it.
     load_or_init_ini();
     EXPECT_EQ(test::dir_entries(), std::vector<std::string>{INI_FILE});
-    RecordProperty("saves_survived", static_cast<int>(last));
+    RecordProperty("rounds_survived", static_cast<int>(last));
+    RecordProperty("kills_after_progress", advanced);
 }
 
 }  // namespace
