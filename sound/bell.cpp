@@ -27,20 +27,21 @@ void put_tag(std::uint8_t* at, const char (&tag)[5]) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(tag[i]);
 }
 
-// Never destroyed: a player thread may still be reading one while the process ends.
-std::vector<std::uint8_t>& single_storage() {
-    static auto* v = new std::vector<std::uint8_t>();
-    return *v;
-}
-std::vector<std::uint8_t>& roll_storage() {
-    static auto* v = new std::vector<std::uint8_t>();
-    return *v;
-}
+// Constant-initialised, so the images can be referred to during any static initialisation, and
+// never destroyed (the union's destructor leaves the vector alone), so a player thread may still
+// be reading one while the process ends.
+union ImageStorage {
+    constexpr ImageStorage() : image() {}
+    ~ImageStorage() {}
+    std::vector<std::uint8_t> image;
+};
+constinit ImageStorage single_storage;
+constinit ImageStorage roll_storage;
 
 }  // namespace
 
-const std::vector<std::uint8_t>& WAV_BELL_SINGLE = single_storage();
-const std::vector<std::uint8_t>& WAV_BELL_200 = roll_storage();
+constinit const std::vector<std::uint8_t>& WAV_BELL_SINGLE = single_storage.image;
+constinit const std::vector<std::uint8_t>& WAV_BELL_200 = roll_storage.image;
 
 std::int16_t bell_pcm16(double gained) {
     if (std::isnan(gained)) return 0;
@@ -107,8 +108,8 @@ std::vector<std::uint8_t> synthesize_bell_wav(double total_seconds, double strik
 void init_bells() {
     static std::once_flag once;
     std::call_once(once, [] {
-        single_storage() = synthesize_bell_wav(0.65, 0.65, 4.5);
-        roll_storage() = synthesize_bell_wav(2.0, 0.12, 4.5);
+        single_storage.image = synthesize_bell_wav(0.65, 0.65, 4.5);
+        roll_storage.image = synthesize_bell_wav(2.0, 0.12, 4.5);
     });
 }
 

@@ -23,7 +23,8 @@ std::int16_t bell_pcm16(double gained);
 void init_bells();
 
 // One strike of 0.65 s and a two-second roll. Empty until init_bells() ran, immutable after.
-// They are never destroyed, so player threads may read them until the process is gone.
+// Usable from any static initialisation, and never destroyed, so player threads may read them
+// until the process is gone.
 extern const std::vector<std::uint8_t>& WAV_BELL_SINGLE;
 extern const std::vector<std::uint8_t>& WAV_BELL_200;
 
