@@ -1,0 +1,336 @@
+// The dashboard refresh: every row of its tables, read from play states, and the audit line.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/settings.h"
+#include "play/play_controller.h"
+#include "store/stats_store.h"
+#include "tests/play/fake_machine.h"
+
+namespace slot {
+namespace {
+
+using testing::FakeMachine;
+
+// What an idle base game at 5000 credits, bet 50, lock at 0 shows.
+DashboardView idle_view() {
+    DashboardView v;
+    v.credits_text = "5000";
+    v.bet_text = "50 CR";
+    v.win_text = "0";
+    v.bonus_text = "0";
+    v.mode_look = LabelLook{"BASE GAME", "#40C4FF"};
+    v.buy_bonus_look = ButtonLook{"LOCKED (80)", "#212121", "#757575"};
+    v.buy_bonus_enabled = false;
+    v.spin_text = "SPIN (50 CR)";
+    v.spin_background = "#00E676";
+    v.spin_enabled = true;
+    v.bet_dec_enabled = true;
+    v.bet_inc_enabled = true;
+    v.topup_enabled = false;
+    v.topup_background = "#1C2E24";
+    v.topup_foreground = "#526E60";
+    return v;
+}
+
+struct Case {
+    const char* name;
+    std::function<void(FakeMachine&)> state;
+    std::function<void(DashboardView&)> expect;  // changes to idle_view()
+};
+
+class Dashboard : public ::testing::Test {
+protected:
+    void SetUp() override { dir_.load_fresh(); }
+    testing::StatsDir dir_;
+};
+
+TEST_F(Dashboard, RowsByPlayState) {
+    const auto busy_buy = [](DashboardView& v) {  // not idle: buy keeps its look, disabled
+        v.buy_bonus_look.reset();
+        v.buy_bonus_enabled = false;
+    };
+    const Case cases[] = {
+        {"idle at start", [](FakeMachine&) {}, [](DashboardView&) {}},
+        {"lock one short", [](FakeMachine& m) { m.spins_without_bonus = 79; },
+         [](DashboardView& v) { v.buy_bonus_look->text = "LOCKED (1)"; }},
+        {"lock reached, price covered",
+         [](FakeMachine& m) { m.spins_without_bonus = 80; },
+         [](DashboardView& v) {
+             v.buy_bonus_look = ButtonLook{"BUY BONUS\n(1,200 CR)", "#E65100", "#FFFFFF"};
+             v.buy_bonus_enabled = true;
+         }},
+        {"lock far past 80 is not capped",
+         [](FakeMachine& m) { m.spins_without_bonus = 5000; },
+         [](DashboardView& v) {
+             v.buy_bonus_look = ButtonLook{"BUY BONUS\n(1,200 CR)", "#E65100", "#FFFFFF"};
+             v.buy_bonus_enabled = true;
+         }},
+        {"balance exactly the price",
+         [](FakeMachine& m) {
+             m.spins_without_bonus = 80;
+             m.credits = 1200;
+             m.display_credits = 1200;
+         },
+         [](DashboardView& v) {
+             v.credits_text = "1200";
+             v.buy_bonus_look = ButtonLook{"BUY BONUS\n(1,200 CR)", "#E65100", "#FFFFFF"};
+             v.buy_bonus_enabled = true;
+         }},
+        {"balance one below the price",
+         [](FakeMachine& m) {
+             m.spins_without_bonus = 80;
+             m.credits = 1199;
+             m.display_credits = 1199;
+         },
+         [](DashboardView& v) {
+             v.credits_text = "1199";
+             v.buy_bonus_look = ButtonLook{"NEED 1,200 CR", "#37474F", "#FF8A80"};
+         }},
+        {"price compared with the true balance, not the shown one",
+         [](FakeMachine& m) {
+             m.spins_without_bonus = 80;
+             m.credits = 1199;
+             m.display_credits = 1300;
+         },
+         [](DashboardView& v) {
+             v.credits_text = "1300";
+             v.buy_bonus_look = ButtonLook{"NEED 1,200 CR", "#37474F", "#FF8A80"};
+         }},
+        {"highest price with group separators",
+         [](FakeMachine& m) {
+             VOLATILITY_INDEX = 2;
+             RTP_INDEX = 11;
+             m.bet_amount = 500;
+             m.spins_without_bonus = 80;
+             m.credits = 19999;
+             m.display_credits = 19999;
+         },
+         [](DashboardView& v) {
+             v.credits_text = "19999";
+             v.bet_text = "500 CR";
+             v.spin_text = "SPIN (500 CR)";
+             v.bet_inc_enabled = false;
+             v.buy_bonus_look = ButtonLook{"NEED 20,000 CR", "#37474F", "#FF8A80"};
+         }},
+        {"base spin running",
+         [](FakeMachine& m) { m.is_spinning = true; },
+         [&](DashboardView& v) {
+             busy_buy(v);
+             v.spin_enabled = false;
+             v.bet_dec_enabled.reset();
+             v.bet_inc_enabled.reset();
+         }},
+        {"base win rolling up",
+         [](FakeMachine& m) {
+             m.is_spinning = true;
+             m.is_rolling_up = true;
+         },
+         [&](DashboardView& v) {
+             busy_buy(v);
+             v.mode_look.reset();
+             v.spin_text = "SKIP / CLAIM ⏩";
+             v.spin_background = "#FFA000";
+             v.spin_enabled = true;
+             v.bet_dec_enabled = false;
+             v.bet_inc_enabled = false;
+         }},
+        {"bonus rolling up (no spin flag)",
+         [](FakeMachine& m) { m.is_rolling_up = true; },
+         [&](DashboardView& v) {
+             busy_buy(v);
+             v.mode_look.reset();
+             v.spin_text = "SKIP / CLAIM ⏩";
+             v.spin_background = "#FFA000";
+             v.bet_dec_enabled = false;
+             v.bet_inc_enabled = false;
+         }},
+        {"between free games",
+         [](FakeMachine& m) { m.free_spins_left = 3; },
+         [&](DashboardView& v) {
+             busy_buy(v);
+             v.mode_look = LabelLook{"FREE (3)", "#FFD700"};
+             v.spin_text = "FREE SPIN (3)";
+             v.spin_background = "#FFD700";
+             v.spin_enabled = true;
+             v.bet_dec_enabled = false;
+             v.bet_inc_enabled = false;
+         }},
+        {"free game spinning, balance below bet",
+         [](FakeMachine& m) {
+             m.free_spins_left = 1;
+             m.is_spinning = true;
+             m.credits = 10;
+             m.display_credits = 10;
+         },
+         [&](DashboardView& v) {
+             busy_buy(v);
+             v.credits_text = "10";
+             v.mode_look = LabelLook{"FREE (1)", "#FFD700"};
+             v.spin_text = "FREE SPIN (1)";
+             v.spin_background = "#FFD700";
+             v.spin_enabled = false;
+             v.bet_dec_enabled = false;
+             v.bet_inc_enabled = false;
+         }},
+        {"minimum bet", [](FakeMachine& m) { m.bet_amount = 25; },
+         [](DashboardView& v) {
+             v.bet_text = "25 CR";
+             v.spin_text = "SPIN (25 CR)";
+             v.bet_dec_enabled = false;
+         }},
+        {"maximum bet", [](FakeMachine& m) { m.bet_amount = 500; },
+         [](DashboardView& v) {
+             v.bet_text = "500 CR";
+             v.spin_text = "SPIN (500 CR)";
+             v.bet_inc_enabled = false;
+         }},
+        {"balance below the bet offers the top-up",
+         [](FakeMachine& m) {
+             m.bet_amount = 25;
+             m.credits = 20;
+             m.display_credits = 20;
+         },
+         [](DashboardView& v) {
+             v.credits_text = "20";
+             v.bet_text = "25 CR";
+             v.spin_text = "SPIN (25 CR)";
+             v.bet_dec_enabled = false;
+             v.topup_enabled = true;
+             v.topup_background = "#00897B";
+             v.topup_foreground = "#FFFFFF";
+         }},
+        {"balance equal to the bet does not",
+         [](FakeMachine& m) {
+             m.credits = 50;
+             m.display_credits = 50;
+         },
+         [](DashboardView& v) { v.credits_text = "50"; }},
+        {"no top-up while spinning",
+         [](FakeMachine& m) {
+             m.credits = 20;
+             m.display_credits = 20;
+             m.is_spinning = true;
+         },
+         [&](DashboardView& v) {
+             busy_buy(v);
+             v.credits_text = "20";
+             v.spin_enabled = false;
+             v.bet_dec_enabled.reset();
+             v.bet_inc_enabled.reset();
+         }},
+        {"shown values round half to even",
+         [](FakeMachine& m) {
+             m.display_credits = 4999.5;
+             m.display_win = 2.5;
+             m.accumulated_bonus_bank = 700;
+         },
+         [](DashboardView& v) {
+             v.credits_text = "5000";
+             v.win_text = "2";
+             v.bonus_text = "700";
+         }},
+        {"shown win 3.5 reads 4",
+         [](FakeMachine& m) {
+             m.display_credits = 4975;
+             m.display_win = 3.5;
+         },
+         [](DashboardView& v) {
+             v.credits_text = "4975";
+             v.win_text = "4";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VOLATILITY_INDEX = 0;
+        RTP_INDEX = 7;
+        FakeMachine m;
+        m.init_play_state();
+        c.state(m);
+        DashboardView want = idle_view();
+        c.expect(want);
+        m.update_stats();
+        ASSERT_EQ(m.views.size(), 1u);
+        EXPECT_EQ(m.views[0], want);
+        EXPECT_TRUE(m.subtitles.empty()) << "the refresh never touches the audit line";
+    }
+}
+
+// The buy button keeps the look of the last idle refresh through a whole bonus.
+TEST_F(Dashboard, BuyButtonKeepsItsLastLookThroughABonus) {
+    FakeMachine m;
+    m.init_play_state();
+    m.spins_without_bonus = 23;
+    m.update_stats();
+    EXPECT_EQ(m.screen.buy.text, "LOCKED (57)");
+
+    m.spins_without_bonus = 24;  // the 24th paid spin starts and triggers
+    m.is_spinning = true;
+    m.update_stats();
+    m.spins_without_bonus = 0;  // lock restarted at the trigger's settlement
+    m.update_stats();
+    m.is_spinning = false;
+    m.free_spins_left = 8;
+    m.update_stats();
+    m.is_spinning = true;
+    m.update_stats();
+    EXPECT_EQ(m.screen.buy.text, "LOCKED (57)");
+    EXPECT_FALSE(m.screen.buy_enabled);
+    EXPECT_EQ(m.screen.mode.text, "FREE (8)");
+
+    m.is_spinning = false;
+    m.free_spins_left = 0;  // collect: the first idle refresh after the bonus
+    m.update_stats();
+    EXPECT_EQ(m.screen.buy.text, "LOCKED (80)");
+    EXPECT_EQ(m.screen.mode.text, "BASE GAME");
+}
+
+// During a base spin the bet buttons keep what the refresh before the spin decided.
+TEST_F(Dashboard, BetButtonsKeepTheirStateDuringABaseSpin) {
+    FakeMachine m;
+    m.init_play_state();
+    m.bet_amount = 25;
+    m.update_stats();
+    m.is_spinning = true;
+    m.update_stats();
+    EXPECT_FALSE(m.screen.bet_dec_enabled);
+    EXPECT_TRUE(m.screen.bet_inc_enabled);
+    EXPECT_FALSE(m.screen.spin_enabled);
+}
+
+TEST_F(Dashboard, AuditLineOfTheCurrentCombo) {
+    FakeMachine m;
+    m.refresh_subtitle_line();
+    add_stats_for_combo("CLASSIC", 95, 1234567, 1200000);
+    m.refresh_subtitle_line();
+    VOLATILITY_INDEX = 2;
+    RTP_INDEX = 0;
+    m.refresh_subtitle_line();
+    add_stats_for_combo("EXTREME", 88, 3, 1);
+    m.refresh_subtitle_line();
+    ASSERT_EQ(m.subtitles.size(), 4u);
+    EXPECT_EQ(m.subtitles[0], "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
+    EXPECT_EQ(m.subtitles[1], "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 1,234,567 | OUT: 1,200,000 | RTP: 97.20%]");
+    EXPECT_EQ(m.subtitles[2], "1024 WAYS • EXTREME MODE (88% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
+    EXPECT_EQ(m.subtitles[3], "1024 WAYS • EXTREME MODE (88% TARGET) [IN: 3 | OUT: 1 | RTP: 33.33%]");
+    EXPECT_TRUE(m.views.empty()) << "the audit line never refreshes the stat boxes";
+}
+
+TEST_F(Dashboard, BonusPriceFollowsBetModeAndRtp) {
+    FakeMachine m;
+    m.init_play_state();
+    const struct {
+        int vol, rtp_idx, bet;
+        std::int64_t price;
+    } cases[] = {{0, 7, 50, 1200}, {1, 7, 50, 1500}, {2, 7, 50, 1900}, {0, 0, 25, 575}, {2, 11, 500, 20000}};
+    for (const auto& c : cases) {
+        VOLATILITY_INDEX = c.vol;
+        RTP_INDEX = c.rtp_idx;
+        m.bet_amount = c.bet;
+        EXPECT_EQ(m.calculate_bonus_cost(), c.price) << c.vol << " " << c.rtp_idx << " " << c.bet;
+    }
+}
+
+}  // namespace
+}  // namespace slot

@@ -1,0 +1,132 @@
+// The virtual clock behind every timed test, and the machine's ownership of its timers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "play/platform.h"
+#include "play/testing/doubles.h"
+#include "tests/play/fake_machine.h"
+
+namespace slot {
+namespace {
+
+TEST(VirtualClock, RunsDueCallbacksInTimeOrderAndTiesInSchedulingOrder) {
+    VirtualClock clock;
+    std::vector<std::string> log;
+    clock.schedule(30, [&] { log.push_back("c30"); });
+    clock.schedule(10, [&] { log.push_back("a10"); });
+    clock.schedule(10, [&] { log.push_back("b10"); });
+    clock.schedule(31, [&] { log.push_back("d31"); });
+
+    EXPECT_EQ(clock.advance(9), 0);
+    EXPECT_EQ(clock.advance(21), 3);  // now 30: the timer due at 30 runs, the one at 31 does not
+    EXPECT_EQ(log, (std::vector<std::string>{"a10", "b10", "c30"}));
+    EXPECT_EQ(clock.now_ms(), 30);
+    EXPECT_EQ(clock.next_due_in(), 1);
+}
+
+TEST(VirtualClock, CallbackSeesItsOwnDueTimeAndChainsWithinOneAdvance) {
+    VirtualClock clock;
+    std::vector<std::int64_t> fired_at;
+    std::function<void()> tick = [&] {
+        fired_at.push_back(clock.now_ms());
+        if (fired_at.size() < 5) clock.schedule(35, tick);
+    };
+    clock.schedule(0, tick);
+    // One advance past the whole chain runs it all, each tick at its own time.
+    EXPECT_EQ(clock.advance(1000), 5);
+    EXPECT_EQ(fired_at, (std::vector<std::int64_t>{0, 35, 70, 105, 140}));
+    EXPECT_EQ(clock.now_ms(), 1000);
+}
+
+TEST(VirtualClock, CancelOfPendingFiredUnknownAndSelf) {
+    VirtualClock clock;
+    int a = 0, b = 0;
+    const TimerId ta = clock.schedule(5, [&] { ++a; });
+    const TimerId tb = clock.schedule(5, [&] { ++b; });
+    clock.cancel(tb);
+    EXPECT_FALSE(clock.is_pending(tb));
+    clock.advance(5);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 0);
+    // Cancelling what has fired, was cancelled or never existed changes nothing.
+    clock.cancel(ta);
+    clock.cancel(tb);
+    clock.cancel(9999);
+    int c = 0;
+    TimerId self = 0;
+    self = clock.schedule(1, [&] {
+        clock.cancel(self);  // a timer cancelling itself while it runs
+        ++c;
+    });
+    const TimerId later = clock.schedule(2, [&] { ++c; });
+    clock.advance(10);
+    EXPECT_EQ(c, 2);
+    EXPECT_FALSE(clock.is_pending(later));
+    EXPECT_EQ(clock.pending_count(), 0u);
+}
+
+TEST(VirtualClock, NegativeDelayRunsAtOnceAndIdleRunGuardsEndlessChains) {
+    VirtualClock clock;
+    int n = 0;
+    clock.schedule(-50, [&] { ++n; });
+    EXPECT_EQ(clock.advance(0), 1);
+    EXPECT_EQ(clock.now_ms(), 0);
+
+    std::function<void()> forever = [&] { clock.schedule(10, forever); };
+    clock.schedule(10, forever);
+    EXPECT_EQ(clock.run_until_idle(100), 100);
+    EXPECT_EQ(clock.now_ms(), 1000);
+    EXPECT_EQ(clock.pending_count(), 1u);
+}
+
+TEST(MachineTimers, PendingTimersAreCancelledWhenTheMachineGoes) {
+    auto clock = std::make_shared<VirtualClock>();
+    int ran = 0;
+    {
+        testing::FakeMachine m(Platform{clock, nullptr, nullptr, nullptr, nullptr});
+        m.schedule_timer(10, [&] { ++ran; });
+        std::optional<TimerId> held = m.schedule_timer(20, [&] { ++ran; });
+        m.schedule_timer(500, [&] { ++ran; });
+        clock->advance(10);
+        EXPECT_EQ(ran, 1);
+        m.cancel_timer(held);
+        EXPECT_FALSE(held.has_value());
+        EXPECT_EQ(clock->pending_count(), 1u);
+    }
+    // The machine is gone: its last timer must never run on it.
+    EXPECT_EQ(clock->pending_count(), 0u);
+    clock->advance(10'000);
+    EXPECT_EQ(ran, 1);
+}
+
+TEST(Doubles, ScriptedDrawsThenFallBack) {
+    testing::ScriptedGridSource src;
+    Grid g{};
+    for (auto& row : g) row.fill(Symbol::NET);
+    src.push_grid(g);
+    src.push_symbols({Symbol::COIN, Symbol::TABLE});
+    const ReelPools pools = get_calibrated_reel_pools(0);
+    const Outcome first = src.draw_outcome(pools, true, 2, 99);
+    EXPECT_EQ(first.grid, g);
+    EXPECT_EQ(first.wild_mults[0][0], 1);
+    ASSERT_EQ(src.draw_calls.size(), 1u);
+    EXPECT_TRUE(src.draw_calls[0].is_bonus);
+    EXPECT_EQ(src.draw_calls[0].vol_idx, 2);
+    EXPECT_EQ(src.draw_calls[0].rtp_pct, 99);
+    (void)src.draw_outcome(pools, false, 0, 95);  // queue empty: the machine's own draw
+    EXPECT_EQ(src.draw_regular_symbol(), Symbol::COIN);
+    EXPECT_EQ(src.draw_regular_symbol(), Symbol::TABLE);
+    EXPECT_EQ(src.draw_regular_symbol(), Symbol::BLACK_PADDLE);
+
+    testing::RecordingDialogs d;
+    d.answers = {true};
+    EXPECT_TRUE(d.ask_yes_no("T", "Q?"));
+    EXPECT_FALSE(d.ask_yes_no("T", "Q?"));  // no answer left: no
+    ASSERT_EQ(d.shown.size(), 2u);
+    EXPECT_EQ(d.shown[0].title, "T");
+}
+
+}  // namespace
+}  // namespace slot
