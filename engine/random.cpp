@@ -5,6 +5,7 @@
 #include <mutex>
 #include <numeric>
 #include <random>
+#include <unordered_set>
 
 namespace slot {
 
@@ -104,12 +105,28 @@ void Rng::jump() {
 std::vector<std::size_t> Rng::sample(std::size_t k, std::size_t n) {
     if (k > n) throw std::invalid_argument("Rng::sample: k > n");
     std::vector<std::size_t> out;
+    if (k == 0) return out;
+    if (k <= SMALL_SAMPLE_MAX && n <= PIECE_RANGE) {
+        // The draw of sample_small, so both give the same positions from the same state.
+        std::array<std::uint32_t, SMALL_SAMPLE_MAX> pos{};
+        sample_pieces(pos.data(), k, static_cast<std::uint32_t>(n), next_u64());
+        out.assign(pos.begin(), pos.begin() + static_cast<std::ptrdiff_t>(k));
+        return out;
+    }
     out.reserve(k);
     if (k <= SMALL_SAMPLE_MAX) {
-        // The same rejection draw as sample_small, so both give the same positions.
-        while (out.size() < k) {
+        while (out.size() < k) {  // as sample_wide
             const auto p = static_cast<std::size_t>(below(n));
             if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+        }
+        return out;
+    }
+    if (n / 4 > k) {
+        // Few of many: draw again on a repeat; never a table of all n positions.
+        std::unordered_set<std::size_t> taken;
+        while (out.size() < k) {
+            const auto p = static_cast<std::size_t>(below(n));
+            if (taken.insert(p).second) out.push_back(p);
         }
         return out;
     }

@@ -75,30 +75,42 @@ public:
 
     // k distinct positions of 0..n-1 in the random order of drawing; every ordered k-tuple is
     // equally likely. Throws std::invalid_argument when k > n.
+    //
+    // For k <= 16 a position that is already taken is drawn again. When n <= 65536 the positions
+    // come from 16-bit pieces of the generator's outputs, four per output, lowest piece first,
+    // each reduced to [0, n) without bias by Lemire's method (a piece that would bias is skipped);
+    // a sample always starts on a fresh output. Larger n use below() per pick, larger k a
+    // partial Fisher-Yates shuffle.
     std::vector<std::size_t> sample(std::size_t k, std::size_t n);
 
-    // Same draw as sample(K, n) into a fixed array: no allocation, for the hot path.
-    // Small k: draw until a position not yet taken comes up (each pick uniform among the rest).
+    // The same draw as sample(K, n), into a fixed array: no allocation, for the hot path.
     template <std::size_t K>
     std::array<std::uint32_t, K> sample_small(std::uint32_t n) {
-        static_assert(K <= SMALL_SAMPLE_MAX);
+        static_assert(K >= 1 && K <= SMALL_SAMPLE_MAX);
         if (K > n) throw std::invalid_argument("Rng::sample: k > n");
-        std::array<std::uint32_t, K> out{};
-        for (std::size_t i = 0; i < K; ++i) {
-            for (;;) {
-                const auto p = static_cast<std::uint32_t>(below(n));
-                bool taken = false;
-                for (std::size_t j = 0; j < i; ++j) taken |= (out[j] == p);
-                if (!taken) {
-                    out[i] = p;
-                    break;
-                }
-            }
+        std::array<std::uint32_t, K> out;
+        if (n > PIECE_RANGE) {
+            sample_wide(out.data(), K, n);
+            return out;
         }
+        const std::uint64_t first = next_u64();
+        if constexpr (K == 4) {
+            // Mostly the four pieces of one output are all usable and all different.
+            const std::uint32_t m0 = static_cast<std::uint32_t>(first & 0xFFFF) * n;
+            const std::uint32_t m1 = static_cast<std::uint32_t>((first >> 16) & 0xFFFF) * n;
+            const std::uint32_t m2 = static_cast<std::uint32_t>((first >> 32) & 0xFFFF) * n;
+            const std::uint32_t m3 = static_cast<std::uint32_t>(first >> 48) * n;
+            const std::uint32_t p0 = m0 >> 16, p1 = m1 >> 16, p2 = m2 >> 16, p3 = m3 >> 16;
+            const bool usable = ((m0 & 0xFFFF) >= n) & ((m1 & 0xFFFF) >= n) & ((m2 & 0xFFFF) >= n) &
+                                ((m3 & 0xFFFF) >= n);
+            const bool distinct = (p0 != p1) & (p0 != p2) & (p0 != p3) & (p1 != p2) & (p1 != p3) & (p2 != p3);
+            if (usable & distinct) return {p0, p1, p2, p3};
+        }
+        sample_pieces(out.data(), K, n, first);
         return out;
     }
-    // sample() draws by rejection up to this k and by a partial Fisher-Yates shuffle above it.
     static constexpr std::size_t SMALL_SAMPLE_MAX = 16;
+    static constexpr std::uint32_t PIECE_RANGE = 0x10000;
 
     // Advance by 2^128 draws: the process-wide sequence hands out states this far apart.
     void jump();
@@ -106,6 +118,35 @@ public:
     friend bool operator==(const Rng& a, const Rng& b) { return a.s_ == b.s_; }
 
 private:
+    // Draws k distinct positions from 16-bit pieces, the first four taken from `first`.
+    void sample_pieces(std::uint32_t* out, std::size_t k, std::uint32_t n, std::uint64_t first) {
+        std::uint64_t bits = first;
+        int pieces_left = 4;
+        for (std::size_t i = 0; i < k;) {
+            if (pieces_left == 0) {
+                bits = next_u64();
+                pieces_left = 4;
+            }
+            const std::uint32_t m = static_cast<std::uint32_t>(bits & 0xFFFF) * n;
+            bits >>= 16;
+            --pieces_left;
+            const std::uint32_t low = m & 0xFFFF;
+            if (low < n && low < (PIECE_RANGE - n) % n) continue;  // would bias
+            const std::uint32_t p = m >> 16;
+            bool taken = false;
+            for (std::size_t j = 0; j < i; ++j) taken |= out[j] == p;
+            if (!taken) out[i++] = p;
+        }
+    }
+    void sample_wide(std::uint32_t* out, std::size_t k, std::uint32_t n) {
+        for (std::size_t i = 0; i < k;) {
+            const auto p = static_cast<std::uint32_t>(below(n));
+            bool taken = false;
+            for (std::size_t j = 0; j < i; ++j) taken |= out[j] == p;
+            if (!taken) out[i++] = p;
+        }
+    }
+
     static constexpr std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
     State s_{};
 };

@@ -1,8 +1,10 @@
 #include "engine/reels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
+#include "engine/column_bits.h"
 #include "engine/pricing.h"
 #include "engine/symbols.h"
 
@@ -96,12 +98,20 @@ int multiplier_for(double u, int vol_idx, int rtp_pct) {
     }
 }
 
-void clean_column(std::array<Symbol, ROWS>& picks, int col, Rng& rng) {
-    // Four different symbols: no pass can act (every limit is at least 1), and no draw is used.
-    if (picks[0] != picks[1] && picks[0] != picks[2] && picks[0] != picks[3] && picks[1] != picks[2] &&
-        picks[1] != picks[3] && picks[2] != picks[3]) {
-        return;
-    }
+namespace {
+
+// A pass acts only on two or more scatters or on three or more of one symbol (every other limit
+// is at least 2), and such a symbol must stand in row 0 or row 1. Mostly there is nothing to do.
+inline bool needs_passes(const std::array<Symbol, ROWS>& picks) {
+    std::uint32_t w;
+    static_assert(sizeof(w) == sizeof(picks));
+    std::memcpy(&w, picks.data(), sizeof(w));
+    return detail::count_bytes_equal(w, static_cast<std::uint32_t>(picks[0])) >= 3 ||
+           detail::count_bytes_equal(w, static_cast<std::uint32_t>(picks[1])) >= 3 ||
+           detail::count_bytes_equal(w, static_cast<std::uint32_t>(Symbol::GOLD_BALL)) >= 2;
+}
+
+void run_passes(std::array<Symbol, ROWS>& picks, int col, Rng& rng) {
     cap_symbol(picks, Symbol::GOLD_BALL, 1, SCATTER_PADDLE_FILL, rng);
     const int paddle_limit = PADDLE_STACK_LIMITS[static_cast<std::size_t>(col)];
     cap_symbol(picks, Symbol::BLACK_PADDLE, paddle_limit, SCATTER_PADDLE_FILL, rng);
@@ -109,27 +119,45 @@ void clean_column(std::array<Symbol, ROWS>& picks, int col, Rng& rng) {
     for (Symbol s : REGULAR_PASS_ORDER) cap_symbol(picks, s, REGULAR_STACK_LIMIT, REGULAR_FILL, rng);
 }
 
+// The generator goes in and out by value so that the draw loop can keep its state in registers.
+[[gnu::noinline]] Rng run_passes_by_value(std::array<Symbol, ROWS>& picks, int col, Rng rng) {
+    run_passes(picks, col, rng);
+    return rng;
+}
+
+}  // namespace
+
+void clean_column(std::array<Symbol, ROWS>& picks, int col, Rng& rng) {
+    if (needs_passes(picks)) run_passes(picks, col, rng);
+}
+
 Outcome generate_grid_outcome(const ReelPools& pools, bool is_bonus, int vol_idx, int rtp_pct, Rng& rng) {
     check_mode(vol_idx);
+    for (const ReelPool& pool : pools) {
+        if (pool.size() < ROWS) throw std::invalid_argument("reel pool with fewer than 4 entries");
+    }
+    // A local copy of the generator: stores of symbols (bytes) could otherwise alias its state
+    // and force it through memory on every draw.
+    Rng local = rng;
     Outcome out;
     for (auto& row : out.wild_mults) row.fill(1);
     for (int c = 0; c < COLS; ++c) {
         const ReelPool& pool = pools[static_cast<std::size_t>(c)];
-        if (pool.size() < ROWS) throw std::invalid_argument("reel pool with fewer than 4 entries");
-        const auto pos = rng.sample_small<ROWS>(static_cast<std::uint32_t>(pool.size()));
+        const auto pos = local.sample_small<ROWS>(static_cast<std::uint32_t>(pool.size()));
         std::array<Symbol, ROWS> picks{pool[pos[0]], pool[pos[1]], pool[pos[2]], pool[pos[3]]};
-        clean_column(picks, c, rng);
-        bool has_mult_wild = false;
+        if (needs_passes(picks)) local = run_passes_by_value(picks, c, local);
+        bool has_mult_wild = !is_bonus || c < 1 || c > 3;
         for (int r = 0; r < ROWS; ++r) {
-            out.grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = picks[static_cast<std::size_t>(r)];
-            if (is_bonus && picks[static_cast<std::size_t>(r)] == Symbol::WILD && c >= 1 && c <= 3 &&
-                !has_mult_wild) {
+            const Symbol s = picks[static_cast<std::size_t>(r)];
+            out.grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = s;
+            if (s == Symbol::WILD && !has_mult_wild) {
                 out.wild_mults[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
-                    multiplier_for(rng.uniform(), vol_idx, rtp_pct);
+                    multiplier_for(local.uniform(), vol_idx, rtp_pct);
                 has_mult_wild = true;
             }
         }
     }
+    rng = local;
     return out;
 }
 

@@ -42,12 +42,6 @@ inline double settle(double raw, bool round_to_int) {
     return round_to_int ? static_cast<double>(round_half_even(raw)) : raw;
 }
 
-// Number of bytes of w equal to b (four rows of a column packed in a word).
-inline int count_bytes_equal(std::uint32_t w, std::uint32_t b) {
-    const std::uint32_t v = w ^ (b * 0x01010101u);
-    const std::uint32_t nonzero = (((v & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | v) & 0x80808080u;
-    return 4 - std::popcount(nonzero);
-}
 
 }  // namespace
 
@@ -111,61 +105,91 @@ EvalResult evaluate_1024_ways_core(const Grid& grid, const WildMults& wild_mults
     return res;
 }
 
+namespace {
+
+// A column as a count vector: four bits per symbol (nibble i counts Symbol i), so one word holds
+// a reel's counts of all thirteen symbols. Counts never exceed 4, so nibbles never carry.
+constexpr std::uint64_t REGULAR_ONES = 0x11111111111ull;  // the low bit of each regular nibble
+constexpr int WILD_SHIFT = 4 * static_cast<int>(Symbol::WILD);
+constexpr int SCATTER_SHIFT = 4 * static_cast<int>(Symbol::GOLD_BALL);
+// Targets that pay from two reels on (the others need three).
+constexpr std::uint64_t TWO_REEL_PAYERS = [] {
+    std::uint64_t m = 0;
+    for (int s = 0; s < REGULAR_COUNT; ++s)
+        if (has_line_pay(static_cast<Symbol>(s), 2)) m |= 1ull << (4 * s);
+    return m;
+}();
+
+inline std::uint64_t count_vector(const Grid& g, int c) {
+    std::uint64_t v = 0;
+    for (int r = 0; r < ROWS; ++r) {
+        const auto s = static_cast<unsigned>(at(g, r, c));
+        v += s < SYMBOL_COUNT ? 1ull << (4 * s) : 0;  // an unknown value matches nothing
+    }
+    return v;
+}
+
+// Low bit of each nibble set where the nibble is not zero (nibbles hold 0..4).
+inline std::uint64_t nonzero_nibbles(std::uint64_t v) { return (v | (v >> 1) | (v >> 2)) & REGULAR_ONES; }
+
+// Line pays as doubles, by symbol and run length.
+constexpr auto PAY_TABLE = [] {
+    std::array<std::array<double, 6>, REGULAR_COUNT> t{};
+    for (std::size_t s = 0; s < t.size(); ++s)
+        for (std::size_t len = 0; len < 6; ++len) t[s][len] = BASE_PAYTABLE[s][len];
+    return t;
+}();
+
+}  // namespace
+
 WaysTotal evaluate_1024_ways_total(const Grid& grid, const WildMults& wild_mults, bool is_bonus, int vol_idx,
                                    int rtp_pct, int bet_amount, bool round_to_int) {
     const double scale = bet_amount / 50.0;
     const double f = effective_factor(vol_idx, rtp_pct);
 
-    // Columns as words of four row bytes, with their wild counts and multiplier sums.
-    std::array<std::uint32_t, COLS> col{};
-    std::array<int, COLS> wilds{};
-    std::array<std::int64_t, COLS> mult_sum{};
+    // Per reel: the matches of every regular target at once (its own cells plus the wilds), and
+    // the column multiplier (1 where the column has no wild, which leaves a group unchanged).
+    std::array<std::uint64_t, COLS> matches{};
+    std::array<std::int64_t, COLS> col_mult{1, 1, 1, 1, 1};
     int scatters = 0;
+    // alive[k]: targets whose run covers reels 1..k+1.
+    std::array<std::uint64_t, COLS> alive{};
+    std::uint64_t run = REGULAR_ONES;
     for (int c = 0; c < COLS; ++c) {
-        std::uint32_t w = 0;
-        for (int r = 0; r < ROWS; ++r) w |= static_cast<std::uint32_t>(at(grid, r, c)) << (8 * r);
-        col[static_cast<std::size_t>(c)] = w;
-        const int n = count_bytes_equal(w, static_cast<std::uint32_t>(Symbol::WILD));
-        wilds[static_cast<std::size_t>(c)] = n;
-        if (n > 0) {
+        const std::uint64_t v = count_vector(grid, c);
+        const auto wilds = static_cast<std::uint64_t>((v >> WILD_SHIFT) & 0xF);
+        scatters += static_cast<int>((v >> SCATTER_SHIFT) & 0xF);
+        const std::uint64_t m = (v & (REGULAR_ONES * 0xF)) + wilds * REGULAR_ONES;
+        matches[static_cast<std::size_t>(c)] = m;
+        run &= nonzero_nibbles(m);
+        alive[static_cast<std::size_t>(c)] = run;
+        if (wilds != 0) {
             std::int64_t sum = 0;
             for (int r = 0; r < ROWS; ++r) {
                 if (at(grid, r, c) == Symbol::WILD) sum += wild_mult_at(wild_mults, r, c);
             }
-            mult_sum[static_cast<std::size_t>(c)] = sum;
-        }
-        scatters += count_bytes_equal(w, static_cast<std::uint32_t>(Symbol::GOLD_BALL));
-    }
-
-    // Only symbols on reel 1 (or all of them, if reel 1 holds a wild) can start a run.
-    constexpr std::uint32_t REGULAR_MASK = (1u << REGULAR_COUNT) - 1;
-    std::uint32_t starters = 0;
-    if (wilds[0] > 0) {
-        starters = REGULAR_MASK;
-    } else {
-        for (int r = 0; r < ROWS; ++r) {
-            const auto s = static_cast<std::uint32_t>(at(grid, r, 0));
-            if (s < REGULAR_COUNT) starters |= 1u << s;
+            col_mult[static_cast<std::size_t>(c)] = sum;
         }
     }
 
+    // Winning targets, taken in pay-table order so the total adds up exactly as in the full
+    // evaluation; mostly there are none or one.
     WaysTotal out;
-    while (starters != 0) {
-        const auto t = static_cast<std::uint32_t>(std::countr_zero(starters));
-        starters &= starters - 1;
-        int ways = 1;
+    std::uint64_t winners = (alive[1] & TWO_REEL_PAYERS) | alive[2];
+    while (winners != 0) {
+        const int shift = std::countr_zero(winners) & ~3;
+        winners &= winners - 1;
+        const auto t = static_cast<std::size_t>(shift / 4);
         int length = 0;
+        int ways = 1;
         std::int64_t group_mult = 1;
-        for (int c = 0; c < COLS; ++c) {
-            const int n = count_bytes_equal(col[static_cast<std::size_t>(c)], t) + wilds[static_cast<std::size_t>(c)];
-            if (n == 0) break;
-            ways *= n;
-            if (wilds[static_cast<std::size_t>(c)] > 0) group_mult *= mult_sum[static_cast<std::size_t>(c)];
+        for (int c = 0; c < COLS && ((alive[static_cast<std::size_t>(c)] >> shift) & 1); ++c) {
             ++length;
+            ways *= static_cast<int>((matches[static_cast<std::size_t>(c)] >> shift) & 0xF);
+            group_mult *= col_mult[static_cast<std::size_t>(c)];
         }
-        const auto sym = static_cast<Symbol>(t);
-        if (length < min_run_length(sym)) continue;
-        const double raw = line_pay(sym, length) * scale * ways * static_cast<double>(group_mult) * f;
+        const double raw = PAY_TABLE[t][static_cast<std::size_t>(length)] * scale * ways *
+                           static_cast<double>(group_mult) * f;
         out.total_payout += settle(raw, round_to_int);
     }
 

@@ -1,0 +1,95 @@
+// One spin of the simulation = one grid draw + one lean evaluation at bet 50, rounding off.
+// Target: a base-game spin in 100 ns or less on one core.
+#include <benchmark/benchmark.h>
+
+#include "engine/random.h"
+#include "engine/reels.h"
+#include "engine/ways.h"
+
+namespace {
+
+using namespace slot;
+
+void BM_BaseSpin(benchmark::State& state) {
+    const int vol = static_cast<int>(state.range(0));
+    const ReelPools pools = get_calibrated_reel_pools(vol);
+    Rng rng(42);
+    for (auto _ : state) {
+        const Outcome o = generate_grid_outcome(pools, false, vol, 95, rng);
+        const WaysTotal t = evaluate_1024_ways_total(o.grid, o.wild_mults, false, vol, 95, 50, false);
+        benchmark::DoNotOptimize(t);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BaseSpin)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_FreeSpin(benchmark::State& state) {
+    const int vol = static_cast<int>(state.range(0));
+    const ReelPools pools = get_calibrated_reel_pools(vol);
+    Rng rng(43);
+    for (auto _ : state) {
+        const Outcome o = generate_grid_outcome(pools, true, vol, 95, rng);
+        const WaysTotal t = evaluate_1024_ways_total(o.grid, o.wild_mults, true, vol, 95, 50, false);
+        benchmark::DoNotOptimize(t);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FreeSpin)->Arg(0)->Arg(1)->Arg(2);
+
+// The same base spin through the per-thread source, as the game and simulation call it.
+void BM_BaseSpinThreadRng(benchmark::State& state) {
+    const ReelPools pools = get_calibrated_reel_pools(0);
+    for (auto _ : state) {
+        const Outcome o = generate_grid_outcome(pools, false, 0, 95);
+        const WaysTotal t = evaluate_1024_ways_total(o.grid, o.wild_mults, false, 0, 95, 50, false);
+        benchmark::DoNotOptimize(t);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BaseSpinThreadRng);
+
+// The parts on their own.
+void BM_DrawBase(benchmark::State& state) {
+    const ReelPools pools = get_calibrated_reel_pools(0);
+    Rng rng(44);
+    for (auto _ : state) benchmark::DoNotOptimize(generate_grid_outcome(pools, false, 0, 95, rng));
+}
+BENCHMARK(BM_DrawBase);
+
+std::vector<Outcome> sample_grids(bool bonus) {
+    const ReelPools pools = get_calibrated_reel_pools(0);
+    Rng rng(45);
+    std::vector<Outcome> v;
+    for (int i = 0; i < 4096; ++i) v.push_back(generate_grid_outcome(pools, bonus, 0, 95, rng));
+    return v;
+}
+
+void BM_LeanEvaluation(benchmark::State& state) {
+    const auto grids = sample_grids(false);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Outcome& o = grids[i++ & 4095];
+        benchmark::DoNotOptimize(evaluate_1024_ways_total(o.grid, o.wild_mults, false, 0, 95, 50, false));
+    }
+}
+BENCHMARK(BM_LeanEvaluation);
+
+void BM_FullEvaluation(benchmark::State& state) {
+    const auto grids = sample_grids(false);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Outcome& o = grids[i++ & 4095];
+        benchmark::DoNotOptimize(evaluate_1024_ways_core(o.grid, o.wild_mults, false, 0, 95, 50, true));
+    }
+}
+BENCHMARK(BM_FullEvaluation);
+
+void BM_RngNext(benchmark::State& state) {
+    Rng rng(46);
+    for (auto _ : state) benchmark::DoNotOptimize(rng.next_u64());
+}
+BENCHMARK(BM_RngNext);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,121 @@
+// Headless Monte Carlo RTP run over the 36 combos of mode and target RTP, optionally on worker threads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/random.h"
+#include "engine/reels.h"
+#include "engine/types.h"
+#include "engine/ways.h"
+
+namespace slot {
+
+// Every simulated spin is played at this bet, so pays come straight from the tables.
+inline constexpr int SIM_BET = 50;
+inline constexpr int SIM_COMBO_COUNT = 36;
+// How many base spins a combo plays between two looks at the stop signal.
+inline constexpr std::int64_t SIM_STOP_CHECK_SPINS = 4096;
+// Largest spin count whose coin in (spins x 50) still fits the counters.
+inline constexpr std::int64_t SIM_MAX_SPINS = INT64_MAX / SIM_BET;
+
+struct ComboResult {
+    std::string_view mode;  // one of VOLATILITY_MODES (static storage: safe to hand to any thread)
+    int target_rtp = 0;
+    std::int64_t coin_in = 0;  // base spins x 50; free games cost nothing
+    double coin_out = 0.0;     // unrounded sum of every base spin's and free game's total payout
+    double act_rtp = 0.0;      // coin_out / coin_in x 100, 0 when nothing was staked
+};
+
+// Called before each combo: running index (1-based), number of combos in the run, mode name, RTP.
+using SimProgressFn = std::function<void(int index, int total, std::string_view mode, int rtp_pct)>;
+// Called after each combo with its result.
+using SimResultFn = std::function<void(const ComboResult&)>;
+
+struct SimOptions {
+    // Worker threads playing combos side by side; 0 means one per core. Callbacks always arrive
+    // one at a time on the calling thread, in combo order, whatever the count.
+    int threads = 0;
+    // With a seed, each combo's stream is derived from the seed and the combo alone, so a run is
+    // repeatable and gives the same figures for every thread count and every combo filter.
+    std::optional<std::uint64_t> seed;
+    // Restrict the run to these mode indexes (0..2) and target RTPs (88..99); empty means all.
+    // The walk order stays modes outer, RTPs inner, and progress counts only the chosen combos.
+    std::vector<int> modes;
+    std::vector<int> rtps;
+    // Run the workers at a lower scheduling priority so that an interactive thread stays smooth.
+    bool background_priority = false;
+};
+
+// Plays `spins` base spins (with every free game they award) for each combo and reports as it
+// goes. Returns when every combo is done, or as soon as it sees `stop` set: it looks before each
+// progress notice, before each result and every SIM_STOP_CHECK_SPINS spins inside a combo, and
+// after seeing it makes no further call. Throws std::invalid_argument for a negative spin count,
+// a count above SIM_MAX_SPINS or a bad option, before any callback; an exception thrown by a
+// callback ends the run (its workers stopped and joined) and propagates.
+void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, const SimResultFn& result_cb,
+                        const std::atomic<bool>& stop);
+void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, const SimResultFn& result_cb,
+                        const std::atomic<bool>& stop, const SimOptions& options);
+
+// Number of worker threads a run with these options uses for `combos` combos.
+int sim_worker_count(const SimOptions& options, int combos);
+
+// Position of a combo in the full walk (CLASSIC 88 is 0, EXTREME 99 is 35): the seeded stream key.
+constexpr int sim_combo_index(int vol_idx, int rtp_pct) { return vol_idx * 12 + (rtp_pct - 88); }
+
+// The stream of one combo in a seeded run: the seed's stream advanced by 2^128 draws per combo
+// index, so no two combos ever share draws.
+Rng sim_combo_rng(std::uint64_t seed, int combo_index);
+
+// One simulated spin: draw and evaluate at bet 50 without rounding, without allocation. It uses
+// the random source exactly as generate_grid_outcome does (the same sample_small, clean_column and
+// multiplier_for, in the same order) and its total is bit-for-bit that of evaluate_1024_ways_total
+// (bet 50, rounding off) on the drawn grid. It keeps per-column symbol counts instead of a grid,
+// and skips clean_column where no pass can act.
+class SimSpinKernel {
+public:
+    // The pools must outlive the kernel. Throws std::invalid_argument for a pool with fewer than
+    // four entries and std::out_of_range for a bad mode index.
+    SimSpinKernel(const ReelPools& pools, int vol_idx, int rtp_pct);
+
+    WaysTotal spin(bool is_bonus, Rng& rng) const;
+
+private:
+    std::array<const Symbol*, COLS> pool_data_{};
+    std::array<std::uint32_t, COLS> pool_size_{};
+    int vol_idx_;
+    int rtp_pct_;
+    double factor_;
+    std::uint64_t two_reel_mask_ = 0;  // one bit per symbol nibble: pays on two reels
+    std::array<double, 6> scatter_raw_base_{};
+    std::array<double, 6> scatter_raw_bonus_{};
+};
+
+// The counting of one combo: `spins` base spins, each followed by the free games it awards, each
+// free game taken away once played (also one that retriggers) while its award is added. `play`
+// is called as play(is_bonus) and returns the spin's WaysTotal. Returns coin out, or nothing when
+// should_stop() said so (it is asked every SIM_STOP_CHECK_SPINS base spins, from the first on).
+template <class PlayFn, class StopFn>
+std::optional<double> sim_play_combo(std::int64_t spins, PlayFn&& play, StopFn&& should_stop) {
+    double coin_out = 0.0;
+    for (std::int64_t i = 0; i < spins; ++i) {
+        if (i % SIM_STOP_CHECK_SPINS == 0 && should_stop()) return std::nullopt;
+        const WaysTotal base = play(false);
+        coin_out += base.total_payout;  // a triggering spin counts whole: lines and scatter pay
+        std::int64_t free_left = base.awarded_spins;
+        while (free_left > 0) {
+            --free_left;
+            const WaysTotal fg = play(true);
+            coin_out += fg.total_payout;
+            free_left += fg.awarded_spins;
+        }
+    }
+    return coin_out;
+}
+
+}  // namespace slot
