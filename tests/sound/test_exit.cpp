@@ -21,7 +21,9 @@ struct ProbeResult {
     std::string out, err;
 };
 
-ProbeResult run_probe(const char* mode) {
+// leak_scan false turns off LeakSanitizer's end-of-process scan (in sanitizer builds), which by
+// itself takes a good part of the half second: it is the tool's time, not the game's.
+ProbeResult run_probe(const char* mode, bool leak_scan) {
     int out_pipe[2], err_pipe[2];
     EXPECT_EQ(pipe(out_pipe), 0);
     EXPECT_EQ(pipe(err_pipe), 0);
@@ -33,9 +35,15 @@ ProbeResult run_probe(const char* mode) {
     posix_spawn_file_actions_addclose(&fa, err_pipe[0]);
 
     std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("SDL_AUDIODRIVER=", 0) != 0) env_text.emplace_back(*e);
+    std::string asan = "ASAN_OPTIONS=";
+    for (char** e = environ; *e; ++e) {
+        const std::string var = *e;
+        if (var.rfind("SDL_AUDIODRIVER=", 0) == 0) continue;
+        if (var.rfind("ASAN_OPTIONS=", 0) == 0) asan = var + ":";
+        else env_text.push_back(var);
+    }
     env_text.emplace_back("SDL_AUDIODRIVER=dummy");
+    env_text.push_back(asan + (leak_scan ? "detect_leaks=1" : "detect_leaks=0"));
     std::vector<char*> envp;
     for (auto& s : env_text) envp.push_back(s.data());
     envp.push_back(nullptr);
@@ -90,13 +98,25 @@ ProbeResult run_probe(const char* mode) {
     return r;
 }
 
-TEST(SoundExit, EndsAtOnceWhilePlayersPlay) {
+// "shutdown" is what the game does; "plain" (no shutdown_sound) shows that even a forgotten call
+// leaves no player touching freed state.
+TEST(SoundExit, EndsCleanlyWhilePlayersPlay) {
     for (const char* mode : {"shutdown", "plain"}) {
         SCOPED_TRACE(mode);
-        const auto r = run_probe(mode);
+        const auto r = run_probe(mode, true);
         ASSERT_TRUE(r.saw_closing) << "exit " << r.exit_code << "\n" << r.err;
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.err, "");  // sanitizer reports land here
+    }
+}
+
+TEST(SoundExit, EndsAtOnceWhilePlayersPlay) {
+    for (const char* mode : {"shutdown", "plain"}) {
+        SCOPED_TRACE(mode);
+        const auto r = run_probe(mode, false);
+        ASSERT_TRUE(r.saw_closing) << "exit " << r.exit_code << "\n" << r.err;
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, "");
         EXPECT_LT(r.ms_from_closing_to_exit, 500.0);
         std::printf("%s: %.1f ms from closing to exit\n", mode, r.ms_from_closing_to_exit);
     }
