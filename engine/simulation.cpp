@@ -227,7 +227,8 @@ SimSpinKernel::SimSpinKernel(const ReelPools& pools, int vol_idx, int rtp_pct)
     }
 }
 
-WaysTotal SimSpinKernel::spin(bool is_bonus, Rng& rng) const {
+// Flattened: the sampler is a header template that the compiler would otherwise call out of line.
+[[gnu::flatten]] WaysTotal SimSpinKernel::spin(bool is_bonus, Rng& rng) const {
     std::array<std::uint64_t, COLS> matches{};  // per symbol: its own cells plus the column's wilds
     std::array<int, COLS> wilds{};
     std::array<std::int64_t, COLS> mult_sum{};

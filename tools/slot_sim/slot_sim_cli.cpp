@@ -1,0 +1,187 @@
+#include "tools/slot_sim/slot_sim_cli.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <exception>
+#include <vector>
+
+#include "engine/sim_report.h"
+#include "engine/symbols.h"
+
+namespace slot {
+
+namespace {
+
+constexpr std::string_view USAGE =
+    "Usage: slot-sim [--spins N] [--threads T] [--seed S] [--mode M] [--rtp R]\n"
+    "Plays the Monte Carlo RTP run of the machine without a window: N base spins at bet 50 for\n"
+    "every combo of mode and target RTP, with all the free games they award. Prints the results\n"
+    "table (the simulator window's copy format) on standard output, progress on standard error.\n"
+    "\n"
+    "  --spins N     base spins per combo, a whole number from 0 up (default 50000)\n"
+    "  --threads T   worker threads, 1 to 1024 (default: one per core)\n"
+    "  --seed S      seed from 0 to 18446744073709551615: the run is repeatable, with the same\n"
+    "                figures for every thread count and combo choice\n"
+    "  --mode M      only mode M: CLASSIC, VOLATILE or EXTREME (any case); repeat the option\n"
+    "                or give a comma-separated list\n"
+    "  --rtp R       only target RTP R, 88 to 99; repeat the option or give a list\n"
+    "  -h, --help    show this help and exit\n"
+    "\n"
+    "Options take their value as the next argument or after '=' (--spins=100000).\n"
+    "Exit status: 0 done, 2 bad argument (nothing is run).\n";
+
+// Only plain decimal digits: no sign, blanks, separators or exponent.
+std::optional<std::uint64_t> parse_whole(std::string_view text) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+        return std::nullopt;
+    }
+    std::uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+std::vector<std::string_view> split_list(std::string_view text) {
+    std::vector<std::string_view> items;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        items.push_back(text.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return items;
+}
+
+std::optional<int> mode_index(std::string_view name) {
+    for (int v = 0; v < MODE_COUNT; ++v) {
+        const std::string_view m = VOLATILITY_MODES[static_cast<std::size_t>(v)];
+        if (m.size() == name.size() &&
+            std::equal(m.begin(), m.end(), name.begin(), [](char a, char b) {
+                return a == std::toupper(static_cast<unsigned char>(b));
+            })) {
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string quoted(std::string_view s) {
+    std::string q;
+    q.reserve(s.size() + 2);
+    q.push_back('\'');
+    q.append(s);
+    q.push_back('\'');
+    return q;
+}
+
+// Applies one option's value; returns the error text, empty when fine.
+std::string apply(std::string_view name, std::string_view value, SlotSimArgs& a) {
+    if (name == "--spins") {
+        const auto v = parse_whole(value);
+        if (!v) return "--spins: " + quoted(value) + " is not a whole number from 0 up";
+        if (*v > static_cast<std::uint64_t>(SIM_MAX_SPINS)) {
+            return "--spins: " + quoted(value) + " is larger than " + std::to_string(SIM_MAX_SPINS);
+        }
+        a.spins = static_cast<std::int64_t>(*v);
+    } else if (name == "--threads") {
+        const auto v = parse_whole(value);
+        if (!v || *v < 1 || *v > static_cast<std::uint64_t>(SLOT_SIM_MAX_THREADS)) {
+            return "--threads: " + quoted(value) + " is not a whole number from 1 to " +
+                   std::to_string(SLOT_SIM_MAX_THREADS);
+        }
+        a.sim.threads = static_cast<int>(*v);
+    } else if (name == "--seed") {
+        const auto v = parse_whole(value);
+        if (!v) return "--seed: " + quoted(value) + " is not a whole number from 0 to 18446744073709551615";
+        a.sim.seed = *v;
+    } else if (name == "--mode") {
+        for (std::string_view item : split_list(value)) {
+            const auto v = mode_index(item);
+            if (!v) return "--mode: unknown mode " + quoted(item) + " (CLASSIC, VOLATILE or EXTREME)";
+            a.sim.modes.push_back(*v);
+        }
+    } else if (name == "--rtp") {
+        for (std::string_view item : split_list(value)) {
+            const auto v = parse_whole(item);
+            if (!v || *v < static_cast<std::uint64_t>(RTP_OPTIONS.front()) ||
+                *v > static_cast<std::uint64_t>(RTP_OPTIONS.back())) {
+                return "--rtp: " + quoted(item) + " is not a target RTP from 88 to 99";
+            }
+            a.sim.rtps.push_back(static_cast<int>(*v));
+        }
+    }
+    return {};
+}
+
+bool takes_value(std::string_view name) {
+    return name == "--spins" || name == "--threads" || name == "--seed" || name == "--mode" || name == "--rtp";
+}
+
+}  // namespace
+
+std::string_view slot_sim_usage() { return USAGE; }
+
+SlotSimParse parse_slot_sim_args(std::span<const std::string_view> args) {
+    SlotSimArgs a;
+    // Help wins over everything else on the line.
+    if (std::any_of(args.begin(), args.end(), [](std::string_view s) { return s == "--help" || s == "-h"; })) {
+        a.help = true;
+        return {a, {}};
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (!arg.starts_with("-")) return {std::nullopt, "unexpected argument " + quoted(arg) + " (see --help)"};
+        const std::size_t eq = arg.find('=');
+        const std::string_view name = arg.substr(0, eq);
+        if (!takes_value(name)) return {std::nullopt, "unknown option " + quoted(arg) + " (see --help)"};
+        std::string_view value;
+        if (eq != std::string_view::npos) {
+            value = arg.substr(eq + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return {std::nullopt, std::string(name) + " needs a value"};
+        }
+        if (std::string error = apply(name, value, a); !error.empty()) return {std::nullopt, error};
+    }
+    return {a, {}};
+}
+
+int run_slot_sim(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+    const SlotSimParse parsed = parse_slot_sim_args(args);
+    if (!parsed.args) {
+        err << "slot-sim: " << parsed.error << '\n';
+        return SLOT_SIM_EXIT_USAGE;
+    }
+    const SlotSimArgs& a = *parsed.args;
+    if (a.help) {
+        out << USAGE;
+        return SLOT_SIM_EXIT_OK;
+    }
+    try {
+        std::vector<SimRowTexts> rows;
+        const std::atomic<bool> never_stop{false};
+        run_rtp_simulation(
+            a.spins,
+            [&](int index, int total, std::string_view mode, int rtp) {
+                err << sim_progress_text(index, total, mode, rtp) << '\n' << std::flush;
+            },
+            [&](const ComboResult& r) { rows.push_back(sim_row_texts(r)); }, never_stop, a.sim);
+        err << SIM_COMPLETE_TEXT << '\n' << std::flush;
+        out << sim_copy_text(rows) << '\n' << std::flush;
+    } catch (const std::exception& e) {
+        err << "slot-sim: " << e.what() << '\n';
+        return SLOT_SIM_EXIT_FAILED;
+    }
+    return out ? SLOT_SIM_EXIT_OK : SLOT_SIM_EXIT_FAILED;
+}
+
+int slot_sim_main(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    std::vector<std::string_view> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return run_slot_sim(args, out, err);
+}
+
+}  // namespace slot

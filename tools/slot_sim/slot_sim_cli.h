@@ -1,0 +1,43 @@
+// Argument parsing and the run of the slot-sim command-line simulator (kept apart from main for tests).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/simulation.h"
+
+namespace slot {
+
+inline constexpr std::int64_t SLOT_SIM_DEFAULT_SPINS = 50000;
+inline constexpr int SLOT_SIM_MAX_THREADS = 1024;
+inline constexpr int SLOT_SIM_EXIT_OK = 0;
+inline constexpr int SLOT_SIM_EXIT_FAILED = 1;
+inline constexpr int SLOT_SIM_EXIT_USAGE = 2;
+
+struct SlotSimArgs {
+    bool help = false;
+    std::int64_t spins = SLOT_SIM_DEFAULT_SPINS;
+    SimOptions sim;  // threads 0 = one per core; no seed; no filter
+};
+
+// Either the arguments or the one-line error naming the bad argument (without the program name).
+struct SlotSimParse {
+    std::optional<SlotSimArgs> args;
+    std::string error;
+};
+
+// The arguments after the program name.
+SlotSimParse parse_slot_sim_args(std::span<const std::string_view> args);
+
+std::string_view slot_sim_usage();
+
+// Parses and runs: the table on `out` (with a final line feed), progress and errors on `err`.
+// Returns the process exit code: 0 done, 2 bad argument (nothing run), 1 an unexpected failure.
+int run_slot_sim(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
+int slot_sim_main(int argc, char** argv, std::ostream& out, std::ostream& err);
+
+}  // namespace slot
