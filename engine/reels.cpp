@@ -1,11 +1,10 @@
 #include "engine/reels.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
-#include "engine/column_bits.h"
 #include "engine/pricing.h"
+#include "engine/symbol_counts.h"
 #include "engine/symbols.h"
 
 namespace slot {
@@ -25,6 +24,9 @@ constexpr int REGULAR_STACK_LIMIT = 2;
 template <std::size_t N>
 inline void cap_symbol(std::array<Symbol, ROWS>& picks, Symbol s, int limit,
                        const std::array<Symbol, N>& fill, Rng& rng) {
+    // Counted without branches first: mostly there is nothing to replace.
+    const int count = (picks[0] == s) + (picks[1] == s) + (picks[2] == s) + (picks[3] == s);
+    if (count <= limit) return;
     int seen = 0;
     for (auto& p : picks) {
         if (p == s && ++seen > limit) p = fill[rng.below(N)];
@@ -101,14 +103,16 @@ int multiplier_for(double u, int vol_idx, int rtp_pct) {
 namespace {
 
 // A pass acts only on two or more scatters or on three or more of one symbol (every other limit
-// is at least 2), and such a symbol must stand in row 0 or row 1. Mostly there is nothing to do.
+// is at least 2): a few word operations on the column's symbol counts; mostly nothing to do.
 inline bool needs_passes(const std::array<Symbol, ROWS>& picks) {
-    std::uint32_t w;
-    static_assert(sizeof(w) == sizeof(picks));
-    std::memcpy(&w, picks.data(), sizeof(w));
-    return detail::count_bytes_equal(w, static_cast<std::uint32_t>(picks[0])) >= 3 ||
-           detail::count_bytes_equal(w, static_cast<std::uint32_t>(picks[1])) >= 3 ||
-           detail::count_bytes_equal(w, static_cast<std::uint32_t>(Symbol::GOLD_BALL)) >= 2;
+    using detail::count_one;
+    const std::uint64_t counts = count_one(picks[0]) + count_one(picks[1]) + count_one(picks[2]) + count_one(picks[3]);
+    constexpr std::uint64_t NIBBLE_LOW_BITS = 0x1111111111111111ull;
+    constexpr std::uint64_t WILD_NIBBLE = std::uint64_t{0xF} << detail::nibble_shift(Symbol::WILD);
+    // A nibble of 3 or 4 has bit 2 set or bits 0 and 1 both set.
+    const std::uint64_t three_or_more = ((counts >> 2) | (counts & (counts >> 1))) & NIBBLE_LOW_BITS & ~WILD_NIBBLE;
+    const std::uint64_t scatters = (counts >> detail::nibble_shift(Symbol::GOLD_BALL)) & 0xF;
+    return (three_or_more != 0) | (scatters >= 2);
 }
 
 void run_passes(std::array<Symbol, ROWS>& picks, int col, Rng& rng) {
@@ -146,14 +150,17 @@ Outcome generate_grid_outcome(const ReelPools& pools, bool is_bonus, int vol_idx
         const auto pos = local.sample_small<ROWS>(static_cast<std::uint32_t>(pool.size()));
         std::array<Symbol, ROWS> picks{pool[pos[0]], pool[pos[1]], pool[pos[2]], pool[pos[3]]};
         if (needs_passes(picks)) local = run_passes_by_value(picks, c, local);
-        bool has_mult_wild = !is_bonus || c < 1 || c > 3;
         for (int r = 0; r < ROWS; ++r) {
-            const Symbol s = picks[static_cast<std::size_t>(r)];
-            out.grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = s;
-            if (s == Symbol::WILD && !has_mult_wild) {
-                out.wild_mults[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
-                    multiplier_for(local.uniform(), vol_idx, rtp_pct);
-                has_mult_wild = true;
+            out.grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = picks[static_cast<std::size_t>(r)];
+        }
+        if (is_bonus && c >= 1 && c <= 3) {
+            // The topmost wild of the reel carries the multiplier.
+            for (int r = 0; r < ROWS; ++r) {
+                if (picks[static_cast<std::size_t>(r)] == Symbol::WILD) {
+                    out.wild_mults[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                        multiplier_for(local.uniform(), vol_idx, rtp_pct);
+                    break;
+                }
             }
         }
     }

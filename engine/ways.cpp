@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "engine/pricing.h"
+#include "engine/symbol_counts.h"
 #include "engine/symbols.h"
 
 namespace slot {
@@ -107,8 +108,8 @@ EvalResult evaluate_1024_ways_core(const Grid& grid, const WildMults& wild_mults
 
 namespace {
 
-// A column as a count vector: four bits per symbol (nibble i counts Symbol i), so one word holds
-// a reel's counts of all thirteen symbols. Counts never exceed 4, so nibbles never carry.
+// A column as a count vector (engine/symbol_counts.h): one word holds a reel's counts of all
+// thirteen symbols, so all eleven targets are followed at once.
 constexpr std::uint64_t REGULAR_ONES = 0x11111111111ull;  // the low bit of each regular nibble
 constexpr int WILD_SHIFT = 4 * static_cast<int>(Symbol::WILD);
 constexpr int SCATTER_SHIFT = 4 * static_cast<int>(Symbol::GOLD_BALL);
@@ -121,12 +122,8 @@ constexpr std::uint64_t TWO_REEL_PAYERS = [] {
 }();
 
 inline std::uint64_t count_vector(const Grid& g, int c) {
-    std::uint64_t v = 0;
-    for (int r = 0; r < ROWS; ++r) {
-        const auto s = static_cast<unsigned>(at(g, r, c));
-        v += s < SYMBOL_COUNT ? 1ull << (4 * s) : 0;  // an unknown value matches nothing
-    }
-    return v;
+    using detail::count_one;
+    return count_one(at(g, 0, c)) + count_one(at(g, 1, c)) + count_one(at(g, 2, c)) + count_one(at(g, 3, c));
 }
 
 // Low bit of each nibble set where the nibble is not zero (nibbles hold 0..4).
