@@ -62,6 +62,10 @@ struct Run {
 
     bool shutting_down() const { return state().shutdowns.load() != shutdown_token; }
 
+    void sleep(int ms) const {
+        if (!shutting_down()) clock->sleep_ms(ms);
+    }
+
     void tone(int hz, int ms) const {
         try {
             service->play_tone(hz, ms);
@@ -148,7 +152,7 @@ void start_spin_tune(bool is_bonus) {
             for (const Tone& t : notes) {
                 if (SPIN_TUNE_STOP_EVENT.stops() != token || r.shutting_down()) return;
                 r.tone(t.hz, t.ms);
-                r.clock->sleep_ms(SPIN_TUNE_PAUSE_MS);
+                r.sleep(SPIN_TUNE_PAUSE_MS);
             }
         }
     });
@@ -169,7 +173,7 @@ void play_win_tally_sound_for_duration(int tier, double duration_ms) {
             if (r.clock->now_ms() >= end_ms || AUDIO_STOP_EVENT.stops() != token || r.shutting_down())
                 return;
             r.tone(pitches[counter % pitches.size()], TALLY_BEEP_MS);
-            r.clock->sleep_ms(TALLY_PAUSE_MS);
+            r.sleep(TALLY_PAUSE_MS);
         }
     });
 }
@@ -181,8 +185,8 @@ void play_bonus_20x_jingle() {
         for (const Tone& t : JINGLE_NOTES) {
             if (r.shutting_down()) return;  // only the end of the process cuts the jingle
             if (t.hz > 0) r.tone(t.hz, t.ms);
-            else r.clock->sleep_ms(t.ms);
-            r.clock->sleep_ms(JINGLE_PAUSE_MS);
+            else r.sleep(t.ms);
+            r.sleep(JINGLE_PAUSE_MS);
         }
     });
 }
