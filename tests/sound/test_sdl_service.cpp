@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -116,7 +117,11 @@ TEST(SdlSoundService, DiskDriverWritesToneBellAndCutAsMixed) {
     for (int i = 0; i < 5000 && service->sounding() < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(service->sounding(), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // some of the roll rings first
+    // Let some of the roll ring first: wait until the file has grown by a quarter second
+    // (the driver's stdio buffer can hold back up to 8 KiB of it).
+    const auto size_then = std::filesystem::file_size(file);
+    for (int i = 0; i < 10000 && std::filesystem::file_size(file) < size_then + 22050 + 8192; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(service->play_wav(WAV_BELL_SINGLE));
     roll.join();
     EXPECT_TRUE(roll_ok);
@@ -159,7 +164,7 @@ TEST(SdlSoundService, DiskDriverWritesToneBellAndCutAsMixed) {
     while (cut < out.size() && cut - roll_start < roll_pcm.size() && out[cut] == roll_pcm[cut - roll_start]) ++cut;
     // The strike's leading zero sample may match the roll by chance; it begins at or just before.
     const std::size_t strike_start = out[cut] == single[1] ? cut - 1 : cut;
-    ASSERT_GT(strike_start - roll_start, 44100u / 20) << "roll too short before the cut";
+    ASSERT_GT(strike_start - roll_start, 44100u / 10) << "roll too short before the cut";
     ASSERT_LT(strike_start - roll_start, roll_pcm.size()) << "the roll was not cut";
     ASSERT_LE(strike_start + single.size(), out.size());
     EXPECT_TRUE(std::equal(single.begin(), single.end(), out.begin() + strike_start));
