@@ -72,30 +72,6 @@ constexpr int sim_combo_index(int vol_idx, int rtp_pct) { return vol_idx * 12 + 
 // index, so no two combos ever share draws.
 Rng sim_combo_rng(std::uint64_t seed, int combo_index);
 
-// One simulated spin: draw and evaluate at bet 50 without rounding, without allocation. It uses
-// the random source exactly as generate_grid_outcome does (the same sample_small, clean_column and
-// multiplier_for, in the same order) and its total is bit-for-bit that of evaluate_1024_ways_total
-// (bet 50, rounding off) on the drawn grid. It keeps per-column symbol counts instead of a grid,
-// and skips clean_column where no pass can act.
-class SimSpinKernel {
-public:
-    // The pools must outlive the kernel. Throws std::invalid_argument for a pool with fewer than
-    // four entries and std::out_of_range for a bad mode index.
-    SimSpinKernel(const ReelPools& pools, int vol_idx, int rtp_pct);
-
-    WaysTotal spin(bool is_bonus, Rng& rng) const;
-
-private:
-    std::array<const Symbol*, COLS> pool_data_{};
-    std::array<std::uint32_t, COLS> pool_size_{};
-    int vol_idx_;
-    int rtp_pct_;
-    double factor_;
-    std::uint64_t two_reel_mask_ = 0;  // one bit per symbol nibble: pays on two reels
-    std::array<double, 6> scatter_raw_base_{};
-    std::array<double, 6> scatter_raw_bonus_{};
-};
-
 // The counting of one combo: `spins` base spins, each followed by the free games it awards, each
 // free game taken away once played (also one that retriggers) while its award is added. `play`
 // is called as play(is_bonus) and returns the spin's WaysTotal. Returns coin out, or nothing when

@@ -61,61 +61,14 @@ void expect_same_results(const std::vector<ComboResult>& a, const std::vector<Co
     }
 }
 
-// ---- The fast spin against the engine's own draw and evaluation ----
-
-// Same generator state in, same draws used, same total to the last bit, for every mode, base
-// games and free games, across the RTP range. The tallies show that the rare paths were taken.
-TEST(SimSpinKernel, MatchesTheEnginesDrawAndEvaluationBitForBit) {
-    for (int v = 0; v < MODE_COUNT; ++v) {
-        const ReelPools pools = get_calibrated_reel_pools(v);
-        for (int rtp : {88, 95, 99}) {
-            for (bool is_bonus : {false, true}) {
-                SCOPED_TRACE("mode " + std::to_string(v) + " rtp " + std::to_string(rtp) +
-                             (is_bonus ? " free games" : " base"));
-                const SimSpinKernel kernel(pools, v, rtp);
-                Rng fast(1000 + static_cast<std::uint64_t>(v * 100 + rtp));
-                Rng ref = fast;
-                int awards = 0, multiplied = 0, wins = 0;
-                for (int i = 0; i < 20000; ++i) {
-                    const WaysTotal got = kernel.spin(is_bonus, fast);
-                    const Outcome o = generate_grid_outcome(pools, is_bonus, v, rtp, ref);
-                    const WaysTotal lean = evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, v, rtp, 50, false);
-                    const EvalResult full = evaluate_1024_ways_core(o.grid, o.wild_mults, is_bonus, v, rtp, 50, false);
-                    ASSERT_TRUE(fast == ref) << "draw " << i << " used the random source differently";
-                    ASSERT_TRUE(same_bits(got.total_payout, lean.total_payout))
-                        << "draw " << i << ": " << got.total_payout << " vs " << lean.total_payout;
-                    ASSERT_TRUE(same_bits(got.total_payout, full.total_payout)) << "draw " << i;
-                    ASSERT_EQ(got.awarded_spins, full.awarded_spins) << "draw " << i;
-                    ASSERT_EQ(got.scatter_count, full.scatter_count) << "draw " << i;
-                    awards += got.awarded_spins > 0;
-                    wins += got.total_payout > 0;
-                    for (const auto& row : o.wild_mults) {
-                        for (int m : row) multiplied += m > 1;
-                    }
-                }
-                EXPECT_GT(awards, 0);
-                EXPECT_GT(wins, 1000);
-                if (is_bonus) {
-                    EXPECT_GT(multiplied, 0);
-                }
-            }
-        }
-    }
-}
-
-TEST(SimSpinKernel, RefusesPoolsTooSmallToDrawFour) {
-    ReelPools pools = get_calibrated_reel_pools(0);
-    pools[3].resize(3);
-    EXPECT_THROW(SimSpinKernel(pools, 0, 95), std::invalid_argument);
-}
-
 // ---- The whole run against the algorithm written out over the engine's public functions ----
 
 // A seeded run plays each combo on sim_combo_rng(seed, combo); replaying that stream with
-// generate_grid_outcome and evaluate_1024_ways_core (bet 50, rounding off), counting every base
-// spin whole and taking away every free game played, gives the same coin out to the last bit.
+// generate_grid_outcome and the full evaluate_1024_ways_core (bet 50, rounding off), counting
+// every base spin whole and taking away every free game played, gives the same coin out to the
+// last bit, whatever the thread count.
 TEST(RunRtpSimulation, SeededRunEqualsTheAlgorithmReplayedOnTheEngine) {
-    const std::int64_t spins = 1500;
+    const std::int64_t spins = 3000;
     const std::uint64_t seed = 20240611;
     for (int threads : {1, 2}) {
         SimOptions opt;
