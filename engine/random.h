@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace slot {
@@ -61,9 +63,9 @@ public:
     // Uniform real in [0, 1) with 53 random bits.
     double uniform() { return static_cast<double>(next_u64() >> 11) * 0x1.0p-53; }
 
-    // A uniform choice from a non-empty list.
+    // A uniform choice from a non-empty list (a copy of the element, so a temporary list is safe).
     template <class Container>
-    const auto& choice(const Container& items) {
+    auto choice(const Container& items) -> std::decay_t<decltype(*std::begin(items))> {
         if (std::size(items) == 0) throw std::invalid_argument("Rng::choice: empty list");
         return *(std::begin(items) + static_cast<std::ptrdiff_t>(below(std::size(items))));
     }
