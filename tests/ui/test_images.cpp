@@ -121,7 +121,9 @@ TEST(Images, EveryPngKindBecomesRgba) {
         ASSERT_FALSE(img.isNull()) << c.file;
         const QColor got = img.pixelColor(49, 49);
         EXPECT_EQ(got.alpha(), c.want.alpha()) << c.file;
-        if (c.want.alpha() > 0) EXPECT_EQ(got.rgb(), c.want.rgb()) << c.file;
+        if (c.want.alpha() > 0) {
+            EXPECT_EQ(got.rgb(), c.want.rgb()) << c.file;
+        }
     }
 }
 
@@ -188,8 +190,11 @@ TEST(Images, SymbolSetFallsBackPerFile) {
         SCOPED_TRACE(std::string(symbol_id(sym)));
         const QImage& img = images[static_cast<std::size_t>(i)];
         EXPECT_EQ(img.size(), QSize(98, 98));
-        if (sym == Symbol::COIN) EXPECT_EQ(img.pixelColor(49, 49), QColor(0, 255, 0));
-        else EXPECT_TRUE(is_missing_tile(img));
+        if (sym == Symbol::COIN) {
+            EXPECT_EQ(img.pixelColor(49, 49), QColor(0, 255, 0));
+        } else {
+            EXPECT_TRUE(is_missing_tile(img));
+        }
     }
 
     // No assets folder at all: thirteen solid tiles.

@@ -118,8 +118,13 @@ TEST_F(Window, LayoutOfGridBoxesAndButtons) {
         for (int c = 0; c < COLS; ++c) {
             SlotCellWidget* cell = m->reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
             EXPECT_EQ(cell->parentWidget(), m->grid_frame);
-            if (c > 0) EXPECT_EQ(cell->x() - m->reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c - 1)]->x(), 114);
-            if (r > 0) EXPECT_EQ(cell->y() - m->reel_grid[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)]->y(), 114);
+            // 110-pixel cells with 2 pixels of spacing on every side.
+            if (c > 0) {
+                EXPECT_EQ(cell->x() - m->reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c - 1)]->x(), 114);
+            }
+            if (r > 0) {
+                EXPECT_EQ(cell->y() - m->reel_grid[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)]->y(), 114);
+            }
         }
     // Stat boxes: five in order, fixed sizes whatever their texts.
     ASSERT_EQ(m->stat_boxes.size(), 5u);
@@ -129,7 +134,9 @@ TEST_F(Window, LayoutOfGridBoxesAndButtons) {
         EXPECT_EQ(m->stat_boxes[i].title->text(), titles[i]);
         EXPECT_EQ(m->stat_boxes[i].value, values[i]);
         EXPECT_EQ(m->stat_boxes[i].box->size(), QSize(i == 1 ? 140 : 110, 44)) << titles[i];
-        if (i > 0) EXPECT_GT(m->stat_boxes[i].box->x(), m->stat_boxes[i - 1].box->x());
+        if (i > 0) {
+            EXPECT_GT(m->stat_boxes[i].box->x(), m->stat_boxes[i - 1].box->x());
+        }
     }
     m->lbl_credits_val->set_text("123456789012");
     m->lbl_mode_val->set_text("FREE (120)");
