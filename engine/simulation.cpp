@@ -30,6 +30,7 @@ void lower_thread_priority() {
 struct ComboJob {
     int vol_idx;
     int rtp_pct;
+    Rng rng;  // the combo's own stream, taken before any worker starts
 };
 
 std::vector<ComboJob> chosen_combos(const SimOptions& options) {
@@ -44,11 +45,15 @@ std::vector<ComboJob> chosen_combos(const SimOptions& options) {
     const auto wanted = [](const std::vector<int>& filter, int x) {
         return filter.empty() || std::find(filter.begin(), filter.end(), x) != filter.end();
     };
+    // Streams are handed out here, on the calling thread, so that workers touch nothing shared.
+    // Seeded: the seed's stream jumped once per combo index, as sim_combo_rng gives it.
+    std::optional<Rng> seeded;
+    if (options.seed) seeded.emplace(*options.seed);
     std::vector<ComboJob> jobs;
     for (int v = 0; v < MODE_COUNT; ++v) {
-        if (!wanted(options.modes, v)) continue;
         for (int rtp : RTP_OPTIONS) {
-            if (wanted(options.rtps, rtp)) jobs.push_back({v, rtp});
+            if (wanted(options.modes, v) && wanted(options.rtps, rtp)) jobs.push_back({v, rtp, seeded ? *seeded : Rng()});
+            if (seeded) seeded->jump();
         }
     }
     return jobs;
@@ -57,8 +62,8 @@ std::vector<ComboJob> chosen_combos(const SimOptions& options) {
 // Plays one combo; nothing when the stop signal cut it short.
 template <class StopFn>
 std::optional<ComboResult> play_combo(std::int64_t spins, const ComboJob& job, const ReelPools& pools,
-                                      const SimOptions& options, StopFn&& should_stop) {
-    Rng rng = options.seed ? sim_combo_rng(*options.seed, sim_combo_index(job.vol_idx, job.rtp_pct)) : Rng();
+                                      StopFn&& should_stop) {
+    Rng rng = job.rng;
     // The lean evaluation: the total of evaluate_1024_ways_core without building win groups.
     const auto play = [&](bool is_bonus) {
         const Outcome o = generate_grid_outcome(pools, is_bonus, job.vol_idx, job.rtp_pct, rng);
@@ -116,7 +121,7 @@ private:
                 const std::size_t k = next_.fetch_add(1);
                 if (k >= jobs_.size()) break;
                 const ComboJob& job = jobs_[k];
-                auto r = play_combo(spins_, job, pools_[static_cast<std::size_t>(job.vol_idx)], options_, [this] {
+                auto r = play_combo(spins_, job, pools_[static_cast<std::size_t>(job.vol_idx)], [this] {
                     return stop_.load(std::memory_order_relaxed) || abort_.load(std::memory_order_relaxed);
                 });
                 if (!r) break;
@@ -198,7 +203,7 @@ void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, co
             const ComboJob& job = jobs[static_cast<std::size_t>(k)];
             if (stop.load()) return;
             progress_cb(k + 1, total, VOLATILITY_MODES[static_cast<std::size_t>(job.vol_idx)], job.rtp_pct);
-            const auto r = play_combo(spins, job, pools[static_cast<std::size_t>(job.vol_idx)], options,
+            const auto r = play_combo(spins, job, pools[static_cast<std::size_t>(job.vol_idx)],
                                       [&] { return stop.load(std::memory_order_relaxed); });
             if (!r || stop.load()) return;
             result_cb(*r);

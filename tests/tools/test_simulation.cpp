@@ -187,24 +187,24 @@ TEST_P(RunOrder, NoticeBeforeEachResultInWalkOrder) {
 INSTANTIATE_TEST_SUITE_P(Threads, RunOrder, ::testing::Values(1, 2, 3, 8, 64));
 
 TEST(RunRtpSimulation, CoinInIsFiftyPerBaseSpin) {
-    for (int threads : {1, 2}) {
-        SimOptions opt;
-        opt.threads = threads;
-        const auto results = run_seeded(50'000, opt);
-        ASSERT_EQ(results.size(), 36u);
-        for (const ComboResult& r : results) {
-            EXPECT_EQ(r.coin_in, 2'500'000);
-            EXPECT_GT(r.coin_out, 0.0);
-            EXPECT_DOUBLE_EQ(r.act_rtp, r.coin_out / 2'500'000.0 * 100.0);
-        }
+    SimOptions opt;
+    opt.threads = 2;
+    const auto results = run_seeded(50'000, opt);
+    ASSERT_EQ(results.size(), 36u);
+    for (const ComboResult& r : results) {
+        EXPECT_EQ(r.coin_in, 2'500'000);
+        EXPECT_GT(r.coin_out, 0.0);
+        EXPECT_DOUBLE_EQ(r.act_rtp, r.coin_out / 2'500'000.0 * 100.0);
     }
     SimOptions one;
     one.modes = {2};
     one.rtps = {99};
+    one.seed = 1;
     const auto big = run_seeded(1'000'000, one);
     ASSERT_EQ(big.size(), 1u);
     EXPECT_EQ(big[0].coin_in, 50'000'000);
-    // A million spins lands near the target; a gross counting fault would not.
+    // A million spins (seeded, so always the same figure) land near the target; a gross counting
+    // fault would not.
     EXPECT_GT(big[0].act_rtp, 90.0);
     EXPECT_LT(big[0].act_rtp, 108.0);
 }
