@@ -26,7 +26,8 @@ public:
     // drawn after a brightness change takes the new colours.
     void render(Symbol sym, const QPixmap& img_obj, int multiplier = 1, bool highlight = false);
 
-    const int size;                         // side of the square, pixels
+    // Side of the square, pixels. The name hides QWidget::size(); call that one qualified.
+    const int size;
     std::optional<Symbol> current_symbol;   // empty until the first draw
     int multiplier = 1;
 
