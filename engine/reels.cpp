@@ -19,6 +19,13 @@ constexpr std::array<Symbol, 9> REGULAR_PASS_ORDER{
 };
 constexpr int REGULAR_STACK_LIMIT = 2;
 
+// Multiplier 1 in every cell: a block copy, cheaper than filling cell by cell.
+constexpr WildMults ALL_PLAIN = [] {
+    WildMults m{};
+    for (auto& row : m) row.fill(1);
+    return m;
+}();
+
 // Keeps the topmost `limit` picks of `s`; each one below is replaced, from the top down, by a
 // choice from `fill`. A replaced pick is not looked at again in this turn.
 template <std::size_t N>
@@ -143,8 +150,7 @@ Outcome generate_grid_outcome(const ReelPools& pools, bool is_bonus, int vol_idx
     // A local copy of the generator: stores of symbols (bytes) could otherwise alias its state
     // and force it through memory on every draw.
     Rng local = rng;
-    Outcome out;
-    for (auto& row : out.wild_mults) row.fill(1);
+    Outcome out{Grid{}, ALL_PLAIN};
     for (int c = 0; c < COLS; ++c) {
         const ReelPool& pool = pools[static_cast<std::size_t>(c)];
         const auto pos = local.sample_small<ROWS>(static_cast<std::uint32_t>(pool.size()));
