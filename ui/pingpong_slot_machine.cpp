@@ -10,6 +10,7 @@
 #include "play/speed.h"
 #include "ui/fonts.h"
 #include "ui/image_loader.h"
+#include "ui/paytable_window.h"
 #include "ui/qt_platform.h"
 #include "ui/themes.h"
 
@@ -398,7 +399,9 @@ bool PingPongSlotMachine::eventFilter(QObject* watched, QEvent* e) {
 
 void PingPongSlotMachine::open_simulation_dialog() {}
 
-void PingPongSlotMachine::open_paytable() {}
+void PingPongSlotMachine::open_paytable() {
+    open_paytable_window(this, take_paytable_figures(*this), platform().browser);
+}
 
 void PingPongSlotMachine::show_dashboard(const DashboardView& v) {
     lbl_credits_val->set_text(qs(v.credits_text));

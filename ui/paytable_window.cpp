@@ -1,0 +1,217 @@
+#include "ui/paytable_window.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QVBoxLayout>
+
+#include "ui/fonts.h"
+
+#if !defined(SLOT_DONATION_HOST) || !defined(SLOT_DONATION_ACCOUNT)
+#error "SLOT_DONATION_HOST and SLOT_DONATION_ACCOUNT are set by the build (ui/CMakeLists.txt)"
+#endif
+
+namespace slot {
+
+namespace {
+
+constexpr const char* WINDOW_BG = "#0B1E14";
+constexpr const char* MATRIX_BG = "#081810";
+constexpr const char* RULES_BG = "#153624";
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QLabel* make_label(QWidget* parent, const std::string& text, const QFont& font, const char* fg, const char* bg) {
+    auto* l = new QLabel(qs(text), parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    set_background(l, hex_color(bg));
+    set_text_color(l, hex_color(fg));
+    return l;
+}
+
+// A child of a column with the given outer spacing; stretched to the column's width or left-aligned.
+void add_with_margins(QVBoxLayout* col, QWidget* w, int sides, int above, int below, bool stretch) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(sides, 0, sides, 0);
+    row->setSpacing(0);
+    if (stretch) {
+        row->addWidget(w, 1);
+    } else {
+        row->addWidget(w, 0, Qt::AlignLeft);
+        row->addStretch(1);
+    }
+    col->addSpacing(above);
+    col->addLayout(row);
+    col->addSpacing(below);
+}
+
+}  // namespace
+
+std::string_view donation_host() { return SLOT_DONATION_HOST; }
+std::string_view donation_account() { return SLOT_DONATION_ACCOUNT; }
+std::string configured_donation_url() { return donation_url(donation_host(), donation_account()); }
+
+PaytableWindow::PaytableWindow(const PaytableContent& content, std::shared_ptr<Browser> browser,
+                               std::string donation_url, QWidget* main_window)
+    : QWidget(main_window, Qt::Dialog), browser_(std::move(browser)), donation_url_(std::move(donation_url)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(qs(content.window_title));
+    set_background(this, hex_color(WINDOW_BG));
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // 1. Header.
+    lbl_header = make_label(this, content.header, game_font("Impact", 18), "#FFD700", WINDOW_BG);
+    root->addSpacing(8);
+    root->addWidget(lbl_header, 0, Qt::AlignHCenter);
+    root->addSpacing(8);
+
+    // 2. Scroll area: takes all spare height. Its own bars stay hidden; the window's bar drives it.
+    canvas = new QScrollArea(this);
+    canvas->setFrameShape(QFrame::NoFrame);
+    canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    canvas->setWidgetResizable(true);
+    canvas->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    set_background(canvas, hex_color(WINDOW_BG));
+    set_background(canvas->viewport(), hex_color(WINDOW_BG));
+    canvas->viewport()->installEventFilter(this);
+
+    inner_frame = new QWidget;
+    set_background(inner_frame, hex_color(WINDOW_BG));
+    auto* col = new QVBoxLayout(inner_frame);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    lbl_matrix_title = make_label(inner_frame, content.matrix_title, game_font("Segoe UI", 11, true), "#81C784", WINDOW_BG);
+    add_with_margins(col, lbl_matrix_title, 10, 6, 2, false);
+
+    matrix_frame = new QFrame(inner_frame);
+    set_background(matrix_frame, hex_color(MATRIX_BG));
+    set_border(matrix_frame, Relief::ridge, 2);
+    auto* grid = new QGridLayout(matrix_frame);
+    grid->setSpacing(0);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const QFont heading_font = game_font("Arial", 9, true);
+    for (int c = 0; c < 5; ++c) {
+        QLabel* h = make_label(matrix_frame, content.headings[static_cast<std::size_t>(c)], heading_font, "#FFD700", MATRIX_BG);
+        h->setContentsMargins(14, 6, 14, 6);
+        h->setAlignment(Qt::AlignCenter);
+        grid->addWidget(h, 0, c, Qt::AlignCenter);
+        heading_labels[static_cast<std::size_t>(c)] = h;
+    }
+    const QFont title_font = game_font("Segoe UI", 8, true);
+    const QFont pay_font = game_font("Segoe UI", 8);
+    for (std::size_t r = 0; r < content.rows.size(); ++r) {
+        const PaytableRow& row = content.rows[r];
+        const int grid_row = static_cast<int>(r) + 1;
+        QLabel* t = make_label(matrix_frame, row.title, title_font, "#FFFFFF", MATRIX_BG);
+        t->setContentsMargins(12, 3, 12, 3);
+        grid->addWidget(t, grid_row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        cell_labels[r][0] = t;
+        for (std::size_t k = 0; k < 4; ++k) {
+            QLabel* p = make_label(matrix_frame, row.cells[k], pay_font, "#A5D6A7", MATRIX_BG);
+            p->setContentsMargins(0, 3, 0, 3);
+            p->setAlignment(Qt::AlignCenter);
+            grid->addWidget(p, grid_row, static_cast<int>(k) + 1, Qt::AlignCenter);
+            cell_labels[r][k + 1] = p;
+        }
+    }
+    // Spare width goes to the pay columns alike, so each column's pays stay centred under its heading.
+    for (int c = 1; c < 5; ++c) grid->setColumnStretch(c, 1);
+    add_with_margins(col, matrix_frame, 10, 4, 4, true);
+
+    lbl_rules_title = make_label(inner_frame, content.rules_title, game_font("Segoe UI", 11, true), "#FFD700", WINDOW_BG);
+    add_with_margins(col, lbl_rules_title, 10, 12, 2, false);
+
+    rules_frame = new QFrame(inner_frame);
+    set_background(rules_frame, hex_color(RULES_BG));
+    set_border(rules_frame, Relief::ridge, 2);
+    auto* rules_box = new QVBoxLayout(rules_frame);
+    rules_box->setContentsMargins(12, 10, 12, 10);
+    lbl_rules = new FitLabel(qs(content.rules_text()), rules_frame);
+    lbl_rules->setTextFormat(Qt::PlainText);
+    lbl_rules->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    set_background(lbl_rules, hex_color(RULES_BG));
+    set_text_color(lbl_rules, hex_color("#E0E0E0"));
+    lbl_rules->set_base_font(game_font("Consolas", 8));
+    // The longest lines carry the audit sums, which grow without bound: rather than cut a line
+    // off at the window's edge, the text steps its font down until every line fits.
+    lbl_rules->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lbl_rules->set_shrink_to_fit(true);
+    rules_box->addWidget(lbl_rules);
+    add_with_margins(col, rules_frame, 10, 4, 4, true);
+    col->addStretch(1);
+
+    canvas->setWidget(inner_frame);
+    auto* canvas_row = new QHBoxLayout;
+    canvas_row->setContentsMargins(12, 4, 12, 4);
+    canvas_row->addWidget(canvas);
+    root->addLayout(canvas_row, 1);
+
+    // 3 and 4. The strip below the scroll area: the donation row, and the scroll bar at its right.
+    auto* strip = new QHBoxLayout;
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
+    donate_row = new QFrame(this);
+    set_background(donate_row, hex_color(WINDOW_BG));
+    auto* donate_box = new QVBoxLayout(donate_row);
+    donate_box->setContentsMargins(0, 8, 0, 8);
+    btn_donate = new GameButton(qs(content.donate_text), donate_row);
+    btn_donate->setFont(game_font("Segoe UI", 10, true));
+    btn_donate->set_colors(hex_color("#0070BA"), hex_color("#FFFFFF"));
+    btn_donate->set_pressed_background(hex_color("#003087"));
+    btn_donate->set_relief_width(2);
+    btn_donate->set_padding(16, 4);
+    donate_box->addWidget(btn_donate, 0, Qt::AlignCenter);
+    QObject::connect(btn_donate, &QPushButton::clicked, this, [this] { open_donation_page(); });
+
+    scrollbar = new QScrollBar(Qt::Vertical, this);
+    QScrollBar* view_bar = canvas->verticalScrollBar();
+    scrollbar->setRange(view_bar->minimum(), view_bar->maximum());
+    scrollbar->setPageStep(view_bar->pageStep());
+    scrollbar->setSingleStep(view_bar->singleStep());
+    QObject::connect(view_bar, &QScrollBar::rangeChanged, scrollbar, [this, view_bar](int lo, int hi) {
+        scrollbar->setRange(lo, hi);
+        scrollbar->setPageStep(view_bar->pageStep());
+    });
+    QObject::connect(view_bar, &QScrollBar::valueChanged, scrollbar, &QScrollBar::setValue);
+    QObject::connect(scrollbar, &QScrollBar::valueChanged, view_bar, &QScrollBar::setValue);
+
+    strip->addWidget(donate_row, 1);
+    strip->addWidget(scrollbar);
+    root->addLayout(strip);
+}
+
+void PaytableWindow::open_donation_page() {
+    // No browser, nothing to show: the window simply stays as it is.
+    if (browser_) browser_->open_url(donation_url_);
+}
+
+bool PaytableWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The content moves by the scroll bar only, not by the wheel over it.
+    if (canvas && watched == canvas->viewport() && event->type() == QEvent::Wheel) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+PaytableWindow* open_paytable_window(QWidget* main_window, const PaytableFigures& figures,
+                                     std::shared_ptr<Browser> browser) {
+    auto* window = new PaytableWindow(paytable_content(figures), std::move(browser), configured_donation_url(),
+                                      main_window);
+    // The main window's pending layout first, so its size is the one on the screen.
+    if (main_window != nullptr && main_window->layout() != nullptr) main_window->layout()->activate();
+    const WindowPosition at = main_window != nullptr
+                                  ? paytable_position(main_window->x(), main_window->y(), main_window->width(),
+                                                      main_window->height())
+                                  : WindowPosition{};
+    window->resize(PAYTABLE_WIDTH, PAYTABLE_HEIGHT);
+    window->move(at.x, at.y);
+    window->show();
+    return window;
+}
+
+}  // namespace slot
