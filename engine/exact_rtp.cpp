@@ -202,15 +202,19 @@ unsigned match_mask(const ExactColumnState& st) {
 
 // Per reel and per "shows a scatter" (index 1) or not (index 0): the chance, and for each regular
 // symbol the expected matching factor (matching cells times the column multiplier, 0 without a
-// match) in the base game and in free games, and the chance of no match.
+// match) in the base game and in free games, and the chance of no match. The free-game factor is
+// linear in the mean multiplier: fixed part + mean multiplier x the matches beside a multiplier wild.
 struct ColumnFigures {
     std::array<double, 2> p{};
     std::array<std::array<double, 2>, REGULAR_COUNT> g_base{};
     std::array<std::array<double, 2>, REGULAR_COUNT> g_free{};
     std::array<std::array<double, 2>, REGULAR_COUNT> z{};
+    std::array<std::array<double, 2>, REGULAR_COUNT> free_fixed{};
+    std::array<std::array<double, 2>, REGULAR_COUNT> free_per_mult{};
 };
 
-ColumnFigures column_figures(const ExactColumn& column, int col, double mean_multiplier) {
+// Everything but the free-game factor, which needs the mean multiplier (with_multiplier).
+ColumnFigures column_figures(const ExactColumn& column, int col) {
     ColumnFigures f;
     const bool multiplier_reel = col >= 1 && col <= 3;
     for (const ExactColumnState& st : column.states) {
@@ -221,18 +225,25 @@ ColumnFigures column_figures(const ExactColumn& column, int col, double mean_mul
         // In the base game every wild counts 1; in free games the topmost wild of reels 2 to 4
         // carries the drawn multiplier and any other counts 1.
         const double base_mult = wilds > 0 ? wilds : 1.0;
-        const double free_mult = wilds == 0 ? 1.0 : multiplier_reel ? mean_multiplier + (wilds - 1) : wilds;
+        const bool carries = wilds > 0 && multiplier_reel;
+        const double fixed_mult = carries ? wilds - 1 : base_mult;
         for (std::size_t s = 0; s < REGULAR_COUNT; ++s) {
             const int matches = st.counts[s] + wilds;
             if (matches == 0) {
                 f.z[s][b] += p;
-            } else {
-                f.g_base[s][b] += p * matches * base_mult;
-                f.g_free[s][b] += p * matches * free_mult;
+                continue;
             }
+            f.g_base[s][b] += p * matches * base_mult;
+            f.free_fixed[s][b] += p * matches * fixed_mult;
+            if (carries) f.free_per_mult[s][b] += p * matches;
         }
     }
     return f;
+}
+
+void with_multiplier(ColumnFigures& f, double mean_multiplier) {
+    for (std::size_t s = 0; s < REGULAR_COUNT; ++s)
+        for (std::size_t b = 0; b < 2; ++b) f.g_free[s][b] = f.free_fixed[s][b] + mean_multiplier * f.free_per_mult[s][b];
 }
 
 // Expected line pays (before the pay factor) over the scatter patterns that `allowed` accepts:
@@ -404,7 +415,18 @@ ExactReels exact_reels(const ReelPools& pools) {
     return r;
 }
 
-ExactComboResult exact_combo_rtp(const ExactReels& reels, int vol_idx, int rtp_pct) {
+namespace {
+
+std::array<ColumnFigures, COLS> reel_figures(const ExactReels& reels) {
+    std::array<ColumnFigures, COLS> figs;
+    for (int c = 0; c < COLS; ++c) {
+        figs[static_cast<std::size_t>(c)] = column_figures(reels.columns[static_cast<std::size_t>(c)], c);
+    }
+    return figs;
+}
+
+// One combo from the reels and their figures (which serve every target RTP of the reels).
+ExactComboResult combo_rtp(const ExactReels& reels, std::array<ColumnFigures, COLS> figs, int vol_idx, int rtp_pct) {
     check_mode(vol_idx);
     const double f = effective_factor(vol_idx, rtp_pct);
     const double bet = 50.0;  // the reference bet: table values are credits at this bet
@@ -412,10 +434,7 @@ ExactComboResult exact_combo_rtp(const ExactReels& reels, int vol_idx, int rtp_p
 
     const auto odds = exact_multiplier_odds(vol_idx, rtp_pct);
     const double mean_multiplier = 10 * odds[0] + 5 * odds[1] + 3 * odds[2] + 2 * odds[3];
-    std::array<ColumnFigures, COLS> figs;
-    for (int c = 0; c < COLS; ++c) {
-        figs[static_cast<std::size_t>(c)] = column_figures(reels.columns[static_cast<std::size_t>(c)], c, mean_multiplier);
-    }
+    for (ColumnFigures& f : figs) with_multiplier(f, mean_multiplier);
 
     std::array<double, COLS> scatter_chance{};
     for (std::size_t c = 0; c < COLS; ++c) scatter_chance[c] = figs[c].p[1];
@@ -492,6 +511,12 @@ ExactComboResult exact_combo_rtp(const ExactReels& reels, int vol_idx, int rtp_p
     return r;
 }
 
+}  // namespace
+
+ExactComboResult exact_combo_rtp(const ExactReels& reels, int vol_idx, int rtp_pct) {
+    return combo_rtp(reels, reel_figures(reels), vol_idx, rtp_pct);
+}
+
 std::vector<ExactComboResult> exact_rtp_table(const std::vector<int>& modes, const std::vector<int>& rtps) {
     for (int v : modes) {
         if (!valid_mode(v)) throw std::invalid_argument("exact RTP: mode index " + std::to_string(v));
@@ -508,8 +533,9 @@ std::vector<ExactComboResult> exact_rtp_table(const std::vector<int>& modes, con
     for (int v = 0; v < MODE_COUNT; ++v) {
         if (!wanted(modes, v)) continue;
         const ExactReels reels = exact_reels(get_calibrated_reel_pools(v));
+        const auto figs = reel_figures(reels);
         for (int rtp : RTP_OPTIONS) {
-            if (wanted(rtps, rtp)) out.push_back(exact_combo_rtp(reels, v, rtp));
+            if (wanted(rtps, rtp)) out.push_back(combo_rtp(reels, figs, v, rtp));
         }
     }
     return out;
