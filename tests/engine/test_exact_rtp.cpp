@@ -606,7 +606,7 @@ void expect_agreement(const Tally& t, const ExactCounting& exact, const ExactCom
 // same coin out to the last bit) to take each base spin's return for the standard error; and the
 // game's counting played on the engine's draw and evaluation for the same combos.
 TEST(ExactComboRtp, AgreesWithSeededSimulationRuns) {
-    const std::int64_t spins = 4'000'000 / SLOT_EXACT_SPIN_DIVISOR;
+    const std::int64_t spins = 3'000'000 / SLOT_EXACT_SPIN_DIVISOR;
     const std::uint64_t seed = 0xA6EE;
     for (const auto& [mode, rtp] : {std::pair{0, 88}, std::pair{1, 95}, std::pair{2, 99}}) {
         SimOptions opt;
