@@ -9,13 +9,14 @@
 
 #include "engine/sim_report.h"
 #include "engine/symbols.h"
+#include "tools/slot_sim/exact_table.h"
 
 namespace slot {
 
 namespace {
 
 constexpr std::string_view USAGE =
-    "Usage: slot-sim [--spins N] [--threads T] [--seed S] [--mode M] [--rtp R]\n"
+    "Usage: slot-sim [--spins N] [--threads T] [--seed S] [--mode M] [--rtp R] [--exact]\n"
     "Plays the Monte Carlo RTP run of the machine without a window: N base spins at bet 50 for\n"
     "every combo of mode and target RTP, with all the free games they award. Prints the results\n"
     "table (the simulator window's copy format) on standard output, progress on standard error.\n"
@@ -27,6 +28,13 @@ constexpr std::string_view USAGE =
     "  --mode M      only mode M: CLASSIC, VOLATILE or EXTREME (any case); repeat the option\n"
     "                or give a comma-separated list\n"
     "  --rtp R       only target RTP R, 88 to 99; repeat the option or give a list\n"
+    "  --exact       print the exact expected figures instead of simulating (computed from the\n"
+    "                reel pools; --threads and --seed do not apply): the table's five columns with\n"
+    "                the coin out that N spins return on average, the exact RTP split into line\n"
+    "                pays, scatter pays and free games as the simulation counts, the same as the\n"
+    "                game pays (a triggering spin pays only its scatter pay, a retriggering free\n"
+    "                game is not counted down), trigger rate, hit rate of a base spin, free games\n"
+    "                per bonus in both countings and the return of a bought bonus on its price\n"
     "  -h, --help    show this help and exit\n"
     "\n"
     "Options take their value as the next argument or after '=' (--spins=100000).\n"
@@ -135,6 +143,11 @@ SlotSimParse parse_slot_sim_args(std::span<const std::string_view> args) {
         if (!arg.starts_with("-")) return {std::nullopt, "unexpected argument " + quoted(arg) + " (see --help)"};
         const std::size_t eq = arg.find('=');
         const std::string_view name = arg.substr(0, eq);
+        if (name == "--exact") {
+            if (eq != std::string_view::npos) return {std::nullopt, "--exact takes no value"};
+            a.exact = true;
+            continue;
+        }
         if (!takes_value(name)) return {std::nullopt, "unknown option " + quoted(arg) + " (see --help)"};
         std::string_view value;
         if (eq != std::string_view::npos) {
@@ -161,6 +174,10 @@ int run_slot_sim(std::span<const std::string_view> args, std::ostream& out, std:
         return SLOT_SIM_EXIT_OK;
     }
     try {
+        if (a.exact) {
+            out << exact_table_text(exact_rtp_table(a.sim.modes, a.sim.rtps), a.spins) << '\n' << std::flush;
+            return out ? SLOT_SIM_EXIT_OK : SLOT_SIM_EXIT_FAILED;
+        }
         std::vector<SimRowTexts> rows;
         const std::atomic<bool> never_stop{false};
         run_rtp_simulation(

@@ -22,6 +22,7 @@ struct SlotSimArgs {
     bool help = false;
     std::int64_t spins = SLOT_SIM_DEFAULT_SPINS;
     SimOptions sim;  // threads 0 = one per core; no seed; no filter
+    bool exact = false;  // print the exact figures instead of simulating
 };
 
 // Either the arguments or the one-line error naming the bad argument (without the program name).
