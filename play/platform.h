@@ -1,4 +1,4 @@
-// Platform seams of the play: one-shot timers, grid draws, message boxes, clipboard, browser.
+// Platform seams of the play: one-shot timers, grid draws, message boxes, clipboard, browser, sound cues.
 // The game binds them to the window toolkit (ui/qt_platform.h); tests bind them to the doubles here
 // and in play/testing/, so the rules of the play run without a window and without real time.
 #pragma once
@@ -103,6 +103,34 @@ public:
     virtual bool open_url(const std::string& url) = 0;
 };
 
+// The sound cues the play gives. The game's own plays them (sound/cues.h); tests record them.
+class SoundCues {
+public:
+    virtual ~SoundCues() = default;
+    virtual void bell_1() = 0;
+    virtual void bell_2() = 0;
+    virtual void bell_trigger() = 0;
+    virtual void start_spin_tune(bool is_bonus) = 0;
+    virtual void stop_spin_tune() = 0;
+    virtual void win_tally(int tier, double duration_ms) = 0;
+    virtual void bonus_20x_jingle() = 0;
+    // Sets AUDIO_STOP_EVENT: ends a running win tally.
+    virtual void stop_audio() = 0;
+};
+
+// The cues of sound/cues.h, each behind its own gate (service present, sound level above 0).
+class SystemSoundCues final : public SoundCues {
+public:
+    void bell_1() override;
+    void bell_2() override;
+    void bell_trigger() override;
+    void start_spin_tune(bool is_bonus) override;
+    void stop_spin_tune() override;
+    void win_tally(int tier, double duration_ms) override;
+    void bonus_20x_jingle() override;
+    void stop_audio() override;
+};
+
 // Everything the play needs from its surroundings. A missing member is filled by whoever builds
 // the machine (the window uses the toolkit's; PlayController falls back to harmless defaults).
 struct Platform {
@@ -111,6 +139,7 @@ struct Platform {
     std::shared_ptr<Dialogs> dialogs;
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<Browser> browser;
+    std::shared_ptr<SoundCues> sounds;
 };
 
 }  // namespace slot

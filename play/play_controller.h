@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/reels.h"
 #include "engine/types.h"
+#include "engine/ways.h"
 #include "play/dashboard.h"
 #include "play/platform.h"
 
@@ -43,6 +45,55 @@ enum class Control {
     btn_topup,
     btn_buy_bonus,
     btn_spin,
+};
+
+// Roll-up duration rule for an amount at a bet, in milliseconds: 60000 from 25 bets on, else
+// between 1200 and 4000 at 12 ms per credit.
+int rollup_duration_ms(std::int64_t amount, int bet);
+// Tally sound tier of a roll-up: 3 from 25 bets on, 2 from 5 bets on, else 1.
+int tally_tier(std::int64_t amount, int bet);
+
+// Frames of the reel animation; the settlement follows the last interval.
+inline constexpr int REEL_FRAMES = 12;
+inline constexpr int ROLLUP_TICK_MS = 35;
+inline constexpr int BONUS_PANEL_WAIT_MS = 5000;  // from a trigger to its panel
+inline constexpr int BIG_HIT_WAIT_MS = 5000;      // after a free game of 20 bets or more
+inline constexpr int RETRIGGER_WAIT_MS = 3000;
+inline constexpr int BIG_HIT_BETS = 20;
+inline constexpr int MASSIVE_WIN_BETS = 25;
+
+// One spin, drawn and evaluated before any reel moves; the animation only reveals it.
+struct SpinOutcome {
+    Grid grid{};
+    WildMults wild_mults{};
+    std::int64_t win = 0;
+    int bonus_spins = 0;
+    int scatter_cnt = 0;
+    std::vector<Cell> scatter_cells;
+    std::int64_t scatter_pay = 0;
+};
+
+// A bonus panel over the main container: what it shows and what its button is bound to.
+struct BonusPanel {
+    enum class Kind { trigger, summary };
+    Kind kind = Kind::trigger;
+    std::string title;
+    std::vector<std::string> lines;  // centred; "" is an empty line
+    std::string button_text;
+    int bonus_spins = 0;             // trigger: the award
+    std::int64_t scatter_pay = 0;    // trigger: becomes the bonus bank at the start action
+    std::int64_t total_payout = 0;   // summary: what the collect action pays
+};
+
+// One write of the play to the stats store, reported after the store has saved it.
+struct StatsWrite {
+    enum class Kind { lock_counter, balance, bonus_bank, audit, reset_combo, reset_all };
+    Kind kind = Kind::balance;
+    std::int64_t value = 0;  // lock counter, balance or bank as written
+    std::string combo;       // audit and reset_combo: the combo's section name
+    std::int64_t delta_in = 0;
+    std::int64_t delta_out = 0;
+    friend bool operator==(const StatsWrite&, const StatsWrite&) = default;
 };
 
 // Texts of the top row for a setting's value.
@@ -81,6 +132,10 @@ public:
     std::optional<Grid> last_grid;
     WildMults last_wild_mults = all_ones();
     ReelPools reel_pools{};
+    // The bonus panel being shown. While one is shown the machine counts as busy: no spin starts,
+    // the bonus cannot be bought and the balance cannot be topped up, so a second panel can never
+    // come up over it and no free game can start while another spin runs.
+    std::optional<BonusPanel> bonus_overlay;
 
     // Loads balance, bonus bank and lock counter from the stats store, puts every other field at
     // its start value and builds the reel pools of the current mode.
@@ -99,11 +154,42 @@ public:
     DashboardView dashboard_view() const;
     std::string subtitle_text() const;
 
+    // ---- Win roll-up ---------------------------------------------------------------------------
+    // Counts an amount up on the dashboard. The caller has already set credits to end_val; the
+    // balance is written when the roll-up ends, by its last tick or by a skip.
+    void animate_countup(std::int64_t start_val, std::int64_t end_val, int duration_ms, std::int64_t win_amount,
+                         std::function<void()> on_complete);
+    void finalize_rollup(std::int64_t final_val, std::int64_t target_win, const std::function<void()>& on_complete);
     // The window-wide primary press: skips a running roll-up and arms the swallow of the next SPIN.
     void handle_background_click();
     void interrupt_rollup();
 
-    // Commands of the controls. Those without a body yet do nothing.
+    // ---- Spin cycle ----------------------------------------------------------------------------
+    void start_spin();
+    void run_reel_animation(int frame, std::shared_ptr<const SpinOutcome> outcome, int landed_scatters);
+    void finish_spin(const SpinOutcome& outcome);
+    void post_win_processing(int bonus_spins, int scatter_cnt, std::int64_t scatter_pay);
+    void continue_game();
+    void cycle_win_highlights();
+    // Timings of the current speed, doubled in free games, looked up afresh at every use.
+    int frame_interval_ms() const;
+    int highlight_step_ms() const;
+    int auto_start_delay_ms() const;
+
+    // ---- Bonus feature -------------------------------------------------------------------------
+    void reset_buy_bonus_lock(const std::string& reason_msg = {});
+    void show_in_window_bonus_trigger(int bonus_spins, const std::vector<Cell>& scatter_cells,
+                                      std::int64_t scatter_pay);
+    void on_press_start();
+    void show_in_window_bonus_summary();
+    void on_collect();
+
+    // The main window closes: nothing of this machine runs any more, and the stats file is left
+    // agreeing with the audit: the balance is written (a win being counted up is in it), and a
+    // bonus whose summary is showing, already in the audit, is paid into it first.
+    void close_machine();
+
+    // Commands of the controls.
     void on_spin_button_clicked();
     void buy_bonus_feature();
     void increase_bet();
@@ -127,8 +213,15 @@ public:
     virtual void set_control_enabled(Control control, bool enabled) = 0;
     // Colours the window from the current brightness theme and re-draws the cells.
     virtual void apply_theme() = 0;
+    // Places the panel over the main container / destroys the one shown.
+    virtual void show_bonus_panel(const BonusPanel& panel) = 0;
+    virtual void destroy_bonus_panel() = 0;
+    // Called after each write to the stats store, in the order of the writes.
+    virtual void on_stats_written(const StatsWrite&) {}
 
     // ---- Platform -----------------------------------------------------------------------------
+    // Cancels every timer of this machine; held fields keep their (now dead) handles.
+    void cancel_all_timers();
     // A one-shot timer owned by this machine: whatever is still pending when the machine is
     // destroyed is cancelled, so no callback ever runs on a machine that is gone. Held timers
     // (countup_job, cycle_job, auto_spin_job) keep the returned id.
@@ -140,11 +233,25 @@ public:
     Dialogs& dialogs() const { return *platform_.dialogs; }
     Clipboard& clipboard() const { return *platform_.clipboard; }
     Browser& browser() const { return *platform_.browser; }
+    SoundCues& sounds() const { return *platform_.sounds; }
     const Platform& platform() const { return platform_; }
 
     static WildMults all_ones();
 
 private:
+    struct RollUp;
+    void step_tick(const std::shared_ptr<RollUp>& r);
+    void interrupt(const std::shared_ptr<RollUp>& r);
+    // Shared end of start_spin and buy_bonus_feature: keeps the outcome, starts tune and reels.
+    void begin_reels(const Outcome& drawn, const EvalResult& eval, bool is_bonus);
+    void draw_grid(const Grid& grid, const WildMults& mults, bool highlight_scatters);
+    bool panel_shown(BonusPanel::Kind kind) const { return bonus_overlay && bonus_overlay->kind == kind; }
+
+    void write_lock_counter();
+    void write_balance();
+    void write_bonus_bank();
+    void write_audit(std::int64_t delta_in, std::int64_t delta_out);
+
     Platform platform_;
     std::vector<TimerId> live_timers_;
 };

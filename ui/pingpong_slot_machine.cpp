@@ -1,7 +1,9 @@
 #include "ui/pingpong_slot_machine.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -394,7 +396,46 @@ bool PingPongSlotMachine::eventFilter(QObject* watched, QEvent* e) {
         ++presses_seen_;
         handle_background_click();
     }
+    if (watched == hooked_window_ && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const auto mods = k->modifiers() & ~Qt::KeypadModifier;
+        if (k->key() == Qt::Key_Space && mods == Qt::NoModifier) {
+            // Taken here, before the focused widget: space on a focused bet or reset button
+            // would otherwise click that button. Held down, it does not repeat spins.
+            if (e->type() == QEvent::KeyPress && !k->isAutoRepeat()) press_spin_key();
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, e);
+}
+
+void PingPongSlotMachine::press_spin_key() {
+    // As a mouse click on SPIN: the press first (it may skip a roll-up and arm the swallow), then
+    // the command, which a disabled button never runs.
+    handle_background_click();
+    if (btn_spin->isEnabled()) on_spin_button_clicked();
+}
+
+void PingPongSlotMachine::closeEvent(QCloseEvent* event) {
+    close_machine();
+    QMainWindow::closeEvent(event);
+}
+
+void PingPongSlotMachine::show_bonus_panel(const BonusPanel& panel) {
+    destroy_bonus_panel();
+    const bool trigger = panel.kind == BonusPanel::Kind::trigger;
+    bonus_panel = new BonusPanelWidget(panel, main_container, [this, trigger] {
+        if (trigger) on_press_start();
+        else on_collect();
+    });
+}
+
+void PingPongSlotMachine::destroy_bonus_panel() {
+    if (!bonus_panel) return;
+    // Its own button may be running this: hide now, delete once back in the event loop.
+    bonus_panel->hide();
+    bonus_panel->deleteLater();
+    bonus_panel = nullptr;
 }
 
 void PingPongSlotMachine::open_simulation_dialog() {}

@@ -13,6 +13,7 @@
 
 #include "engine/types.h"
 #include "play/play_controller.h"
+#include "ui/bonus_panel.h"
 #include "ui/slot_cell_widget.h"
 #include "ui/widget_kit.h"
 
@@ -44,6 +45,8 @@ public:
     void set_control_text(Control control, const std::string& text) override;
     void set_control_enabled(Control control, bool enabled) override;
     void apply_theme() override;
+    void show_bonus_panel(const BonusPanel& panel) override;
+    void destroy_bonus_panel() override;
 
     const QPixmap& image_for(Symbol sym) const { return loaded_images[static_cast<std::size_t>(sym)]; }
 
@@ -89,13 +92,21 @@ public:
     GameButton* btn_topup = nullptr;
     GameButton* btn_buy_bonus = nullptr;
     GameButton* btn_spin = nullptr;
+    // The panel widget of bonus_overlay while one is shown.
+    QPointer<BonusPanelWidget> bonus_panel;
 
     // How many presses the window-wide press hook has seen (for tests and diagnostics).
     int presses_seen() const { return presses_seen_; }
 
+    // The space bar: a click on SPIN (the press reaches the press hook, the command runs only
+    // while the button is enabled).
+    void press_spin_key();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    // Writes the balance (and pays a shown bonus summary) so the stats file agrees with the audit.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* widget_of(Control control) const;

@@ -66,4 +66,30 @@ public:
     }
 };
 
+// Records every sound cue as a short name ("bell_1", "tune_base", "tally_2", "jingle",
+// "stop_audio", ...), in order, and plays nothing.
+class RecordingSoundCues final : public SoundCues {
+public:
+    std::vector<std::string> cues;
+    std::vector<double> tally_durations;
+
+    void bell_1() override { cues.push_back("bell_1"); }
+    void bell_2() override { cues.push_back("bell_2"); }
+    void bell_trigger() override { cues.push_back("bell_trigger"); }
+    void start_spin_tune(bool is_bonus) override { cues.push_back(is_bonus ? "tune_bonus" : "tune_base"); }
+    void stop_spin_tune() override { cues.push_back("stop_tune"); }
+    void win_tally(int tier, double duration_ms) override {
+        cues.push_back("tally_" + std::to_string(tier));
+        tally_durations.push_back(duration_ms);
+    }
+    void bonus_20x_jingle() override { cues.push_back("jingle"); }
+    void stop_audio() override { cues.push_back("stop_audio"); }
+
+    int count(const std::string& name) const {
+        int n = 0;
+        for (const auto& c : cues) n += c == name ? 1 : 0;
+        return n;
+    }
+};
+
 }  // namespace slot::testing

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -65,6 +66,10 @@ public:
     std::vector<std::string> statuses;
     std::vector<CellDraw> cells;
     int themes_applied = 0;
+    std::vector<BonusPanel> panels_shown;
+    int panels_destroyed = 0;
+    std::vector<StatsWrite> writes;
+    std::vector<std::pair<Control, std::string>> control_texts;
 
     void show_dashboard(const DashboardView& v) override {
         views.push_back(v);
@@ -75,10 +80,66 @@ public:
     void render_cell(int row, int col, Symbol sym, int multiplier, bool highlight) override {
         cells.push_back({row, col, sym, multiplier, highlight});
     }
-    void set_control_text(Control, const std::string&) override {}
-    void set_control_enabled(Control, bool) override {}
+    void set_control_text(Control c, const std::string& t) override { control_texts.emplace_back(c, t); }
+    void set_control_enabled(Control c, bool on) override {
+        switch (c) {
+            case Control::btn_bet_dec: screen.bet_dec_enabled = on; break;
+            case Control::btn_bet_inc: screen.bet_inc_enabled = on; break;
+            case Control::btn_topup: screen.topup_enabled = on; break;
+            case Control::btn_buy_bonus: screen.buy_enabled = on; break;
+            case Control::btn_spin: screen.spin_enabled = on; break;
+            default: break;
+        }
+    }
     void apply_theme() override { ++themes_applied; }
+    void show_bonus_panel(const BonusPanel& p) override { panels_shown.push_back(p); }
+    void destroy_bonus_panel() override { ++panels_destroyed; }
+    void on_stats_written(const StatsWrite& w) override { writes.push_back(w); }
+
+    // What the screen model shows for the last cell drawn at (row, col).
+    const CellDraw* last_cell(int row, int col) const {
+        for (auto it = cells.rbegin(); it != cells.rend(); ++it)
+            if (it->row == row && it->col == col) return &*it;
+        return nullptr;
+    }
 };
+
+// The stats file as it is on disk now: the GENERAL values and each combo's money in and out.
+struct FileStats {
+    std::int64_t balance = -1, bank = -1, lock = -1;
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> combos;  // section -> (in, out)
+    std::pair<std::int64_t, std::int64_t> combo(const std::string& key) const {
+        auto it = combos.find(key);
+        return it == combos.end() ? std::pair<std::int64_t, std::int64_t>{-1, -1} : it->second;
+    }
+};
+
+inline FileStats read_stats_file() {
+    FileStats f;
+    std::ifstream in(INI_FILE, std::ios::binary);
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            continue;
+        }
+        const auto eq = line.find(" = ");
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const std::int64_t v = std::stoll(line.substr(eq + 3));
+        if (section == "GENERAL") {
+            if (key == "banked_amount") f.balance = v;
+            else if (key == "bonus_bank") f.bank = v;
+            else if (key == "bonus_spins_count") f.lock = v;
+        } else if (key == "money_in") {
+            f.combos[section].first = v;
+        } else if (key == "money_out") {
+            f.combos[section].second = v;
+        }
+    }
+    return f;
+}
 
 // A private working directory with its own stats file, and the settings at their start values.
 class StatsDir {

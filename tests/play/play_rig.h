@@ -1,0 +1,102 @@
+// A whole machine on the bench: stats file in a private directory, virtual clock, scripted grids,
+// recorded dialogs and sound cues, and helpers that build the grids the tests need.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/settings.h"
+#include "engine/symbols.h"
+#include "engine/ways.h"
+#include "play/testing/doubles.h"
+#include "tests/play/fake_machine.h"
+
+namespace slot::testing {
+
+using S = Symbol;
+
+// Nothing pays: no reel-1 symbol stands on reel 2, and there is no wild or scatter.
+inline Grid no_win_grid() {
+    Grid g{};
+    constexpr std::array<Symbol, COLS> cols{S::SCOREBOARD, S::BARRIER, S::RED_CARD, S::BALL_1STAR, S::BALL_2STAR};
+    for (auto& row : g)
+        for (int c = 0; c < COLS; ++c) row[static_cast<std::size_t>(c)] = cols[static_cast<std::size_t>(c)];
+    return g;
+}
+
+// BLACK_PADDLE on reels 1..length of the given row: one way of that length.
+inline Grid paddle_line(int length, int row = 0) {
+    Grid g = no_win_grid();
+    for (int c = 0; c < length; ++c) g[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = S::BLACK_PADDLE;
+    return g;
+}
+
+inline Grid with_scatters(Grid g, std::initializer_list<Cell> cells) {
+    for (const Cell& c : cells) g[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.col)] = S::GOLD_BALL;
+    return g;
+}
+
+inline WildMults ones() { return PlayController::all_ones(); }
+
+inline Outcome outcome(const Grid& g, const WildMults& m = ones()) { return Outcome{g, m}; }
+
+// What the machine will pay for a grid at the current settings.
+inline std::int64_t pay_of(const Grid& g, bool is_bonus, int bet = 50, const WildMults& m = ones()) {
+    return static_cast<std::int64_t>(
+        evaluate_1024_ways_core(g, m, is_bonus, VOLATILITY_INDEX, RTP_OPTIONS[static_cast<std::size_t>(RTP_INDEX)], bet)
+            .total_payout);
+}
+
+class Rig {
+public:
+    // ini: the stats file to start from ("" for a new one).
+    explicit Rig(const std::string& ini = "") {
+        if (ini.empty()) dir.load_fresh();
+        else dir.load(ini);
+        clock = std::make_shared<VirtualClock>();
+        grids = std::make_shared<ScriptedGridSource>();
+        dialogs = std::make_shared<RecordingDialogs>();
+        sounds = std::make_shared<RecordingSoundCues>();
+        m = std::make_unique<FakeMachine>(Platform{clock, grids, dialogs, nullptr, nullptr, sounds});
+        m->init_play_state();
+        m->update_stats();
+    }
+
+    // Runs the clock from one due time to the next until the condition holds; fails the test when
+    // nothing is pending any more or max_ms have passed.
+    template <class Pred>
+    bool run_until(Pred done, std::int64_t max_ms = 600'000) {
+        const std::int64_t limit = clock->now_ms() + max_ms;
+        while (!done()) {
+            const std::int64_t next = clock->next_due_in();
+            if (next < 0 || clock->now_ms() + next > limit) {
+                ADD_FAILURE() << "condition not reached (now " << clock->now_ms() << " ms)";
+                return false;
+            }
+            clock->advance(next);
+        }
+        return true;
+    }
+
+    std::string status() const { return m->statuses.empty() ? std::string() : m->statuses.back(); }
+    std::string combo() const {
+        return get_combo_key(VOLATILITY_MODES[static_cast<std::size_t>(VOLATILITY_INDEX)],
+                             RTP_OPTIONS[static_cast<std::size_t>(RTP_INDEX)]);
+    }
+
+    StatsDir dir;  // first: settings and working directory are set before the machine exists
+    std::shared_ptr<VirtualClock> clock;
+    std::shared_ptr<ScriptedGridSource> grids;
+    std::shared_ptr<RecordingDialogs> dialogs;
+    std::shared_ptr<RecordingSoundCues> sounds;
+    std::unique_ptr<FakeMachine> m;
+};
+
+inline std::string general_ini(std::int64_t balance, std::int64_t bank, std::int64_t lock) {
+    return "[GENERAL]\nbanked_amount = " + std::to_string(balance) + "\nbonus_bank = " + std::to_string(bank) +
+           "\nbonus_spins_count = " + std::to_string(lock) + "\n";
+}
+
+}  // namespace slot::testing

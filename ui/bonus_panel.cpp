@@ -1,0 +1,86 @@
+#include "ui/bonus_panel.h"
+
+#include <QEvent>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include "ui/fonts.h"
+
+namespace slot {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Top-stacked child, centred horizontally, with empty space above and below.
+void stack(QVBoxLayout* col, QWidget* w, int above, int below) {
+    col->addSpacing(above);
+    col->addWidget(w, 0, Qt::AlignHCenter);
+    col->addSpacing(below);
+}
+
+QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const char* fg) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(font);
+    l->setAlignment(Qt::AlignCenter);
+    set_background(l, hex_color(BonusPanelWidget::BACKGROUND));
+    set_text_color(l, hex_color(fg));
+    return l;
+}
+
+}  // namespace
+
+BonusPanelWidget::BonusPanelWidget(const BonusPanel& panel, QWidget* container, std::function<void()> on_button)
+    : QFrame(container), kind_(panel.kind) {
+    const bool trigger = panel.kind == BonusPanel::Kind::trigger;
+    set_background(this, hex_color(BACKGROUND));
+    set_border(this, Relief::ridge, 6);
+    setFixedSize(trigger ? TRIGGER_SIZE : SUMMARY_SIZE);
+
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(frameWidth(), frameWidth(), frameWidth(), frameWidth());
+    col->setSpacing(0);
+
+    title_ = make_label(this, qs(panel.title), game_font("Impact", trigger ? 24 : 22), "#FFD700");
+    if (trigger) stack(col, title_, 16, 6);
+    else stack(col, title_, 20, 8);
+
+    QStringList lines;
+    for (const auto& l : panel.lines) lines << qs(l);
+    info_ = make_label(this, lines.join(QLatin1Char('\n')), game_font("Segoe UI", trigger ? 10 : 13, true), "#FFFFFF");
+    info_->setTextFormat(Qt::PlainText);
+    if (trigger) stack(col, info_, 6, 6);
+    else stack(col, info_, 12, 12);
+
+    button_ = new GameButton(qs(panel.button_text), this);
+    button_->setFont(game_font("Segoe UI", 10, true));
+    button_->set_colors(hex_color(trigger ? "#00E676" : "#FFD700"), hex_color("#000000"));
+    button_->set_pressed_background(hex_color(trigger ? "#69F0AE" : "#FFE082"));
+    button_->set_padding(16, 8);
+    button_->set_size_in_chars(0, 1);
+    if (trigger) stack(col, button_, 10, 10);
+    else stack(col, button_, 12, 12);
+    col->addStretch(1);
+    QObject::connect(button_, &QPushButton::clicked, this, [cb = std::move(on_button)] {
+        if (cb) cb();
+    });
+
+    container->installEventFilter(this);
+    recentre();
+    raise();
+    show();
+}
+
+void BonusPanelWidget::recentre() {
+    if (QWidget* c = parentWidget()) {
+        const QSize s = QFrame::size();
+        move((c->width() - s.width()) / 2, (c->height() - s.height()) / 2);
+    }
+}
+
+bool BonusPanelWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) recentre();
+    return QFrame::eventFilter(watched, event);
+}
+
+}  // namespace slot
