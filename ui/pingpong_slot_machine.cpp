@@ -14,6 +14,7 @@
 #include "ui/image_loader.h"
 #include "ui/paytable_window.h"
 #include "ui/qt_platform.h"
+#include "ui/simulator_window.h"
 #include "ui/themes.h"
 
 namespace slot {
@@ -438,7 +439,7 @@ void PingPongSlotMachine::destroy_bonus_panel() {
     bonus_panel = nullptr;
 }
 
-void PingPongSlotMachine::open_simulation_dialog() {}
+void PingPongSlotMachine::open_simulation_dialog() { open_simulator_window(this, platform()); }
 
 void PingPongSlotMachine::open_paytable() {
     open_paytable_window(this, take_paytable_figures(*this), platform().browser);

@@ -1,0 +1,436 @@
+#include "ui/simulator_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLayout>
+#include <QMetaObject>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QVBoxLayout>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "engine/simulation.h"
+#include "ui/fonts.h"
+#include "ui/qt_platform.h"
+
+namespace slot {
+
+namespace {
+
+constexpr const char* WINDOW_BG = "#0B1E14";
+constexpr const char* STRIP_BG = "#081810";
+
+std::atomic<int> workers_running{0};
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+int floor_div(int a, int b) {
+    const int q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// The plain light look of the standard controls (list, table, scroll bar); without it they would
+// take the window's dark green as their face colour and draw black text on it.
+void use_standard_colors(QWidget* w) {
+    QPalette pal = w->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Window, QColor("#F0F0F0"));
+        pal.setColor(group, QPalette::Button, QColor("#F0F0F0"));
+        pal.setColor(group, QPalette::Base, QColor("#FFFFFF"));
+        pal.setColor(group, QPalette::AlternateBase, QColor("#F7F7F7"));
+        pal.setColor(group, QPalette::WindowText, QColor("#000000"));
+        pal.setColor(group, QPalette::ButtonText, QColor("#000000"));
+        pal.setColor(group, QPalette::Text, QColor("#000000"));
+        pal.setColor(group, QPalette::Highlight, QColor("#0078D7"));
+        pal.setColor(group, QPalette::HighlightedText, QColor("#FFFFFF"));
+    }
+    pal.setColor(QPalette::Disabled, QPalette::Window, QColor("#F0F0F0"));
+    pal.setColor(QPalette::Disabled, QPalette::Button, QColor("#F0F0F0"));
+    pal.setColor(QPalette::Disabled, QPalette::Base, QColor("#F0F0F0"));
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor("#8C8C8C"));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor("#8C8C8C"));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor("#8C8C8C"));
+    w->setPalette(pal);
+}
+
+QLabel* make_label(QWidget* parent, const char* text, const QFont& font, const char* fg, const char* bg) {
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    set_background(l, hex_color(bg));
+    set_text_color(l, hex_color(fg));
+    return l;
+}
+
+GameButton* make_button(QWidget* parent, const char* text, const QFont& font, const char* bg, const char* fg) {
+    auto* b = new GameButton(QString::fromUtf8(text), parent);
+    b->setFont(font);
+    b->set_colors(hex_color(bg), hex_color(fg));
+    b->set_relief_width(2);
+    // A disabled button fades its text, as the standard buttons do.
+    b->set_dim_when_disabled(true);
+    return b;
+}
+
+// A child of a row with the given spacing on each side, centred vertically.
+void pack(QHBoxLayout* row, QWidget* w, int sides) {
+    row->addSpacing(sides);
+    row->addWidget(w, 0, Qt::AlignVCenter);
+    row->addSpacing(sides);
+}
+
+// A frame of the window's column: `sides` from the window's edges, `above` and `below` apart.
+void stack(QVBoxLayout* col, QWidget* w, int sides, int above, int below, int stretch) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(sides, 0, sides, 0);
+    row->setSpacing(0);
+    row->addWidget(w);
+    col->addSpacing(above);
+    col->addLayout(row, stretch);
+    col->addSpacing(below);
+}
+
+// The results table: headings only, no tree column, and a natural height of 16 rows.
+class SimTable final : public QTreeWidget {
+public:
+    explicit SimTable(QWidget* parent) : QTreeWidget(parent) {}
+
+    QSize sizeHint() const override {
+        const int row_h = std::max(1, sizeHintForRow(0) > 0 ? sizeHintForRow(0) : fontMetrics().height() + 4);
+        const int h = header()->sizeHint().height() + 16 * row_h + 2 * frameWidth();
+        return {QTreeWidget::sizeHint().width(), h};
+    }
+};
+
+}  // namespace
+
+// Shared by the window and its worker. The worker hands over only while the gate is open, and
+// only under the lock; the window shuts the gate under the same lock when it closes, so after
+// that nothing is posted to it any more. Hand-overs already queued test the gate again when they
+// are carried out, on the user-interface thread, and are dropped.
+struct SimulatorWindow::Run {
+    SimulatorWindow* window;
+    std::mutex gate;
+    bool closed = false;  // written on the user-interface thread under `gate`
+    std::atomic<bool> stop{false};
+
+    explicit Run(SimulatorWindow* w) : window(w) {}
+
+    void close() {
+        std::lock_guard lock(gate);
+        closed = true;
+        stop.store(true);
+    }
+
+    // From the worker: carries out fn(window) on the user-interface thread, after every earlier
+    // hand-over of this run, unless the window has closed by then.
+    template <class Fn>
+    static void hand_over(const std::shared_ptr<Run>& run, Fn fn) {
+        std::lock_guard lock(run->gate);
+        if (run->closed) return;
+        QMetaObject::invokeMethod(
+            run->window,
+            [run, fn = std::move(fn)] {
+                if (!run->closed) fn(run->window);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+QPoint sim_window_position(int main_x, int main_y, int main_w, int main_h) {
+    const int x = main_x + floor_div(main_w - SIM_WINDOW_WIDTH, 2);
+    const int y = main_y + floor_div(main_h - SIM_WINDOW_HEIGHT, 2);
+    return {std::max(0, x), std::max(0, y)};
+}
+
+int sim_window_threads() {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(1, cores - 1);
+}
+
+int simulator_workers_running() { return workers_running.load(); }
+
+SimulatorWindow::SimulatorWindow(QWidget* main_window, SimulatorServices services)
+    : QWidget(main_window, Qt::Dialog), services_(std::move(services)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromUtf8(SIM_WINDOW_TITLE));
+    set_background(this, hex_color(WINDOW_BG));
+    if (!services_.dialogs) services_.dialogs = std::make_shared<QtDialogs>(this);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // 1. Control strip.
+    control_strip = new QFrame(this);
+    set_background(control_strip, hex_color(STRIP_BG));
+    set_border(control_strip, Relief::ridge, 2);
+    auto* controls = new QHBoxLayout(control_strip);
+    controls->setSpacing(0);
+    {
+        const int b = control_strip->frameWidth();
+        controls->setContentsMargins(10 + b, 8 + b, 10 + b, 8 + b);
+    }
+
+    lbl_spins = make_label(control_strip, "Spins per Mode/RTP:", game_font("Segoe UI", 10, true), "#FFD700", STRIP_BG);
+    pack(controls, lbl_spins, 5);
+
+    combo_spins = new QComboBox(control_strip);
+    combo_spins->setEditable(false);  // the user picks an entry and cannot type
+    combo_spins->setFont(game_font("Segoe UI", 9));
+    use_standard_colors(combo_spins);
+    for (const SpinChoice& c : SIM_SPIN_CHOICES) combo_spins->addItem(qs(c.label));
+    combo_spins->setCurrentIndex(0);
+    {
+        // 22 characters of entry text, plus the arrow and frame the style puts around them.
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo_spins);
+        const QSize text(22 * char_width_px(combo_spins->font()), combo_spins->fontMetrics().height());
+        const QSize full = combo_spins->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, combo_spins);
+        combo_spins->setFixedWidth(full.width());
+    }
+    pack(controls, combo_spins, 6);
+    QObject::connect(combo_spins, &QComboBox::activated, this, [this](int index) { on_spin_select(index); });
+
+    QFont run_font = game_font("Segoe UI", 9, true);
+    {
+        // The arrow is a plain black sign on the green face, not the colour emoji the emoji font
+        // would draw for it: a text font that has it comes first.
+        QStringList families = run_font.families();
+        families.insert(1, QStringLiteral("DejaVu Sans"));
+        run_font.setFamilies(families);
+    }
+    btn_run = make_button(control_strip, "RUN SIMULATION ▶", run_font, "#00E676", "#000000");
+    btn_run->set_padding(10, 2);
+    pack(controls, btn_run, 10);
+    QObject::connect(btn_run, &QPushButton::clicked, this, [this] { run_simulation(); });
+
+    lbl_sim_status = new FitLabel(QString::fromUtf8(SIM_READY_TEXT), control_strip);
+    lbl_sim_status->setTextFormat(Qt::PlainText);
+    set_background(lbl_sim_status, hex_color(STRIP_BG));
+    set_text_color(lbl_sim_status, hex_color("#A5D6A7"));
+    lbl_sim_status->set_base_font(game_font("Segoe UI", 9));
+    // The status takes the room the controls leave; a notice longer than that steps its font down
+    // rather than lose its end (the combo count) or widen the window.
+    lbl_sim_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lbl_sim_status->set_shrink_to_fit(true);
+    controls->addSpacing(5);
+    controls->addWidget(lbl_sim_status, 1, Qt::AlignVCenter);
+    controls->addSpacing(5);
+
+    stack(root, control_strip, 10, 8, 8, 0);
+
+    // 2. Table area: the table and its scroll bar, taking all the room the strips leave.
+    table_area = new QFrame(this);
+    set_background(table_area, hex_color(WINDOW_BG));
+    auto* area = new QHBoxLayout(table_area);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+
+    tree = new SimTable(table_area);
+    use_standard_colors(tree);
+    tree->setFont(game_font("Segoe UI", 9));
+    tree->setColumnCount(static_cast<int>(SIM_COLUMNS.size()));
+    tree->setRootIsDecorated(false);
+    tree->setItemsExpandable(false);
+    tree->setIndentation(0);
+    tree->setUniformRowHeights(true);
+    tree->setAllColumnsShowFocus(true);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the area's own bar drives the view
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionsMovable(false);
+    tree->header()->setFont(game_font("Segoe UI", 9));
+    {
+        QTreeWidgetItem* heading = tree->headerItem();
+        for (std::size_t c = 0; c < SIM_COLUMNS.size(); ++c) {
+            const int col = static_cast<int>(c);
+            heading->setText(col, qs(SIM_HEADINGS[c]));
+            heading->setTextAlignment(col, SIM_COLUMNS[c].align | Qt::AlignVCenter);
+            tree->setColumnWidth(col, SIM_COLUMNS[c].width);
+        }
+    }
+    area->addWidget(tree, 1);
+
+    scrollbar = new QScrollBar(Qt::Vertical, table_area);
+    use_standard_colors(scrollbar);
+    {
+        // A grey handle on the light groove, as the desktop draws it; the style's default
+        // handle is nearly as light as its groove.
+        QPalette pal = scrollbar->palette();
+        pal.setColor(QPalette::Button, QColor("#C8C8C8"));
+        scrollbar->setPalette(pal);
+    }
+    QScrollBar* view_bar = tree->verticalScrollBar();
+    scrollbar->setRange(view_bar->minimum(), view_bar->maximum());
+    scrollbar->setPageStep(view_bar->pageStep());
+    scrollbar->setSingleStep(view_bar->singleStep());
+    QObject::connect(view_bar, &QScrollBar::rangeChanged, scrollbar, [this, view_bar](int lo, int hi) {
+        scrollbar->setRange(lo, hi);
+        scrollbar->setPageStep(view_bar->pageStep());
+        scrollbar->setSingleStep(view_bar->singleStep());
+    });
+    QObject::connect(view_bar, &QScrollBar::valueChanged, scrollbar, &QScrollBar::setValue);
+    QObject::connect(scrollbar, &QScrollBar::valueChanged, view_bar, &QScrollBar::setValue);
+    area->addWidget(scrollbar);
+
+    stack(root, table_area, 10, 4, 4, 1);
+
+    // 3. Bottom strip: Copy at the left, Close at the right.
+    bottom_strip = new QFrame(this);
+    set_background(bottom_strip, hex_color(WINDOW_BG));
+    auto* bottom = new QHBoxLayout(bottom_strip);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+
+    btn_copy = make_button(bottom_strip, "📋 Copy Table", game_font("Segoe UI", 10, true), "#1976D2", "#FFFFFF");
+    btn_copy->set_size_in_chars(14, 1);
+    pack(bottom, btn_copy, 5);
+    QObject::connect(btn_copy, &QPushButton::clicked, this, [this] { copy_results(); });
+
+    bottom->addStretch(1);
+
+    btn_close = make_button(bottom_strip, "Close", game_font("Segoe UI", 10, true), "#424242", "#FFFFFF");
+    btn_close->set_size_in_chars(10, 1);
+    pack(bottom, btn_close, 5);
+    QObject::connect(btn_close, &QPushButton::clicked, this, [this] { close(); });
+
+    stack(root, bottom_strip, 10, 10, 10, 0);
+
+    resize(SIM_WINDOW_WIDTH, SIM_WINDOW_HEIGHT);
+}
+
+SimulatorWindow::~SimulatorWindow() {
+    // Also when the main window takes its children with it, without a close event.
+    end_current_run();
+}
+
+void SimulatorWindow::closeEvent(QCloseEvent* event) {
+    end_current_run();
+    QWidget::closeEvent(event);
+}
+
+void SimulatorWindow::end_current_run() {
+    if (run_) run_->close();
+    run_.reset();
+    running_ = false;
+}
+
+void SimulatorWindow::on_spin_select(int index) {
+    if (index < 0 || index >= static_cast<int>(SIM_SPIN_CHOICES.size())) return;
+    selected_spins = SIM_SPIN_CHOICES[static_cast<std::size_t>(index)].spins;
+}
+
+void SimulatorWindow::run_simulation() {
+    if (running_) return;
+    const std::int64_t spins = selected_spins;  // read here: the worker reads nothing of the window
+
+    btn_run->setEnabled(false);
+    combo_spins->setEnabled(false);
+    tree->clear();
+
+    if (run_) run_->close();  // a finished run's gate; nothing of it is pending any more
+    run_ = std::make_shared<Run>(this);
+    running_ = true;
+
+    SimOptions options;
+    options.threads = services_.threads > 0 ? services_.threads : sim_window_threads();
+    options.background_priority = true;
+
+    const std::shared_ptr<Run> run = run_;
+    workers_running.fetch_add(1);
+    try {
+        std::thread worker([run, spins, options] {
+            bool completed = false;
+            try {
+                run_rtp_simulation(
+                    spins,
+                    [&run](int index, int total, std::string_view mode, int rtp_pct) {
+                        Run::hand_over(run, [text = QString::fromStdString(sim_progress_text(index, total, mode, rtp_pct))](
+                                                SimulatorWindow* w) { w->show_progress(text); });
+                    },
+                    [&run](const ComboResult& r) {
+                        Run::hand_over(run, [row = sim_row_texts(r)](SimulatorWindow* w) { w->add_row(row); });
+                    },
+                    run->stop, options);
+                completed = true;
+            } catch (...) {
+                // No thread to be had for the run's workers: the window says so and is idle again.
+            }
+            Run::hand_over(run, [completed](SimulatorWindow* w) { w->finish_run(completed); });
+            workers_running.fetch_sub(1);
+        });
+        worker.detach();  // never keeps the process alive: the program ends without waiting for it
+    } catch (const std::exception&) {
+        workers_running.fetch_sub(1);
+        finish_run(false);
+    }
+}
+
+void SimulatorWindow::show_progress(const QString& text) { lbl_sim_status->set_text(text); }
+
+void SimulatorWindow::add_row(const SimRowTexts& row) {
+    auto* item = new QTreeWidgetItem;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        const int col = static_cast<int>(c);
+        item->setText(col, QString::fromStdString(row[c]));
+        item->setTextAlignment(col, SIM_COLUMNS[c].align | Qt::AlignVCenter);
+    }
+    tree->addTopLevelItem(item);
+    tree->scrollToBottom();
+}
+
+void SimulatorWindow::finish_run(bool completed) {
+    lbl_sim_status->set_text(completed ? qs(SIM_COMPLETE_TEXT) : QString::fromUtf8(SIM_FAILED_TEXT));
+    btn_run->setEnabled(true);
+    combo_spins->setEnabled(true);
+    running_ = false;
+}
+
+std::vector<SimRowTexts> SimulatorWindow::table_rows() const {
+    std::vector<SimRowTexts> rows;
+    rows.reserve(static_cast<std::size_t>(tree->topLevelItemCount()));
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = tree->topLevelItem(i);
+        SimRowTexts row;
+        for (std::size_t c = 0; c < row.size(); ++c) row[c] = item->text(static_cast<int>(c)).toStdString();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void SimulatorWindow::copy_results() {
+    const std::vector<SimRowTexts> rows = table_rows();
+    if (rows.empty()) {
+        services_.dialogs->show_info("Clipboard", "No simulation results to copy!");
+        return;
+    }
+    if (services_.clipboard) services_.clipboard->set_text(sim_copy_text(rows));
+    services_.dialogs->show_info("Copied", "Simulation results copied to clipboard!");
+}
+
+SimulatorWindow* open_simulator_window(QWidget* main_window, const Platform& platform) {
+    SimulatorServices services;
+    services.clipboard = platform.clipboard ? platform.clipboard : std::make_shared<QtClipboard>();
+    // The toolkit's boxes of the main window would sit over the main window; this window gets its own.
+    if (platform.dialogs && dynamic_cast<QtDialogs*>(platform.dialogs.get()) == nullptr) {
+        services.dialogs = platform.dialogs;
+    }
+    auto* window = new SimulatorWindow(main_window, std::move(services));
+    QPoint at;
+    if (main_window != nullptr) {
+        // The main window's pending layout first, so that its size is the one on the screen.
+        if (main_window->layout() != nullptr) main_window->layout()->activate();
+        at = sim_window_position(main_window->x(), main_window->y(), main_window->width(), main_window->height());
+    }
+    window->move(at);
+    window->show();
+    return window;
+}
+
+}  // namespace slot
