@@ -209,9 +209,12 @@ protected:
         dir_.load_fresh();
         browser_ = std::make_shared<testing::RecordingBrowser>();
         dialogs_ = std::make_shared<testing::RecordingDialogs>();
-        machine_ = std::make_unique<PingPongSlotMachine>(Platform{std::make_shared<VirtualClock>(),
-                                                                  std::make_shared<testing::ScriptedGridSource>(),
-                                                                  dialogs_, nullptr, browser_});
+        Platform p;
+        p.scheduler = std::make_shared<VirtualClock>();
+        p.grids = std::make_shared<testing::ScriptedGridSource>();
+        p.dialogs = dialogs_;
+        p.browser = browser_;
+        machine_ = std::make_unique<PingPongSlotMachine>(p);
         machine_->move(0, 0);
         machine_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(machine_.get()));
@@ -360,6 +363,29 @@ TEST_F(PaytableWin, LayoutMatrixAlignedNothingCutOff) {
     w->scrollbar->setValue(0);
     save_shot(w, "paytable_window.png");
     save_shot(w->inner_frame, "paytable_inner.png");
+}
+
+TEST_F(PaytableWin, LongestTextsOfEveryModeFit) {
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(mode);
+        PaytableWindow* w = open_paytable_window(machine_.get(), take_paytable_figures(mode, 99, 500, 80), browser_);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        QApplication::processEvents();
+        EXPECT_LE(w->lbl_header->sizeHint().width(), w->width());
+        EXPECT_GE(w->lbl_header->width(), w->lbl_header->sizeHint().width());
+        EXPECT_GE(w->lbl_matrix_title->width(), w->lbl_matrix_title->sizeHint().width());
+        EXPECT_LE(QRect(w->lbl_matrix_title->mapTo(w->canvas->viewport(), QPoint(0, 0)), w->lbl_matrix_title->size())
+                      .right(),
+                  w->canvas->viewport()->width());
+        // The monospaced stand-in runs a little wider than the design face: ordinary figures may
+        // cost half a point, never more.
+        EXPECT_GE(w->lbl_rules->font().pointSizeF(), w->lbl_rules->base_font().pointSizeF() - 0.5);
+        const QFontMetrics fm(w->lbl_rules->font());
+        for (const QString& line : w->lbl_rules->text().split(QLatin1Char('\n')))
+            EXPECT_LE(fm.horizontalAdvance(line), w->lbl_rules->contentsRect().width()) << line.toStdString();
+        if (mode == 2) save_shot(w, "paytable_extreme_99_500.png");
+        w->close();
+    }
 }
 
 TEST_F(PaytableWin, HugeAuditSumsShrinkTheRulesInsteadOfCuttingThem) {
