@@ -785,7 +785,9 @@ void PlayController::toggle_brightness() {
 }
 
 void PlayController::top_up_credits() {
-    if (credits >= bet_amount || free_spins_left > 0 || bonus_overlay) return;
+    // The same rule that enables the button: a top-up in the middle of a spin or a roll-up would
+    // be overwritten by the balance that the spin or roll-up then shows and writes.
+    if (credits >= bet_amount || free_spins_left > 0 || is_spinning || is_rolling_up || bonus_overlay) return;
     credits = TOP_UP_BALANCE;
     display_credits = static_cast<double>(TOP_UP_BALANCE);
     write_balance();

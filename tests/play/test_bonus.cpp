@@ -1,0 +1,491 @@
+// The bonus feature: a natural bonus from the trigger to the collect roll-up with the stats file
+// checked at every step, the bought bonus, one panel at a time, the target RTP changed between
+// free games, and what closing the window writes.
+#include <gtest/gtest.h>
+
+#include "engine/pricing.h"
+#include "play/format.h"
+#include "tests/play/play_rig.h"
+
+namespace slot {
+namespace {
+
+using testing::Rig;
+using testing::S;
+using K = StatsWrite::Kind;
+using InOut = std::pair<std::int64_t, std::int64_t>;
+
+// Three scatters on reels 1 to 3, with a line win of three Black Paddles that the trigger drops.
+Grid trigger_grid() { return testing::with_scatters(testing::paddle_line(3, 3), {{0, 0}, {1, 1}, {2, 2}}); }
+
+// Plays the machine from a fresh file up to the trigger panel.
+void to_trigger_panel(Rig& rig) {
+    rig.grids->push_grid(trigger_grid());
+    rig.m->on_spin_button_clicked();
+    rig.clock->advance(1200 + 5000);
+    ASSERT_TRUE(rig.m->bonus_overlay.has_value());
+}
+
+std::vector<K> kinds(const std::vector<StatsWrite>& w) {
+    std::vector<K> out;
+    for (const auto& x : w) out.push_back(x.kind);
+    return out;
+}
+
+TEST(Bonus, NaturalBonusFromTriggerToCollect) {
+    Rig rig(testing::general_ini(5000, 700, 23));
+    auto& m = *rig.m;
+    EXPECT_EQ(m.screen.bonus, "700") << "a stored bank is shown at start";
+    EXPECT_EQ(m.screen.buy.text, "LOCKED (57)");
+
+    // ---- The triggering paid spin ----------------------------------------------------------------
+    rig.grids->push_grid(trigger_grid());
+    m.on_spin_button_clicked();
+    auto f = testing::read_stats_file();
+    EXPECT_EQ(f.lock, 24);
+    EXPECT_EQ(f.balance, 4950);
+    EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 0));
+    m.writes.clear();
+    rig.sounds->cues.clear();
+
+    rig.clock->advance(1200);
+    EXPECT_EQ(rig.status(), "🏆 3 GOLD BALLS HIT! BONUS TRIGGERED! (+61 SCATTER PAY)");
+    EXPECT_EQ(m.writes, (std::vector<StatsWrite>{{K::lock_counter, 0, {}, 0, 0}})) << "nothing paid, nothing audited";
+    f = testing::read_stats_file();
+    EXPECT_EQ(f.lock, 0);
+    EXPECT_EQ(f.balance, 4950);
+    EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 0));
+    EXPECT_EQ(m.spins_without_bonus, 0);
+    EXPECT_EQ(m.credits, 4950);
+    EXPECT_EQ(m.screen.win, "0") << "the line wins of a trigger are dropped";
+    EXPECT_EQ(rig.sounds->cues, (std::vector<std::string>{"bell_2", "bell_trigger", "stop_tune", "bell_trigger"}))
+        << "scatters landing on reels 2 and 3, the reels stopping, the trigger";
+    EXPECT_TRUE(m.is_spinning);
+    EXPECT_EQ(m.screen.buy.text, "LOCKED (57)") << "a busy refresh keeps the button's last text";
+    for (const Cell& c : std::vector<Cell>{{0, 0}, {1, 1}, {2, 2}}) EXPECT_TRUE(m.last_cell(c.row, c.col)->highlight);
+
+    // ---- 5000 ms later, the trigger panel --------------------------------------------------------
+    rig.clock->advance(4999);
+    EXPECT_TRUE(m.panels_shown.empty());
+    rig.clock->advance(1);
+    ASSERT_EQ(m.panels_shown.size(), 1u);
+    const BonusPanel& tp = m.panels_shown[0];
+    EXPECT_EQ(tp.kind, BonusPanel::Kind::trigger);
+    EXPECT_EQ(tp.title, "🏆 GRAND SLAM BONUS! 🏆");
+    EXPECT_EQ(tp.lines, (std::vector<std::string>{
+                            "YOU HIT 3 GOLD BONUS BALLS!", "SCATTER PAY: 61 CREDITS", "AWARDED: 8 FREE GAMES", "",
+                            "• Mode: CLASSIC (Wild Multipliers: 2x or 3x)",
+                            "• Free Games run at 0.5x speed without music interference!",
+                            "• 5-Second celebratory jingle plays on any hit of 20x bet or more!",
+                            "• Max 1 Multiplier Wild per reel on reels 2, 3, 4!",
+                            "• 2 Gold Balls in bonus awards +5 Free Games & 40 CR pay!",
+                            "• Maximum Jackpot: 99,144 Credits!"}));
+    EXPECT_EQ(tp.button_text, "PRESS TO START FREE SPINS 🏓");
+    EXPECT_FALSE(m.is_spinning);
+    EXPECT_FALSE(m.screen.spin_enabled) << "controls keep the refresh of the wait";
+    EXPECT_EQ(m.accumulated_bonus_bank, 700) << "the bank changes only at the start action";
+
+    // ---- Start: the bank becomes the scatter pay, the first free game spins at once -----------------
+    // Free game 1: a 3x wild on reel 2 between two Black Paddles.
+    Grid fg1 = testing::no_win_grid();
+    fg1[0][0] = S::BLACK_PADDLE;
+    fg1[0][1] = S::WILD;
+    fg1[0][2] = S::BLACK_PADDLE;
+    WildMults fg1_m = testing::ones();
+    fg1_m[0][1] = 3;
+    const std::int64_t win1 = testing::pay_of(fg1, true, 50, fg1_m);
+    ASSERT_EQ(win1, 459);  // 200 x 0.765 x 3
+    // Free game 2: two scatters retrigger.
+    const Grid fg2 = testing::with_scatters(testing::no_win_grid(), {{0, 0}, {3, 4}});
+    const std::int64_t win2 = testing::pay_of(fg2, true);
+    ASSERT_EQ(win2, 31);
+    // Free game 3: a hit of 20 bets and more.
+    Grid fg3 = testing::no_win_grid();
+    for (int c = 0; c < COLS; ++c) fg3[0][static_cast<std::size_t>(c)] = fg3[1][static_cast<std::size_t>(c)] = S::BLACK_PADDLE;
+    const std::int64_t win3 = testing::pay_of(fg3, true);
+    ASSERT_GE(win3, 20 * 50);
+    rig.grids->push_outcome({fg1, fg1_m});
+    rig.grids->push_grid(fg2);
+    rig.grids->push_grid(fg3);
+    for (int i = 0; i < 11; ++i) rig.grids->push_grid(testing::no_win_grid());
+
+    m.writes.clear();
+    rig.sounds->cues.clear();
+    m.on_press_start();
+    EXPECT_EQ(m.panels_destroyed, 1);
+    EXPECT_FALSE(m.bonus_overlay.has_value());
+    EXPECT_EQ(m.free_spins_left, 8);
+    EXPECT_EQ(m.accumulated_bonus_bank, 61);
+    EXPECT_EQ(m.writes.front(), (StatsWrite{K::bonus_bank, 61, {}, 0, 0}));
+    EXPECT_EQ(testing::read_stats_file().bank, 61);
+    EXPECT_EQ(rig.status(), "CHAMPIONSHIP BONUS ACTIVE! 8 FREE SPINS REMAINING.");
+    EXPECT_TRUE(m.is_spinning);
+    EXPECT_TRUE(rig.grids->draw_calls.back().is_bonus);
+    EXPECT_EQ(rig.sounds->cues, (std::vector<std::string>{"stop_audio", "tune_bonus"}));
+    EXPECT_EQ(m.screen.mode.text, "FREE (8)");
+    EXPECT_EQ(m.screen.spin_text, "FREE SPIN (8)");
+    EXPECT_FALSE(m.screen.spin_enabled);
+    EXPECT_EQ(m.writes.size(), 1u) << "a free game takes no bet";
+
+    // ---- Free game 1 settles at doubled timing: banked, highlighted, next one started by itself ----
+    rig.clock->advance(2399);
+    EXPECT_EQ(m.accumulated_bonus_bank, 61);
+    rig.clock->advance(1);
+    EXPECT_EQ(m.accumulated_bonus_bank, 61 + win1);
+    EXPECT_EQ(testing::read_stats_file().bank, 61 + win1);
+    EXPECT_EQ(testing::read_stats_file().balance, 4950) << "free-game wins never touch the balance";
+    EXPECT_EQ(m.statuses[m.statuses.size() - 2], "FREE SPIN WIN: +459 CR (BANKED)");
+    EXPECT_EQ(rig.status(), "LINE WIN: Black Paddle (3-in-a-row) × 1 Ways [Wild 3x] = 459 CR");
+    EXPECT_EQ(m.screen.win, "459");
+    EXPECT_EQ(m.free_spins_left, 7);
+    EXPECT_FALSE(m.is_spinning);
+    EXPECT_TRUE(m.screen.spin_enabled);
+    EXPECT_EQ(m.screen.spin_text, "FREE SPIN (7)");
+    EXPECT_EQ(m.last_cell(0, 1)->multiplier, 3);
+    EXPECT_TRUE(m.last_cell(0, 1)->highlight);
+    // One group: the pass is complete at once, the next free game starts after the doubled delay.
+    const auto draws = rig.grids->draw_calls.size();
+    rig.clock->advance(3599);
+    EXPECT_EQ(rig.grids->draw_calls.size(), draws);
+    rig.clock->advance(1);
+    EXPECT_EQ(rig.grids->draw_calls.size(), draws + 1);
+
+    // ---- Free game 2: a retrigger adds 5 games without subtracting itself, then waits 3000 ms ------
+    rig.clock->advance(2400);
+    EXPECT_EQ(rig.status(), "🔔 RETRIGGER! 2 GOLD BALLS: +5 FREE GAMES & +31 CR SCATTER PAY!");
+    EXPECT_EQ(m.free_spins_left, 12);
+    EXPECT_EQ(m.accumulated_bonus_bank, 61 + win1 + win2);
+    EXPECT_EQ(testing::read_stats_file().bank, 61 + win1 + win2);
+    EXPECT_EQ(rig.sounds->cues.back(), "bell_trigger");
+    EXPECT_TRUE(m.is_spinning) << "the wait runs with the spin under way";
+    EXPECT_EQ(m.screen.spin_text, "FREE SPIN (12)");
+    // 3000 ms wait, then no groups: the doubled automatic delay.
+    rig.clock->advance(3000 + 3599);
+    EXPECT_EQ(rig.grids->draw_calls.size(), draws + 1);
+    rig.clock->advance(1);
+    EXPECT_EQ(rig.grids->draw_calls.size(), draws + 2);
+
+    // ---- Free game 3: 20x hit, jingle and a 5000 ms wait -----------------------------------------
+    rig.sounds->cues.clear();
+    rig.clock->advance(2400);
+    EXPECT_EQ(rig.status(), "🌟 20x+ BIG HIT! " + std::to_string(win3) + " CR (" + std::to_string(win3 / 50) +
+                                "x STAKE) BANKED!");
+    EXPECT_EQ(rig.sounds->count("jingle"), 1);
+    EXPECT_EQ(m.free_spins_left, 12);
+    rig.clock->advance(4999);
+    EXPECT_EQ(m.free_spins_left, 12);
+    rig.clock->advance(1);
+    EXPECT_EQ(m.free_spins_left, 11);
+    const std::int64_t bank = 61 + win1 + win2 + win3;
+    EXPECT_EQ(m.accumulated_bonus_bank, bank);
+
+    // ---- The rest play themselves; the last one brings the summary -------------------------------
+    m.writes.clear();
+    ASSERT_TRUE(rig.run_until([&] { return m.panels_shown.size() == 2; }));
+    EXPECT_EQ(rig.grids->draw_calls.size(), 1u + 14u);
+    EXPECT_EQ(m.free_spins_left, 0);
+    EXPECT_FALSE(m.is_spinning);
+    EXPECT_EQ(rig.status(), "FREE SPIN: NO WIN.") << "the last free game's text stays under the summary";
+    const BonusPanel& sp = m.panels_shown[1];
+    EXPECT_EQ(sp.kind, BonusPanel::Kind::summary);
+    EXPECT_EQ(sp.title, "🎉 CHAMPIONSHIP COMPLETE! 🎉");
+    EXPECT_EQ(sp.lines, (std::vector<std::string>{"ALL FREE SPINS PLAYED!", "", "TOTAL ACCUMULATED WIN:",
+                                                  std::to_string(bank) + " CREDITS"}));
+    EXPECT_EQ(sp.button_text, "COLLECT BONUS PAYOUT 💰");
+    EXPECT_EQ(m.writes.back(), (StatsWrite{K::audit, 0, "CLASSIC_95%", 0, bank}));
+    f = testing::read_stats_file();
+    EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, bank));
+    EXPECT_EQ(f.bank, bank);
+    EXPECT_EQ(f.balance, 4950);
+    EXPECT_EQ(m.screen.spin_text, "FREE SPIN (1)");
+    EXPECT_FALSE(m.screen.spin_enabled);
+    EXPECT_EQ(m.subtitles.back(), "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 50 | OUT: " + with_commas(bank) +
+                                      " | RTP: " + fixed2(100.0 * static_cast<double>(bank) / 50.0) + "%]");
+
+    // ---- Collect: bank 0 written at once, the balance when the roll-up ends -------------------------
+    m.writes.clear();
+    m.on_collect();
+    EXPECT_EQ(m.panels_destroyed, 2);
+    EXPECT_EQ(rig.status(), "ROLLING OVER " + std::to_string(bank) + " BONUS CREDITS! (CLICK TO SKIP)");
+    EXPECT_EQ(m.writes, (std::vector<StatsWrite>{{K::bonus_bank, 0, {}, 0, 0}}));
+    f = testing::read_stats_file();
+    EXPECT_EQ(f.bank, 0);
+    EXPECT_EQ(f.balance, 4950);
+    EXPECT_EQ(m.credits, 4950 + bank);
+    EXPECT_TRUE(m.is_rolling_up);
+    EXPECT_FALSE(m.is_spinning);
+    EXPECT_EQ(m.screen.buy.text, "LOCKED (80)") << "the first idle refresh after the bonus";
+    EXPECT_EQ(m.screen.spin_text, "SKIP / CLAIM ⏩");
+    EXPECT_EQ(rig.sounds->tally_durations.back(), rollup_duration_ms(bank, 50));
+    ASSERT_TRUE(rig.run_until([&] { return !m.is_rolling_up; }));
+    f = testing::read_stats_file();
+    EXPECT_EQ(f.balance, 4950 + bank);
+    EXPECT_EQ(f.bank, 0);
+    EXPECT_EQ(f.lock, 0);
+    EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, bank));
+    EXPECT_EQ(m.screen.credits, std::to_string(4950 + bank));
+    EXPECT_EQ(m.screen.win, std::to_string(bank));
+    EXPECT_EQ(m.screen.mode.text, "BASE GAME");
+    EXPECT_EQ(m.screen.spin_text, "SPIN (50 CR)");
+    EXPECT_TRUE(m.screen.spin_enabled);
+    EXPECT_EQ(rig.clock->pending_count(), 0u) << "the last free game had no groups: nothing to highlight";
+}
+
+TEST(Bonus, FreeGameWithGroupsWaitsItsHighlightStepsBeforeTheNextStarts) {
+    Rig rig;
+    auto& m = *rig.m;
+    to_trigger_panel(rig);
+    Grid two = testing::no_win_grid();
+    two[0][0] = two[0][1] = S::BLACK_PADDLE;
+    two[1][0] = two[1][1] = S::TABLE;
+    rig.grids->push_grid(two);
+    m.on_press_start();
+    rig.clock->advance(2400);
+    ASSERT_EQ(m.win_details.size(), 2u);
+    const auto draws = rig.grids->draw_calls.size();
+    // (N - 1) doubled highlight steps, then the doubled automatic delay.
+    rig.clock->advance(4800 + 3600 - 1);
+    EXPECT_EQ(rig.grids->draw_calls.size(), draws);
+    rig.clock->advance(1);
+    EXPECT_EQ(rig.grids->draw_calls.size(), draws + 1);
+}
+
+TEST(Bonus, BoughtBonusTakesThePriceForcesThreeScattersAndDropsTheLineWins) {
+    const struct {
+        const char* name;
+        std::vector<Cell> extra_scatters;
+        int award;
+        std::int64_t scatter_pay;
+    } cases[] = {{"three forced", {}, 8, 61}, {"a drawn scatter counts too", {{0, 4}}, 15, 306}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(testing::general_ini(5000, 0, 80));
+        auto& m = *rig.m;
+        EXPECT_TRUE(m.screen.buy_enabled);
+        EXPECT_EQ(m.screen.buy.text, "BUY BONUS\n(1,200 CR)");
+        m.display_win = 38;  // left as it was by the purchase
+        Grid g = testing::paddle_line(5, 0);
+        g[1][0] = S::WILD;  // a drawn wild in a forced cell is replaced
+        for (const Cell& x : c.extra_scatters) g[static_cast<std::size_t>(x.row)][static_cast<std::size_t>(x.col)] = S::GOLD_BALL;
+        rig.grids->push_grid(g);
+
+        m.buy_bonus_feature();
+        EXPECT_EQ(m.writes, (std::vector<StatsWrite>{{K::balance, 3800, {}, 0, 0},
+                                                     {K::audit, 0, "CLASSIC_95%", 1200, 0},
+                                                     {K::lock_counter, 0, {}, 0, 0}}));
+        auto f = testing::read_stats_file();
+        EXPECT_EQ(f.balance, 3800);
+        EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(1200, 0));
+        EXPECT_EQ(f.lock, 0);
+        EXPECT_EQ(rig.status(), "BONUS PURCHASED FOR 1,200 CR! PREPARING FREE SPINS...");
+        EXPECT_EQ(m.screen.credits, "3800");
+        EXPECT_EQ(m.screen.win, "38");
+        EXPECT_EQ(m.screen.buy.text, "LOCKED (80)") << "the lock restart's refresh, before the spin";
+        EXPECT_FALSE(rig.grids->draw_calls.back().is_bonus);
+        ASSERT_TRUE(m.last_grid.has_value());
+        EXPECT_EQ((*m.last_grid)[1][0], S::GOLD_BALL);
+        EXPECT_EQ((*m.last_grid)[2][1], S::GOLD_BALL);
+        EXPECT_EQ((*m.last_grid)[1][2], S::GOLD_BALL);
+        EXPECT_FALSE(m.win_details.empty()) << "the line wins are evaluated, then dropped";
+        EXPECT_EQ(rig.sounds->cues, (std::vector<std::string>{"tune_base", "bell_1"}))
+            << "the base tune, and the forced scatter on reel 1 landing in frame 0";
+
+        m.writes.clear();
+        rig.clock->advance(1200);
+        EXPECT_EQ(m.writes, (std::vector<StatsWrite>{{K::lock_counter, 0, {}, 0, 0}}));
+        EXPECT_EQ(m.credits, 3800);
+        EXPECT_EQ(m.spins_without_bonus, 0) << "the bought spin does not count";
+        EXPECT_EQ(rig.status(), std::string("🏆 ") + std::to_string(3 + c.extra_scatters.size()) +
+                                    " GOLD BALLS HIT! BONUS TRIGGERED! (+" + std::to_string(c.scatter_pay) +
+                                    " SCATTER PAY)");
+        rig.clock->advance(5000);
+        ASSERT_EQ(m.panels_shown.size(), 1u);
+        EXPECT_EQ(m.panels_shown[0].bonus_spins, c.award);
+        EXPECT_EQ(m.panels_shown[0].lines[2], "AWARDED: " + std::to_string(c.award) + " FREE GAMES");
+        f = testing::read_stats_file();
+        EXPECT_EQ(f.balance, 3800);
+        EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(1200, 0));
+    }
+}
+
+TEST(Bonus, PurchaseWithoutEnoughCreditsTakesNothing) {
+    Rig rig(testing::general_ini(1199, 0, 80));
+    auto& m = *rig.m;
+    EXPECT_EQ(m.screen.buy.text, "NEED 1,200 CR");
+    m.buy_bonus_feature();
+    EXPECT_EQ(rig.status(), "INSUFFICIENT CREDITS TO BUY BONUS! NEED 1,200 CR.");
+    EXPECT_EQ(m.credits, 1199);
+    EXPECT_EQ(m.spins_without_bonus, 80);
+    EXPECT_TRUE(m.writes.empty());
+    EXPECT_TRUE(rig.grids->draw_calls.empty());
+    EXPECT_FALSE(m.is_spinning);
+}
+
+TEST(Bonus, APendingHighlightStepFiresDuringTheBoughtSpinAndEndsTheCycle) {
+    Rig rig(testing::general_ini(5000, 0, 79));
+    auto& m = *rig.m;
+    rig.grids->push_grid(testing::paddle_line(2));
+    m.on_spin_button_clicked();  // the 80th paid spin, with a win
+    rig.clock->advance(1200);
+    m.handle_background_click();
+    m.on_spin_button_clicked();  // swallowed
+    ASSERT_TRUE(m.cycle_job && rig.clock->is_pending(*m.cycle_job));
+    EXPECT_TRUE(m.screen.buy_enabled) << "enabled by the refresh that ends the 80th spin";
+    rig.grids->push_grid(testing::no_win_grid());
+    m.buy_bonus_feature();
+    rig.clock->advance(1200);
+    EXPECT_EQ(rig.status(), "🏆 3 GOLD BALLS HIT! BONUS TRIGGERED! (+61 SCATTER PAY)");
+    const auto statuses = m.statuses.size();
+    const auto cells = m.cells.size();
+    rig.clock->advance(4999);
+    EXPECT_FALSE(rig.clock->is_pending(*m.cycle_job)) << "the highlight step has fired";
+    EXPECT_EQ(m.statuses.size(), statuses) << "and found the spin under way: no text, no redraw";
+    EXPECT_EQ(m.cells.size(), cells);
+    rig.clock->advance(1);
+    EXPECT_EQ(m.panels_shown.size(), 1u);
+    EXPECT_EQ(rig.clock->pending_count(), 0u) << "the cycle ended; nothing runs behind the panel";
+}
+
+TEST(Bonus, OnePanelAtATimeAndNoFreeGameDuringAnotherSpin) {
+    Rig rig;
+    auto& m = *rig.m;
+    to_trigger_panel(rig);
+    // An accepted bet change refreshes the dashboard while the trigger panel is up ...
+    m.increase_bet();
+    EXPECT_EQ(m.bet_amount, 75);
+    EXPECT_EQ(rig.status(), "WAGER INCREASED TO 75 CR. BUY BONUS RESET TO 80 SPINS.");
+    EXPECT_EQ(m.screen.spin_text, "SPIN (75 CR)");
+    EXPECT_TRUE(m.screen.bet_inc_enabled);
+    // ... but SPIN, BUY BONUS and TOP UP stay out while a panel is shown.
+    EXPECT_FALSE(m.screen.spin_enabled);
+    EXPECT_FALSE(m.screen.buy_enabled);
+    EXPECT_FALSE(m.screen.topup_enabled);
+    m.spins_without_bonus = 200;
+    m.credits = 0;
+    m.update_stats();
+    EXPECT_FALSE(m.screen.buy_enabled);
+    EXPECT_FALSE(m.screen.topup_enabled);
+    const auto draws = rig.grids->draw_calls.size();
+    m.on_spin_button_clicked();
+    m.buy_bonus_feature();
+    m.top_up_credits();
+    EXPECT_EQ(rig.grids->draw_calls.size(), draws);
+    EXPECT_EQ(m.credits, 0);
+    EXPECT_FALSE(m.is_spinning);
+    EXPECT_EQ(m.panels_shown.size(), 1u);
+    m.on_collect();  // the other panel's action does nothing here
+    EXPECT_TRUE(m.bonus_overlay.has_value());
+
+    // The start action plays the free games at the new bet; a second press does nothing.
+    m.credits = 4950;
+    m.on_press_start();
+    m.on_press_start();
+    EXPECT_EQ(rig.grids->draw_calls.size(), draws + 1);
+    EXPECT_EQ(m.accumulated_bonus_bank, 61) << "the scatter pay was computed at the trigger";
+    EXPECT_EQ(m.bet_amount, 75);
+
+    // Between free games SPIN starts the next one at once; the automatic start is cancelled with it.
+    rig.grids->push_grid(testing::no_win_grid());
+    rig.clock->advance(2400);
+    ASSERT_TRUE(m.auto_spin_job && rig.clock->is_pending(*m.auto_spin_job));
+    m.on_spin_button_clicked();
+    EXPECT_EQ(rig.grids->draw_calls.size(), draws + 2);
+    EXPECT_FALSE(rig.clock->is_pending(*m.auto_spin_job));
+    rig.clock->advance(2399);  // past the moment the automatic start was due
+    EXPECT_EQ(rig.grids->draw_calls.size(), draws + 2);
+    EXPECT_TRUE(m.is_spinning);
+}
+
+TEST(Bonus, TargetRtpChangedBetweenFreeGamesActsOnTheNextAndOnTheSummary) {
+    Rig rig;
+    auto& m = *rig.m;
+    to_trigger_panel(rig);
+    for (int i = 0; i < 8; ++i) rig.grids->push_grid(testing::no_win_grid());
+    m.on_press_start();
+    rig.clock->advance(2400);  // first free game settled, the next one pending
+    ASSERT_EQ(m.free_spins_left, 7);
+    m.writes.clear();
+    m.increase_rtp();
+    EXPECT_EQ(RTP_INDEX, 8);
+    EXPECT_EQ(m.control_texts.back(), std::make_pair(Control::lbl_rtp_display, std::string("RTP: 96%")));
+    EXPECT_EQ(rig.status(), "RTP STEPPED UP TO 96%. BUY BONUS RESET TO 80 SPINS.");
+    EXPECT_EQ(m.writes, (std::vector<StatsWrite>{{K::lock_counter, 0, {}, 0, 0}}));
+    EXPECT_EQ(m.subtitles.back(), "1024 WAYS • CLASSIC MODE (96% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
+    // Mode and bet stay refused between free games.
+    m.toggle_volatility();
+    m.increase_bet();
+    EXPECT_EQ(VOLATILITY_INDEX, 0);
+    EXPECT_EQ(m.bet_amount, 50);
+
+    ASSERT_TRUE(rig.run_until([&] { return m.panels_shown.size() == 2; }));
+    ASSERT_EQ(rig.grids->draw_calls.size(), 1u + 8u);
+    EXPECT_EQ(rig.grids->draw_calls[1].rtp_pct, 95);
+    for (std::size_t i = 2; i < rig.grids->draw_calls.size(); ++i) EXPECT_EQ(rig.grids->draw_calls[i].rtp_pct, 96);
+    const auto f = testing::read_stats_file();
+    EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 0));
+    EXPECT_EQ(f.combo("CLASSIC_96%"), InOut(0, 61)) << "the summary audits to the combo current at the summary";
+}
+
+TEST(Bonus, ClosingTheWindowWritesTheBalanceTheAuditAlreadyCounts) {
+    // During a base win's roll-up: the win is in the audit, and now in the stored balance too.
+    {
+        Rig rig;
+        auto& m = *rig.m;
+        rig.grids->push_grid(testing::paddle_line(2));
+        m.on_spin_button_clicked();
+        rig.clock->advance(1200 + 35 * 5);
+        ASSERT_TRUE(m.is_rolling_up);
+        EXPECT_EQ(testing::read_stats_file().balance, 4950);
+        m.close_machine();
+        const auto f = testing::read_stats_file();
+        EXPECT_EQ(f.balance, 4988);
+        EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 38));
+        EXPECT_EQ(rig.clock->pending_count(), 0u) << "nothing of the machine runs after the close";
+    }
+    // With the summary shown: the audit holds the bank, so the bank is paid into the balance.
+    {
+        Rig rig;
+        auto& m = *rig.m;
+        to_trigger_panel(rig);
+        for (int i = 0; i < 8; ++i) rig.grids->push_grid(testing::no_win_grid());
+        m.on_press_start();
+        ASSERT_TRUE(rig.run_until([&] { return m.panels_shown.size() == 2; }));
+        m.close_machine();
+        const auto f = testing::read_stats_file();
+        EXPECT_EQ(f.balance, 4950 + 61);
+        EXPECT_EQ(f.bank, 0);
+        EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 61));
+    }
+    // During the bonus roll-up: the bank is 0 on file and its payout goes into the balance.
+    {
+        Rig rig;
+        auto& m = *rig.m;
+        to_trigger_panel(rig);
+        for (int i = 0; i < 8; ++i) rig.grids->push_grid(testing::no_win_grid());
+        m.on_press_start();
+        ASSERT_TRUE(rig.run_until([&] { return m.panels_shown.size() == 2; }));
+        m.on_collect();
+        m.close_machine();
+        const auto f = testing::read_stats_file();
+        EXPECT_EQ(f.balance, 4950 + 61);
+        EXPECT_EQ(f.bank, 0);
+    }
+    // In the middle of the free games: the bank stays on file as it is; nothing else changes.
+    {
+        Rig rig;
+        auto& m = *rig.m;
+        to_trigger_panel(rig);
+        rig.grids->push_grid(testing::paddle_line(2));
+        m.on_press_start();
+        rig.clock->advance(2400);
+        m.close_machine();
+        const auto f = testing::read_stats_file();
+        EXPECT_EQ(f.balance, 4950);
+        EXPECT_EQ(f.bank, 61 + testing::pay_of(testing::paddle_line(2), true));
+        EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 0));
+        EXPECT_EQ(rig.clock->pending_count(), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace slot
