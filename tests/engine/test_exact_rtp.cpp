@@ -269,7 +269,7 @@ struct Joint {
 };
 
 // Every combination of the five reels' contents (and, in free games, of the multipliers), each
-// grid evaluated by evaluate_1024_ways_core at bet 50 without rounding.
+// grid evaluated at bet 50 without rounding.
 Joint enumerate_jointly(const Machine& m, const ExactReels& reels) {
     std::array<std::vector<std::pair<Counts, double>>, COLS> states;
     for (std::size_t c = 0; c < COLS; ++c) {
@@ -314,7 +314,8 @@ Joint enumerate_jointly(const Machine& m, const ExactReels& reels) {
                 wm[static_cast<std::size_t>(top)][static_cast<std::size_t>(c)] = MULTS[static_cast<std::size_t>(choice)];
             }
             if (q == 0.0) continue;
-            const EvalResult fg = evaluate_1024_ways_core(g, wm, true, m.mode, m.rtp, 50, false);
+            // The lean evaluation (the same total to the last bit), for speed.
+            const WaysTotal fg = evaluate_1024_ways_total(g, wm, true, m.mode, m.rtp, 50, false);
             j.free_pay += q * fg.total_payout;
             j.free_award += q * fg.awarded_spins;
             j.free_retrigger += fg.awarded_spins > 0 ? q : 0.0;
