@@ -1,0 +1,232 @@
+// The play in the real window: presses and the space bar during a roll-up, the bonus panels with
+// their buttons, the highlight on the cells, and the balance written when the window closes.
+#define QTEST_QPA_MOUSE_HANDLING  // presses travel the real path: platform window first, then widgets
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/settings.h"
+#include "play/testing/doubles.h"
+#include "tests/play/fake_machine.h"
+#include "ui/pingpong_slot_machine.h"
+
+namespace slot {
+namespace {
+
+using S = Symbol;
+
+Grid no_win_grid() {
+    Grid g{};
+    constexpr std::array<Symbol, COLS> cols{S::SCOREBOARD, S::BARRIER, S::RED_CARD, S::BALL_1STAR, S::BALL_2STAR};
+    for (auto& row : g)
+        for (int c = 0; c < COLS; ++c) row[static_cast<std::size_t>(c)] = cols[static_cast<std::size_t>(c)];
+    return g;
+}
+
+Grid two_paddles() {
+    Grid g = no_win_grid();
+    g[0][0] = g[0][1] = S::BLACK_PADDLE;  // one way of two: 38 credits at bet 50
+    return g;
+}
+
+Grid trigger_grid() {
+    Grid g = no_win_grid();
+    g[0][0] = g[1][1] = g[2][2] = S::GOLD_BALL;
+    return g;
+}
+
+class PlayWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_.load_fresh();
+        clock_ = std::make_shared<VirtualClock>();
+        grids_ = std::make_shared<testing::ScriptedGridSource>();
+        sounds_ = std::make_shared<testing::RecordingSoundCues>();
+        m_ = std::make_unique<PingPongSlotMachine>(Platform{clock_, grids_, nullptr, nullptr, nullptr, sounds_});
+        m_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_.get()));
+    }
+    void TearDown() override { m_.reset(); }
+
+    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2)); }
+    void space() {
+        QTest::keyClick(m_->windowHandle(), Qt::Key_Space);
+        QApplication::processEvents();
+    }
+    SlotCellWidget* cell(int r, int c) const {
+        return m_->reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+    }
+    // A base win of 38 settled and rolling up.
+    void win_rolling_up() {
+        grids_->push_grid(two_paddles());
+        click(m_->btn_spin);
+        clock_->advance(1200);
+        ASSERT_TRUE(m_->is_rolling_up);
+    }
+    void to_trigger_panel() {
+        grids_->push_grid(trigger_grid());
+        click(m_->btn_spin);
+        clock_->advance(1200 + 5000);
+        ASSERT_TRUE(m_->bonus_panel);
+    }
+
+    testing::StatsDir dir_;
+    std::shared_ptr<VirtualClock> clock_;
+    std::shared_ptr<testing::ScriptedGridSource> grids_;
+    std::shared_ptr<testing::RecordingSoundCues> sounds_;
+    std::unique_ptr<PingPongSlotMachine> m_;
+};
+
+TEST_F(PlayWindow, PressOnAReelCellSkipsTheRollUpAndSwallowsTheNextSpin) {
+    win_rolling_up();
+    EXPECT_EQ(m_->btn_spin->text(), "SKIP / CLAIM ⏩");
+    EXPECT_EQ(m_->lbl_status->text(), "WIN: 38 CREDITS!");
+    EXPECT_EQ(testing::read_stats_file().balance, 4950);
+
+    click(cell(2, 2));
+    EXPECT_FALSE(m_->is_rolling_up);
+    EXPECT_EQ(m_->lbl_credits_val->text(), "4988");
+    EXPECT_EQ(m_->lbl_win_val->text(), "38");
+    EXPECT_EQ(testing::read_stats_file().balance, 4988);
+    EXPECT_TRUE(m_->btn_spin->isEnabled());
+    EXPECT_EQ(m_->btn_spin->text(), "SPIN (50 CR)");
+
+    grids_->push_grid(no_win_grid());
+    click(m_->btn_spin);  // swallowed
+    EXPECT_FALSE(m_->is_spinning);
+    EXPECT_EQ(m_->credits, 4988);
+    click(m_->btn_spin);  // spins
+    EXPECT_TRUE(m_->is_spinning);
+    EXPECT_EQ(m_->credits, 4938);
+}
+
+TEST_F(PlayWindow, PressOnSpinSkipsAndStartsNoSpin) {
+    win_rolling_up();
+    click(m_->btn_spin);
+    EXPECT_FALSE(m_->is_rolling_up);
+    EXPECT_FALSE(m_->is_spinning);
+    EXPECT_FALSE(m_->_just_interrupted) << "the release cleared the flag the press set";
+    EXPECT_EQ(grids_->draw_calls.size(), 1u);
+    grids_->push_grid(no_win_grid());
+    click(m_->btn_spin);
+    EXPECT_TRUE(m_->is_spinning);
+}
+
+TEST_F(PlayWindow, SpaceBarIsAClickOnSpin) {
+    // Idle: a spin.
+    grids_->push_grid(two_paddles());
+    m_->btn_bet_inc->setFocus();  // space on a focused button must not click that button
+    space();
+    EXPECT_TRUE(m_->is_spinning);
+    EXPECT_EQ(m_->bet_amount, 50);
+    // While the reels run the button is disabled: nothing.
+    space();
+    EXPECT_EQ(grids_->draw_calls.size(), 1u);
+    // During the roll-up: a skip, and nothing is left armed, as with a mouse click on SPIN.
+    clock_->advance(1200);
+    ASSERT_TRUE(m_->is_rolling_up);
+    space();
+    EXPECT_FALSE(m_->is_rolling_up);
+    EXPECT_FALSE(m_->_just_interrupted);
+    EXPECT_EQ(grids_->draw_calls.size(), 1u);
+    grids_->push_grid(no_win_grid());
+    space();
+    EXPECT_EQ(grids_->draw_calls.size(), 2u);
+    // Held down, it does not repeat.
+    clock_->advance(1200);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+    QApplication::sendEvent(m_->windowHandle(), &repeat);
+    EXPECT_EQ(grids_->draw_calls.size(), 2u);
+}
+
+TEST_F(PlayWindow, WinHighlightOnTheCells) {
+    win_rolling_up();
+    click(cell(3, 4));  // skip
+    EXPECT_EQ(m_->lbl_status->text(), "LINE WIN: Black Paddle (2-in-a-row) × 1 Ways = 38 CR");
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            const bool in_group = r == 0 && c < 2;
+            EXPECT_EQ(cell(r, c)->items().border.name().toUpper(), in_group ? "#FFD700" : cell(3, 4)->items().border.name().toUpper())
+                << r << "," << c;
+            EXPECT_EQ(cell(r, c)->items().tile.name().toUpper() == SlotCellWidget::HIGHLIGHT_TILE, in_group);
+        }
+}
+
+TEST_F(PlayWindow, TriggerPanelOverTheReelsAndItsStartButton) {
+    to_trigger_panel();
+    BonusPanelWidget* p = m_->bonus_panel;
+    EXPECT_EQ(p->parentWidget(), m_->main_container);
+    EXPECT_EQ(p->QWidget::size(), QSize(530, 390));
+    EXPECT_TRUE(p->isVisible());
+    const QPoint centre = p->geometry().center();
+    EXPECT_LE(std::abs(centre.x() - m_->main_container->rect().center().x()), 1);
+    EXPECT_LE(std::abs(centre.y() - m_->main_container->rect().center().y()), 1);
+    EXPECT_EQ(p->title()->text(), "🏆 GRAND SLAM BONUS! 🏆");
+    EXPECT_TRUE(p->info()->text().startsWith("YOU HIT 3 GOLD BONUS BALLS!\nSCATTER PAY: 61 CREDITS\n"));
+    EXPECT_EQ(p->button()->text(), "PRESS TO START FREE SPINS 🏓");
+    EXPECT_EQ(p->button()->background().name().toUpper(), "#00E676");
+    EXPECT_EQ(p->button()->pressed_background().name().toUpper(), "#69F0AE");
+    // Every child fits inside the panel.
+    for (QWidget* w : {static_cast<QWidget*>(p->title()), static_cast<QWidget*>(p->info()),
+                       static_cast<QWidget*>(p->button())})
+        EXPECT_TRUE(p->contentsRect().contains(w->geometry())) << w->metaObject()->className();
+    // The panel lies over the reels.
+    const QRect grid_rect(m_->grid_frame->mapTo(m_->main_container, QPoint(0, 0)), m_->grid_frame->size());
+    EXPECT_TRUE(p->geometry().intersects(grid_rect));
+
+    // SPIN and the space bar do nothing while the panel is up.
+    EXPECT_FALSE(m_->btn_spin->isEnabled());
+    space();
+    EXPECT_EQ(grids_->draw_calls.size(), 1u);
+
+    grids_->push_grid(no_win_grid());
+    click(p->button());
+    EXPECT_EQ(m_->free_spins_left, 8);
+    EXPECT_TRUE(m_->is_spinning);
+    EXPECT_EQ(grids_->draw_calls.size(), 2u);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_->bonus_panel.isNull()) << "the panel is destroyed";
+    EXPECT_EQ(m_->lbl_mode_val->text(), "FREE (8)");
+    EXPECT_EQ(m_->btn_spin->text(), "FREE SPIN (8)");
+}
+
+TEST_F(PlayWindow, SummaryPanelAndItsCollectButton) {
+    to_trigger_panel();
+    for (int i = 0; i < 8; ++i) grids_->push_grid(no_win_grid());
+    click(m_->bonus_panel->button());
+    while (!m_->bonus_overlay && clock_->next_due_in() >= 0) clock_->advance(clock_->next_due_in());
+    ASSERT_TRUE(m_->bonus_panel);
+    BonusPanelWidget* p = m_->bonus_panel;
+    EXPECT_EQ(p->kind(), BonusPanel::Kind::summary);
+    EXPECT_EQ(p->QWidget::size(), QSize(520, 340));
+    EXPECT_EQ(p->title()->text(), "🎉 CHAMPIONSHIP COMPLETE! 🎉");
+    EXPECT_EQ(p->info()->text(), "ALL FREE SPINS PLAYED!\n\nTOTAL ACCUMULATED WIN:\n61 CREDITS");
+    EXPECT_EQ(p->button()->text(), "COLLECT BONUS PAYOUT 💰");
+    EXPECT_EQ(p->button()->background().name().toUpper(), "#FFD700");
+    EXPECT_EQ(p->button()->pressed_background().name().toUpper(), "#FFE082");
+    EXPECT_EQ(m_->btn_spin->text(), "FREE SPIN (1)");
+    EXPECT_FALSE(m_->btn_spin->isEnabled());
+
+    click(p->button());
+    EXPECT_TRUE(m_->is_rolling_up);
+    EXPECT_EQ(m_->lbl_status->text(), "ROLLING OVER 61 BONUS CREDITS! (CLICK TO SKIP)");
+    click(m_->lbl_header);  // a press anywhere skips
+    EXPECT_FALSE(m_->is_rolling_up);
+    EXPECT_EQ(m_->lbl_credits_val->text(), "5011");
+    EXPECT_EQ(testing::read_stats_file().balance, 5011);
+}
+
+TEST_F(PlayWindow, ClosingDuringARollUpWritesTheBalance) {
+    win_rolling_up();
+    clock_->advance(35 * 3);
+    EXPECT_EQ(testing::read_stats_file().balance, 4950);
+    m_->close();
+    EXPECT_EQ(testing::read_stats_file().balance, 4988);
+    EXPECT_EQ(testing::read_stats_file().combo("CLASSIC_95%"), (std::pair<std::int64_t, std::int64_t>(50, 38)));
+    EXPECT_EQ(clock_->pending_count(), 0u);
+}
+
+}  // namespace
+}  // namespace slot
