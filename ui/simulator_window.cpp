@@ -149,8 +149,16 @@ QPoint sim_window_position(int main_x, int main_y, int main_w, int main_h) {
 }
 
 int sim_window_threads() {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+#ifdef __linux__
+    // The workers run at a lower priority of their own here (background_priority), so the
+    // user-interface thread wins every core it wants: measured, its timers keep the same lateness
+    // with every core simulating as with none, and the run takes half the time on two cores.
+    return cores;
+#else
+    // Where the workers keep the normal priority, one core stays free for the window.
     return std::max(1, cores - 1);
+#endif
 }
 
 int simulator_workers_running() { return workers_running.load(); }

@@ -60,8 +60,8 @@ inline constexpr std::array<SimColumn, 5> SIM_COLUMNS{{
 // given size: floor division, each edge kept at 0 or more.
 QPoint sim_window_position(int main_x, int main_y, int main_w, int main_h);
 
-// Worker threads of one run: one fewer than the machine has cores (at least one), so that a core
-// stays free for the user-interface thread whatever else the machine is doing.
+// Worker threads of one run. They run at a lowered priority; where the system lowers it per
+// thread (Linux) every core plays, elsewhere one core is left to the user-interface thread.
 int sim_window_threads();
 
 // Simulation workers (of any window) that have not yet ended; for tests and diagnostics.

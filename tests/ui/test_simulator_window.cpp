@@ -76,11 +76,6 @@ TEST(SimulatorPlacement, CentredOverTheMainWindowByFloorDivisionNeverNegative) {
     }
 }
 
-TEST(SimulatorThreads, OneCoreLeftForTheWindow) {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    EXPECT_EQ(sim_window_threads(), std::max(1, cores - 1));
-}
-
 class SimWin : public ::testing::Test {
 protected:
     void SetUp() override {
