@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
             slot::SimulatorWindow* sim = simulator_of(machine);
             sim->selected_spins = 20000;
             sim->run_simulation();
+            sim->control_strip->grab().save(QDir(out).filePath(QStringLiteral("sim_window_strip_running.png")));
             auto* poll = new QTimer(&machine);
             QObject::connect(poll, &QTimer::timeout, &machine, [&, sim, poll, out] {
                 if (sim->is_running()) return;
@@ -151,6 +152,10 @@ int main(int argc, char** argv) {
                 sim->tree->scrollToTop();
                 QApplication::processEvents();
                 sim->grab().save(QDir(out).filePath(QStringLiteral("sim_window_top.png")));
+                // The longest progress notice, to see that it shows whole.
+                sim->lbl_sim_status->set_text(QStringLiteral("Simulating VOLATILE @ 88% (13/36)..."));
+                QApplication::processEvents();
+                sim->control_strip->grab().save(QDir(out).filePath(QStringLiteral("sim_window_strip.png")));
                 std::printf("%s %dx%d\n", qPrintable(path), sim->width(), sim->height());
                 QApplication::quit();
             });
