@@ -8,7 +8,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   libsdl2-dev
-  libvips-dev
+  libvips-dev libvips-tools
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-open-sans fonts-noto-color-emoji fontconfig
   clang libclang-rt-14-dev
   librsvg2-bin
