@@ -26,12 +26,6 @@ void to_trigger_panel(Rig& rig) {
     ASSERT_TRUE(rig.m->bonus_overlay.has_value());
 }
 
-std::vector<K> kinds(const std::vector<StatsWrite>& w) {
-    std::vector<K> out;
-    for (const auto& x : w) out.push_back(x.kind);
-    return out;
-}
-
 TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     Rig rig(testing::general_ini(5000, 700, 23));
     auto& m = *rig.m;

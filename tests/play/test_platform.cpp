@@ -85,7 +85,7 @@ TEST(MachineTimers, PendingTimersAreCancelledWhenTheMachineGoes) {
     auto clock = std::make_shared<VirtualClock>();
     int ran = 0;
     {
-        testing::FakeMachine m(Platform{clock, nullptr, nullptr, nullptr, nullptr});
+        testing::FakeMachine m(Platform{clock, nullptr, nullptr, nullptr, nullptr, nullptr});
         m.schedule_timer(10, [&] { ++ran; });
         std::optional<TimerId> held = m.schedule_timer(20, [&] { ++ran; });
         m.schedule_timer(500, [&] { ++ran; });

@@ -92,7 +92,7 @@ TEST(PlayState, FirstGridIsOneRegularDrawPerCellRowByRow) {
     std::vector<Symbol> script;
     for (int i = 0; i < ROWS * COLS; ++i) script.push_back(REGULAR_SYMBOLS[static_cast<std::size_t>((i * 7) % 11)]);
     src->push_symbols(script);
-    FakeMachine m(Platform{nullptr, src, nullptr, nullptr, nullptr});
+    FakeMachine m(Platform{nullptr, src, nullptr, nullptr, nullptr, nullptr});
     m.draw_first_grid();
     ASSERT_EQ(m.cells.size(), 20u);
     EXPECT_EQ(src->symbol_draws, 20);

@@ -133,7 +133,9 @@ TEST(SpinCycle, BellsAsScattersLand) {
             rig.sounds->cues.clear();
             // Landed scatters are highlighted while the reels run.
             for (const auto& d : std::vector<testing::FakeMachine::CellDraw>(m.cells.end() - 20, m.cells.end()))
-                if (d.col <= frame / 3 && d.sym == S::GOLD_BALL) EXPECT_TRUE(d.highlight);
+                if (d.col <= frame / 3 && d.sym == S::GOLD_BALL) {
+                    EXPECT_TRUE(d.highlight);
+                }
             rig.clock->advance(interval);
         }
         EXPECT_EQ(heard, c.bells);
