@@ -16,12 +16,6 @@ namespace {
 std::string str(std::string_view s) { return std::string(s); }
 std::string num(std::int64_t v) { return std::to_string(v); }
 
-// Python-style floor division: the window may stand left of or above the main window.
-int floor_div(int a, int b) {
-    const int q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
 }  // namespace
 
 PaytableFigures take_paytable_figures(int vol_idx, int rtp_pct, int bet_amount, std::int64_t spins_without_bonus) {
@@ -134,8 +128,7 @@ PaytableContent paytable_content(const PaytableFigures& f) {
 }
 
 WindowPosition paytable_position(int main_x, int main_y, int main_w, int main_h) {
-    return {std::max(0, main_x + floor_div(main_w - PAYTABLE_WIDTH, 2)),
-            std::max(0, main_y + floor_div(main_h - PAYTABLE_HEIGHT, 2))};
+    return centred_over(main_x, main_y, main_w, main_h, PAYTABLE_WIDTH, PAYTABLE_HEIGHT);
 }
 
 std::string percent_encode(std::string_view text) {

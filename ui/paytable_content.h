@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/types.h"
+#include "ui/placement.h"
 
 namespace slot {
 
@@ -73,13 +74,7 @@ struct PaytableContent {
 
 PaytableContent paytable_content(const PaytableFigures& f);
 
-// Top-left corner of a window of the given size centred over the main window; floor division,
-// each edge raised to 0 when it would be negative.
-struct WindowPosition {
-    int x = 0;
-    int y = 0;
-    friend bool operator==(const WindowPosition&, const WindowPosition&) = default;
-};
+// The pay table window's top-left corner over the main window.
 WindowPosition paytable_position(int main_x, int main_y, int main_w, int main_h);
 
 // Percent-encoding of a query value: RFC 3986 unreserved characters (A-Z a-z 0-9 - . _ ~) stay,

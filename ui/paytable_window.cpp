@@ -171,16 +171,7 @@ PaytableWindow::PaytableWindow(const PaytableContent& content, std::shared_ptr<B
     QObject::connect(btn_donate, &QPushButton::clicked, this, [this] { open_donation_page(); });
 
     scrollbar = new QScrollBar(Qt::Vertical, this);
-    QScrollBar* view_bar = canvas->verticalScrollBar();
-    scrollbar->setRange(view_bar->minimum(), view_bar->maximum());
-    scrollbar->setPageStep(view_bar->pageStep());
-    scrollbar->setSingleStep(view_bar->singleStep());
-    QObject::connect(view_bar, &QScrollBar::rangeChanged, scrollbar, [this, view_bar](int lo, int hi) {
-        scrollbar->setRange(lo, hi);
-        scrollbar->setPageStep(view_bar->pageStep());
-    });
-    QObject::connect(view_bar, &QScrollBar::valueChanged, scrollbar, &QScrollBar::setValue);
-    QObject::connect(scrollbar, &QScrollBar::valueChanged, view_bar, &QScrollBar::setValue);
+    couple_scroll_bar(scrollbar, canvas->verticalScrollBar());
 
     strip->addWidget(donate_row, 1);
     strip->addWidget(scrollbar);

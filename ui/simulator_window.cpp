@@ -16,6 +16,7 @@
 
 #include "engine/simulation.h"
 #include "ui/fonts.h"
+#include "ui/placement.h"
 #include "ui/qt_platform.h"
 
 namespace slot {
@@ -28,11 +29,6 @@ constexpr const char* STRIP_BG = "#081810";
 std::atomic<int> workers_running{0};
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-int floor_div(int a, int b) {
-    const int q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
 
 // The plain light look of the standard controls (list, table, scroll bar); without it they would
 // take the window's dark green as their face colour and draw black text on it.
@@ -143,9 +139,8 @@ struct SimulatorWindow::Run {
 };
 
 QPoint sim_window_position(int main_x, int main_y, int main_w, int main_h) {
-    const int x = main_x + floor_div(main_w - SIM_WINDOW_WIDTH, 2);
-    const int y = main_y + floor_div(main_h - SIM_WINDOW_HEIGHT, 2);
-    return {std::max(0, x), std::max(0, y)};
+    const WindowPosition p = centred_over(main_x, main_y, main_w, main_h, SIM_WINDOW_WIDTH, SIM_WINDOW_HEIGHT);
+    return {p.x, p.y};
 }
 
 int sim_window_threads() {
@@ -274,17 +269,7 @@ SimulatorWindow::SimulatorWindow(QWidget* main_window, SimulatorServices service
         pal.setColor(QPalette::Button, QColor("#C8C8C8"));
         scrollbar->setPalette(pal);
     }
-    QScrollBar* view_bar = tree->verticalScrollBar();
-    scrollbar->setRange(view_bar->minimum(), view_bar->maximum());
-    scrollbar->setPageStep(view_bar->pageStep());
-    scrollbar->setSingleStep(view_bar->singleStep());
-    QObject::connect(view_bar, &QScrollBar::rangeChanged, scrollbar, [this, view_bar](int lo, int hi) {
-        scrollbar->setRange(lo, hi);
-        scrollbar->setPageStep(view_bar->pageStep());
-        scrollbar->setSingleStep(view_bar->singleStep());
-    });
-    QObject::connect(view_bar, &QScrollBar::valueChanged, scrollbar, &QScrollBar::setValue);
-    QObject::connect(scrollbar, &QScrollBar::valueChanged, view_bar, &QScrollBar::setValue);
+    couple_scroll_bar(scrollbar, tree->verticalScrollBar());
     area->addWidget(scrollbar);
 
     stack(root, table_area, 10, 4, 4, 1);

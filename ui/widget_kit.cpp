@@ -208,4 +208,17 @@ void FitLabel::fit() {
     if (font() != f) setFont(f);
 }
 
+void couple_scroll_bar(QScrollBar* outer, QScrollBar* view_bar) {
+    outer->setRange(view_bar->minimum(), view_bar->maximum());
+    outer->setPageStep(view_bar->pageStep());
+    outer->setSingleStep(view_bar->singleStep());
+    QObject::connect(view_bar, &QScrollBar::rangeChanged, outer, [outer, view_bar](int lo, int hi) {
+        outer->setRange(lo, hi);
+        outer->setPageStep(view_bar->pageStep());
+        outer->setSingleStep(view_bar->singleStep());
+    });
+    QObject::connect(view_bar, &QScrollBar::valueChanged, outer, &QScrollBar::setValue);
+    QObject::connect(outer, &QScrollBar::valueChanged, view_bar, &QScrollBar::setValue);
+}
+
 }  // namespace slot

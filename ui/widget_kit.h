@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringList>
 #include <string_view>
 
@@ -21,6 +22,10 @@ void set_text_color(QWidget* w, const QColor& fg);
 enum class Relief { flat, raised, sunken, ridge, groove };
 // A frame's border by relief and total width in pixels.
 void set_border(QFrame* frame, Relief relief, int width);
+
+// Couples a free-standing scroll bar both ways to a view's own vertical bar, so the view can keep
+// its bar hidden while the layout places this one where it wants.
+void couple_scroll_bar(QScrollBar* outer, QScrollBar* view_bar);
 
 class GameButton : public QPushButton {
 public:
