@@ -81,6 +81,13 @@ void set_border(QFrame* frame, Relief relief, int width) {
             return;
         case Relief::ridge:
         case Relief::groove:
+            if (width == 1) {
+                // One pixel has no room for two shaded lines; a box would take two.
+                frame->setFrameStyle(QFrame::Panel | (relief == Relief::ridge ? QFrame::Raised : QFrame::Sunken));
+                frame->setLineWidth(1);
+                frame->setMidLineWidth(0);
+                return;
+            }
             // A box of two shaded lines; an odd width puts the odd pixel in the middle line.
             frame->setFrameStyle(QFrame::Box | (relief == Relief::ridge ? QFrame::Raised : QFrame::Sunken));
             frame->setLineWidth(std::max(1, width / 2));

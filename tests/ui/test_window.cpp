@@ -156,6 +156,22 @@ TEST_F(Window, LayoutOfGridBoxesAndButtons) {
     EXPECT_GT(m->lbl_header->x(), m->btn_reset_all->x()) << "the header sits at the right of the top row";
 }
 
+TEST_F(Window, BorderWidthsInPixels) {
+    auto m = make();
+    struct Case {
+        const char* name;
+        QFrame* frame;
+        int width;
+    };
+    const Case cases[] = {
+        {"main_container", m->main_container, 5}, {"rtp_frame", m->rtp_frame, 1},
+        {"lbl_status", m->lbl_status, 2},         {"grid_frame", m->grid_frame, 4},
+        {"dash_frame", m->dash_frame, 0},         {"ctrls", m->ctrls, 0},
+        {"CREDITS box", m->stat_boxes[0].box, 2}, {"bet box", m->stat_boxes[1].box, 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.frame->frameWidth(), c.width) << c.name;
+}
+
 TEST_F(Window, NothingIsCutOff) {
     auto m = make();
     const QRect window_rect = m->rect();
