@@ -370,8 +370,11 @@ TEST(Bonus, OnePanelAtATimeAndNoFreeGameDuringAnotherSpin) {
     m.on_collect();  // the other panel's action does nothing here
     EXPECT_TRUE(m.bonus_overlay.has_value());
 
-    // The start action plays the free games at the new bet; a second press does nothing.
+    // The start action plays the free games at the new bet; a second press does nothing. Both free
+    // games are scripted: a drawn one could win and keep the automatic start from being pending.
     m.credits = 4950;
+    rig.grids->push_grid(testing::no_win_grid());
+    rig.grids->push_grid(testing::no_win_grid());
     m.on_press_start();
     m.on_press_start();
     EXPECT_EQ(rig.grids->draw_calls.size(), draws + 1);
@@ -379,7 +382,6 @@ TEST(Bonus, OnePanelAtATimeAndNoFreeGameDuringAnotherSpin) {
     EXPECT_EQ(m.bet_amount, 75);
 
     // Between free games SPIN starts the next one at once; the automatic start is cancelled with it.
-    rig.grids->push_grid(testing::no_win_grid());
     rig.clock->advance(2400);
     ASSERT_TRUE(m.auto_spin_job && rig.clock->is_pending(*m.auto_spin_job));
     m.on_spin_button_clicked();
