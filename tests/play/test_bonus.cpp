@@ -483,5 +483,49 @@ TEST(Bonus, ClosingTheWindowWritesTheBalanceTheAuditAlreadyCounts) {
     }
 }
 
+TEST(Bonus, RetriggerOnTheLastFreeGameThenTheBonusRollUpSkippedByAPress) {
+    Rig rig;
+    auto& m = *rig.m;
+    to_trigger_panel(rig);
+    for (int i = 0; i < 7; ++i) rig.grids->push_grid(testing::no_win_grid());
+    // The eighth and last free game: two scatters and a line win.
+    const Grid retrigger = testing::with_scatters(testing::paddle_line(2, 3), {{0, 2}, {1, 4}});
+    rig.grids->push_grid(retrigger);
+    // Six more games, the retriggering one not being subtracted.
+    for (int i = 0; i < 5; ++i) rig.grids->push_grid(testing::no_win_grid());
+    // The very last one wins a single group: it is highlighted after the bonus roll-up.
+    rig.grids->push_grid(testing::paddle_line(3));
+    m.on_press_start();
+    ASSERT_TRUE(rig.run_until([&] { return m.free_spins_left == 1 && !m.is_spinning; }));
+    ASSERT_TRUE(rig.run_until([&] { return m.free_spins_left != 1; }));
+    EXPECT_EQ(m.free_spins_left, 6) << "1 left plus the award of 5, the game itself not subtracted";
+    EXPECT_EQ(rig.status().rfind("🔔 RETRIGGER! 2 GOLD BALLS: +5 FREE GAMES & +", 0), 0u) << rig.status();
+    ASSERT_TRUE(rig.run_until([&] { return m.panels_shown.size() == 2; }));
+    EXPECT_EQ(rig.grids->draw_calls.size(), 1u + 14u);
+
+    m.on_collect();
+    ASSERT_TRUE(m.is_rolling_up);
+    rig.clock->advance(35 * 3);
+    m.handle_background_click();  // a press outside SPIN skips ...
+    EXPECT_FALSE(m.is_rolling_up);
+    EXPECT_EQ(m.screen.credits, std::to_string(m.credits));
+    EXPECT_EQ(testing::read_stats_file().balance, m.credits);
+    // ... and the groups of the last free game cycle at base timing, one group re-shown each step.
+    ASSERT_EQ(m.win_details.size(), 1u);
+    const auto texts = m.statuses.size();
+    rig.clock->advance(2399);
+    EXPECT_EQ(m.statuses.size(), texts);
+    rig.clock->advance(1);
+    EXPECT_EQ(m.statuses.size(), texts + 1);
+    EXPECT_EQ(rig.status().rfind("LINE WIN: Black Paddle (3-in-a-row)", 0), 0u) << rig.status();
+    // The next SPIN is swallowed, the one after it starts a paid spin.
+    const auto draws = rig.grids->draw_calls.size();
+    m.on_spin_button_clicked();
+    EXPECT_EQ(rig.grids->draw_calls.size(), draws);
+    m.on_spin_button_clicked();
+    EXPECT_EQ(rig.grids->draw_calls.size(), draws + 1);
+    EXPECT_FALSE(rig.grids->draw_calls.back().is_bonus);
+}
+
 }  // namespace
 }  // namespace slot
