@@ -4,6 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "engine/settings.h"
@@ -170,6 +171,84 @@ TEST_F(Window, BorderWidthsInPixels) {
         {"CREDITS box", m->stat_boxes[0].box, 2}, {"bet box", m->stat_boxes[1].box, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(c.frame->frameWidth(), c.width) << c.name;
+}
+
+// A click on each settings control runs its own command, and the result lands on its own widget.
+TEST_F(Window, SettingsControlsRunTheirCommands) {
+    using M = PingPongSlotMachine;
+    struct Case {
+        const char* name;
+        std::function<GameButton*(M&)> button;
+        std::function<void(M&)> before;
+        std::function<void(M&)> check;
+    };
+    const auto none = [](M&) {};
+    const Case cases[] = {
+        {"sound", [](M& m) { return m.btn_sound; }, none, [](M& m) { EXPECT_EQ(m.btn_sound->text(), "VOL: 3"); }},
+        {"brightness", [](M& m) { return m.btn_bright; }, none,
+         [](M& m) {
+             EXPECT_EQ(m.btn_bright->text(), "BRIGHT: HIGH");
+             EXPECT_EQ(bg(m.main_container), "#0E301F");
+         }},
+        {"mode", [](M& m) { return m.btn_volatility; }, none,
+         [](M& m) {
+             EXPECT_EQ(m.btn_volatility->text(), "MODE: VOLATILE");
+             EXPECT_EQ(m.lbl_status->text(), "MACHINE MODE SET TO VOLATILE. BUY BONUS RESET TO 80 SPINS.");
+             EXPECT_TRUE(m.lbl_sub->text().contains("VOLATILE MODE (95% TARGET)"));
+         }},
+        {"speed", [](M& m) { return m.btn_speed; }, none, [](M& m) { EXPECT_EQ(m.btn_speed->text(), "SPEED: 3x"); }},
+        {"RTP up", [](M& m) { return m.btn_rtp_inc; }, none,
+         [](M& m) {
+             EXPECT_EQ(m.lbl_rtp_display->text(), "RTP: 96%");
+             EXPECT_EQ(m.lbl_status->text(), "RTP STEPPED UP TO 96%. BUY BONUS RESET TO 80 SPINS.");
+         }},
+        {"RTP down", [](M& m) { return m.btn_rtp_dec; }, none,
+         [](M& m) {
+             EXPECT_EQ(m.lbl_rtp_display->text(), "RTP: 94%");
+             EXPECT_EQ(m.lbl_status->text(), "RTP STEPPED DOWN TO 94%. BUY BONUS RESET TO 80 SPINS.");
+         }},
+        {"bet up", [](M& m) { return m.btn_bet_inc; }, none,
+         [](M& m) {
+             EXPECT_EQ(m.lbl_bet_val->text(), "75 CR");
+             EXPECT_EQ(m.btn_spin->text(), "SPIN (75 CR)");
+             EXPECT_EQ(m.lbl_status->text(), "WAGER INCREASED TO 75 CR. BUY BONUS RESET TO 80 SPINS.");
+         }},
+        {"bet down to the minimum", [](M& m) { return m.btn_bet_dec; }, none,
+         [](M& m) {
+             EXPECT_EQ(m.lbl_bet_val->text(), "25 CR");
+             EXPECT_FALSE(m.btn_bet_dec->isEnabled());
+             EXPECT_EQ(m.lbl_status->text(), "WAGER DECREASED TO 25 CR. BUY BONUS RESET TO 80 SPINS.");
+         }},
+        {"top-up", [](M& m) { return m.btn_topup; },
+         [](M& m) {
+             m.credits = 20;
+             m.display_credits = 20;
+             m.update_stats();
+         },
+         [](M& m) {
+             EXPECT_EQ(m.lbl_credits_val->text(), "5000");
+             EXPECT_EQ(m.lbl_status->text(), "REFILLED! +5000 CREDITS BANKED.");
+         }},
+        {"reset of the current combo", [](M& m) { return m.btn_reset_current; }, none,
+         [](M& m) { EXPECT_EQ(m.lbl_status->text(), "STATS FOR CLASSIC @ 95% RTP RESET TO ZERO."); }},
+        {"reset of all combos", [](M& m) { return m.btn_reset_all; }, none,
+         [](M& m) { EXPECT_EQ(m.lbl_status->text(), "ALL AUDIT TRACKING ACROSS ALL MODES AND RTPS RESET TO ZERO."); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VOLATILITY_INDEX = 0;
+        RTP_INDEX = 7;
+        SPEED_INDEX = 1;
+        SOUND_SETTING = 2;
+        BRIGHTNESS_SETTING = 1;
+        dialogs_->answers.assign(1, true);
+        auto m = make();
+        c.before(*m);
+        GameButton* b = c.button(*m);
+        ASSERT_TRUE(b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton);
+        c.check(*m);
+    }
 }
 
 TEST_F(Window, NothingIsCutOff) {
