@@ -1,5 +1,6 @@
 #include "play/testing/doubles.h"
 
+#include "engine/reels.h"
 #include "engine/symbols.h"
 
 namespace slot::testing {
@@ -13,7 +14,7 @@ void ScriptedGridSource::push_grid(const Grid& g) {
 
 Outcome ScriptedGridSource::draw_outcome(const ReelPools& pools, bool is_bonus, int vol_idx, int rtp_pct) {
     draw_calls.push_back({is_bonus, vol_idx, rtp_pct});
-    if (outcomes_.empty()) return EngineGridSource{}.draw_outcome(pools, is_bonus, vol_idx, rtp_pct);
+    if (outcomes_.empty()) return generate_grid_outcome(pools, is_bonus, vol_idx, rtp_pct, rng_);
     Outcome o = outcomes_.front();
     outcomes_.pop_front();
     return o;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/random.h"
 #include "play/platform.h"
 
 namespace slot::testing {
@@ -33,6 +34,8 @@ private:
     std::deque<Outcome> outcomes_;
     std::deque<Symbol> symbols_;
     int cycle_ = 0;
+    // Draws past the end of the script come from a fixed seed, so no test depends on luck.
+    Rng rng_{0x5107'7E57ULL};
 };
 
 // Answers the yes/no questions from a queue (no when it is empty) and records every box shown.
