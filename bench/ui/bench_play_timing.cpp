@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/ui/bench_workdir.h"
 #include "engine/random.h"
 #include "engine/settings.h"
 #include "store/stats_store.h"
@@ -203,23 +204,14 @@ int main(int argc, char** argv) {
     QApplication app(n, args.data());
     QApplication::setStyle(QStringLiteral("Fusion"));
 
-    // A private working directory: its own stats file (saved for real at every change), the
-    // project's art linked in.
-    char tmpl[] = "/tmp/slot_bench_play_XXXXXX";
-    const char* dir = ::mkdtemp(tmpl);
-    if (dir == nullptr) return 1;
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    std::error_code ec;
-    std::filesystem::create_directory_symlink(std::filesystem::path(SLOT_SOURCE_DIR) / "assets", "assets", ec);
-    slot::load_or_init_ini();
+    // A private working directory: its own stats file (saved for real at every change).
+    slot::BenchWorkdir workdir("slot_bench_play");
+    if (!workdir.ok()) return 1;
 
     benchmark::Initialize(&n, args.data());
     int rc = 0;
     if (benchmark::ReportUnrecognizedArguments(n, args.data())) rc = 1;
     else benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::current_path(old);
-    std::filesystem::remove_all(dir, ec);
     return rc;
 }

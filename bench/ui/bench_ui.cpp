@@ -8,6 +8,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "bench/ui/bench_workdir.h"
 #include "engine/random.h"
 #include "engine/symbols.h"
 #include "play/platform.h"
@@ -66,15 +67,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
 
-    // A private working directory: its own stats file, the project's art linked in.
-    char tmpl[] = "/tmp/slot_bench_ui_XXXXXX";
-    const char* dir = ::mkdtemp(tmpl);
-    if (dir == nullptr) return 1;
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    std::error_code ec;
-    std::filesystem::create_directory_symlink(std::filesystem::path(SLOT_SOURCE_DIR) / "assets", "assets", ec);
-    slot::load_or_init_ini();
+    slot::BenchWorkdir workdir("slot_bench_ui");
+    if (!workdir.ok()) return 1;
 
     int rc = 0;
     {
@@ -89,7 +83,5 @@ int main(int argc, char** argv) {
         benchmark::Shutdown();
         g_machine = nullptr;
     }
-    std::filesystem::current_path(old);
-    std::filesystem::remove_all(dir, ec);
     return rc;
 }

@@ -13,29 +13,11 @@
 #include <vector>
 
 #include "engine/sim_report.h"
+#include "tests/tools/cli_run.h"
 #include "tools/slot_sim/slot_sim_cli.h"
 
 namespace slot {
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-CliRun run_cli(std::vector<std::string_view> args) {
-    std::ostringstream out, err;
-    const int code = run_slot_sim(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // The copy table of a direct seeded run, as the window's Copy button would build it.
 std::string copy_table(std::int64_t spins, SimOptions opt) {
