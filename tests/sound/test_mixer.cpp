@@ -4,11 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "tests/sound/pitch.h"
 #include "sound/bell.h"
 #include "sound/mixer.h"
 
 namespace slot {
 namespace {
+
+using sound_test::frequency_of;
 
 // Builds a WAV image chunk by chunk, so malformed variants are easy to write.
 struct WavBuilder {
@@ -166,29 +169,13 @@ std::vector<std::int16_t> render(Mixer& m, std::size_t frames, std::size_t block
     return out;
 }
 
-// Frequency from the rising zero crossings between the first and the last one, each placed
-// between its two samples by linear interpolation.
-double frequency_of(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
-    double first = 0, last = 0;
-    std::size_t count = 0;
-    for (std::size_t i = from + 1; i < to; ++i) {
-        if (s[i - 1] < 0 && s[i] >= 0) {
-            const double at = double(i - 1) + double(s[i - 1]) / double(s[i - 1] - s[i]);
-            if (count == 0) first = at;
-            last = at;
-            ++count;
-        }
-    }
-    return count < 2 ? 0.0 : (count - 1) * double(MIX_SAMPLE_RATE) / (last - first);
-}
-
 TEST(Mixer, ToneHasItsPitchLengthLevelAndRamps) {
     Mixer m;
     const auto id = m.start_tone(1318, 100);  // 4410 samples
     EXPECT_TRUE(m.is_active(id));
     const auto out = render(m, 6000);
     EXPECT_FALSE(m.is_active(id));
-    EXPECT_NEAR(frequency_of(out, TONE_RAMP_SAMPLES, 4410 - TONE_RAMP_SAMPLES), 1318.0, 0.5);
+    EXPECT_NEAR(frequency_of(out, TONE_RAMP_SAMPLES, 4410 - TONE_RAMP_SAMPLES, MIX_SAMPLE_RATE), 1318.0, 0.5);
     for (std::size_t i = 4410; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
     int peak = 0;
     for (auto v : out) peak = std::max(peak, std::abs(int(v)));

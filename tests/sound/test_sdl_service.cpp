@@ -11,12 +11,15 @@
 #include <string>
 #include <thread>
 
+#include "tests/sound/pitch.h"
 #include "sound/bell.h"
 #include "sound/mixer.h"
 #include "sound/sound_service.h"
 
 namespace slot {
 namespace {
+
+using sound_test::frequency_of;
 
 class DriverEnv {
 public:
@@ -49,20 +52,6 @@ std::size_t next_nonzero(const std::vector<std::int16_t>& s, std::size_t from) {
 std::size_t find(const std::vector<std::int16_t>& hay, const std::vector<std::int16_t>& sound, std::size_t from) {
     const auto it = std::search(hay.begin() + from, hay.end(), sound.begin() + 1, sound.begin() + 9);
     return it == hay.end() ? hay.size() : static_cast<std::size_t>(it - hay.begin()) - 1;
-}
-
-double frequency_of(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
-    double first = 0, last = 0;
-    std::size_t count = 0;
-    for (std::size_t i = from + 1; i < to; ++i) {
-        if (s[i - 1] < 0 && s[i] >= 0) {
-            const double at = double(i - 1) + double(s[i - 1]) / double(s[i - 1] - s[i]);
-            if (count == 0) first = at;
-            last = at;
-            ++count;
-        }
-    }
-    return count < 2 ? 0.0 : (count - 1) * 44100.0 / (last - first);
 }
 
 TEST(SdlSoundService, MissingDeviceGivesNoService) {
