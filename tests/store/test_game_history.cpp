@@ -1,0 +1,335 @@
+// The game history database against real files in a scratch folder: what goes in comes back,
+// the oldest games go, and a locked, damaged or unreachable file turns the history off (or is
+// moved aside) without ever failing a call.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/symbols.h"
+#include "store/game_history.h"
+#include "tests/store/temp_dir.h"
+
+namespace slot {
+namespace {
+
+namespace fs = std::filesystem;
+using S = Symbol;
+using test::dir_entries;
+using test::read_bytes;
+using test::write_bytes;
+
+constexpr std::int64_t SESSION = 1'765'000'000'000;
+
+// A second connection to the same file, as another program would hold it.
+class OtherConnection {
+public:
+    explicit OtherConnection(const fs::path& p) { sqlite3_open(p.c_str(), &db_); }
+    ~OtherConnection() { sqlite3_close_v2(db_); }
+    OtherConnection(const OtherConnection&) = delete;
+    OtherConnection& operator=(const OtherConnection&) = delete;
+    int exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+    std::string text(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        std::string out = "<error>";
+        if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        return out;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+HistoryScreen screen(S fill, std::int64_t win, std::vector<Cell> cells = {}, int mult_col = -1, int mult = 1) {
+    HistoryScreen s;
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c)
+            s.grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = static_cast<S>((index_of(fill) + r + c) % SYMBOL_COUNT);
+    if (mult_col >= 0) {
+        s.grid[1][static_cast<std::size_t>(mult_col)] = S::WILD;
+        s.mults[1][static_cast<std::size_t>(mult_col)] = mult;
+    }
+    s.win_cells = std::move(cells);
+    s.win = win;
+    return s;
+}
+
+GameRecord paid_spin(std::int64_t n) {
+    GameRecord g;
+    g.ended_ms = SESSION + 1000 * n;
+    g.mode = "VOLATILE";
+    g.rtp_pct = 96;
+    g.kind = GameKind::paid_spin;
+    g.bet = 75;
+    g.win = n % 3 == 0 ? 150 : 0;
+    g.balance_after = 5000 - 75 * n;
+    g.grid = screen(S::NET, g.win, {{0, 0}, {1, 1}, {2, 2}});
+    return g;
+}
+
+GameRecord bonus(GameKind kind) {
+    GameRecord g;
+    g.ended_ms = SESSION + 777;
+    g.mode = "EXTREME";
+    g.rtp_pct = 88;
+    g.kind = kind;
+    g.bet = 500;
+    g.price = kind == GameKind::bought_bonus ? 41'250 : 0;
+    g.grid = screen(S::GOLD_BALL, 4000, {{0, 1}, {3, 2}, {2, 4}});
+    g.free_games = {screen(S::TABLE, 0), screen(S::WILD, 12'500, {{0, 0}, {1, 2}, {3, 4}}, 2, 7),
+                    screen(S::COIN, 35, {{1, 0}})};
+    g.win = 4000 + 12'500 + 35;
+    g.balance_after = 123'456'789'012;
+    return g;
+}
+
+// Cells come back row by row; compare them as sets.
+void normalise(GameRecord& g) {
+    auto sort_cells = [](HistoryScreen& s) {
+        std::sort(s.win_cells.begin(), s.win_cells.end(),
+                  [](Cell a, Cell b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+    };
+    sort_cells(g.grid);
+    for (auto& f : g.free_games) sort_cells(f);
+}
+
+void expect_same(GameRecord want, GameRecord got) {
+    normalise(want);
+    normalise(got);
+    EXPECT_EQ(got.session, SESSION);
+    EXPECT_EQ(got.ended_ms, want.ended_ms);
+    EXPECT_EQ(got.mode, want.mode);
+    EXPECT_EQ(got.rtp_pct, want.rtp_pct);
+    EXPECT_EQ(got.kind, want.kind);
+    EXPECT_EQ(got.bet, want.bet);
+    EXPECT_EQ(got.price, want.price);
+    EXPECT_EQ(got.win, want.win);
+    EXPECT_EQ(got.balance_after, want.balance_after);
+    ASSERT_EQ(got.free_games.size(), want.free_games.size());
+    for (std::size_t i = 0; i <= want.free_games.size(); ++i) {
+        const HistoryScreen& w = i == 0 ? want.grid : want.free_games[i - 1];
+        const HistoryScreen& g = i == 0 ? got.grid : got.free_games[i - 1];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g.grid, w.grid);
+        EXPECT_EQ(g.mults, w.mults);
+        EXPECT_EQ(g.win_cells, w.win_cells);
+        EXPECT_EQ(g.win, w.win);
+    }
+}
+
+class GameHistoryTest : public test::InTempDir {
+protected:
+    fs::path db = HISTORY_FILE;
+};
+
+TEST_F(GameHistoryTest, GamesComeBackNewestFirstWithTheirGridsInWalMode) {
+    const GameRecord spin = paid_spin(1);
+    const GameRecord triggered = bonus(GameKind::bonus);
+    const GameRecord bought = bonus(GameKind::bought_bonus);
+    {
+        auto h = GameHistory::open(db, SESSION);
+        ASSERT_TRUE(h->is_on()) << h->notice();
+        EXPECT_EQ(h->notice(), "");
+        EXPECT_TRUE(h->record(spin));
+        EXPECT_TRUE(h->record(triggered));
+        EXPECT_TRUE(h->record(bought));
+        OtherConnection other(db);
+        EXPECT_EQ(other.text("PRAGMA journal_mode"), "wal");
+        EXPECT_EQ(other.text("PRAGMA user_version"), "1");
+        EXPECT_TRUE(fs::exists(std::string(HISTORY_FILE) + "-wal"));
+    }
+    // A later run reads what an earlier one wrote.
+    auto h = GameHistory::open(db, SESSION + 5);
+    const auto games = h->recent_games();
+    ASSERT_EQ(games.size(), 3u);
+    expect_same(bought, games[0]);
+    expect_same(triggered, games[1]);
+    expect_same(spin, games[2]);
+    EXPECT_GT(games[0].id, games[1].id);
+    EXPECT_TRUE(games[1].free_games[1].is_winning(1, 2));
+    EXPECT_FALSE(games[1].free_games[1].is_winning(1, 1));
+    // The session line belongs to the run, not to the file.
+    EXPECT_EQ(h->session().games, 0);
+    EXPECT_EQ(h->session().started_ms, SESSION + 5);
+}
+
+TEST_F(GameHistoryTest, KeepsTheLastHundredGamesWhileTheSessionCountsThemAll) {
+    auto h = GameHistory::open(db, SESSION);
+    ASSERT_TRUE(h->is_on()) << h->notice();
+    std::int64_t in = 0, out = 0;
+    for (int n = 1; n <= 104; ++n) {
+        GameRecord g = n % 10 == 0 ? bonus(GameKind::bonus) : paid_spin(n);
+        g.ended_ms = SESSION + n;
+        in += g.money_in();
+        out += g.win;
+        ASSERT_TRUE(h->record(g)) << n;
+    }
+    GameRecord bought = bonus(GameKind::bought_bonus);
+    ASSERT_TRUE(h->record(bought));
+    in += bought.price;
+    out += bought.win;
+
+    const auto games = h->recent_games();
+    ASSERT_EQ(games.size(), static_cast<std::size_t>(HISTORY_GAMES));
+    EXPECT_EQ(games.front().kind, GameKind::bought_bonus);
+    EXPECT_EQ(games.back().ended_ms, SESSION + 6);  // games 1..5 are gone
+    OtherConnection other(db);
+    EXPECT_EQ(other.text("SELECT count(*) FROM games"), "100");
+    EXPECT_EQ(other.text("SELECT count(*) FROM screens WHERE game_id NOT IN (SELECT id FROM games)"), "0");
+
+    const SessionTotals s = h->session();
+    EXPECT_EQ(s.games, 105);
+    EXPECT_EQ(s.money_in, in);
+    EXPECT_EQ(s.money_out, out);
+    EXPECT_EQ(s.net(), out - in);
+}
+
+TEST_F(GameHistoryTest, SessionSumsStopAtTheEndOfTheRange) {
+    auto h = GameHistory::open(fs::path("gone") / HISTORY_FILE, SESSION);
+    GameRecord g = paid_spin(1);
+    g.win = std::numeric_limits<std::int64_t>::max() - 10;
+    h->record(g);
+    h->record(g);
+    EXPECT_EQ(h->session().money_out, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(h->session().net(), std::numeric_limits<std::int64_t>::max() - 150);
+}
+
+// Each case leaves the history off with its one-line reason; every call is then a no-op, the
+// session still counts, and the file is left where it is.
+TEST_F(GameHistoryTest, LockedOrUnreachableDatabaseTurnsTheHistoryOff) {
+    struct Case {
+        const char* name;
+        const char* other_sql;   // what the other program holds, or null
+        bool wal_first;          // the file is already a history in WAL mode
+        fs::path path;
+        const char* notice;
+        bool off_at_open;
+    };
+    const Case cases[] = {
+        {"writer in WAL mode", "BEGIN IMMEDIATE;", true, HISTORY_FILE,
+         "HISTORY OFF: DATABASE LOCKED BY ANOTHER PROGRAM", false},
+        {"exclusive lock of a rollback journal", "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE;", true, HISTORY_FILE, "HISTORY OFF: DATABASE LOCKED BY ANOTHER PROGRAM", true},
+        {"missing folder", nullptr, false, fs::path("no_such_folder") / HISTORY_FILE, "HISTORY OFF: FOLDER MISSING",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        for (const char* f : {HISTORY_FILE, "quorvin_slot_history.sqlite3-wal", "quorvin_slot_history.sqlite3-shm"})
+            fs::remove(f, ec);
+        if (c.wal_first) {
+            auto h = GameHistory::open(c.path, SESSION);
+            ASSERT_TRUE(h->record(paid_spin(1)));
+        }
+        std::optional<OtherConnection> other;
+        if (c.other_sql) {
+            other.emplace(c.path);
+            ASSERT_EQ(other->exec(c.other_sql), SQLITE_OK) << c.other_sql;
+        }
+        const auto before = dir_entries();
+        auto h = GameHistory::open(c.path, SESSION);
+        EXPECT_EQ(h->is_on(), !c.off_at_open);
+        EXPECT_FALSE(h->record(paid_spin(2)));
+        EXPECT_FALSE(h->is_on());
+        EXPECT_EQ(h->notice(), c.notice);
+        EXPECT_TRUE(h->recent_games().empty());
+        EXPECT_FALSE(h->record(paid_spin(3)));
+        EXPECT_EQ(h->session().games, 2);
+        EXPECT_EQ(h->session().money_in, 150);
+        EXPECT_EQ(dir_entries(), before);
+
+        // Once the other program lets go, the next run has its history back, nothing moved.
+        if (other) {
+            other.reset();
+            auto again = GameHistory::open(c.path, SESSION);
+            EXPECT_TRUE(again->is_on()) << again->notice();
+            EXPECT_EQ(again->notice(), "");
+            EXPECT_EQ(again->recent_games().size(), c.wal_first ? 1u : 0u);
+        }
+    }
+}
+
+TEST_F(GameHistoryTest, DamagedFileIsMovedAsideAndANewHistoryStarts) {
+    // Garbage, twice: the second damaged file does not overwrite the first one kept.
+    const std::string garbage(3000, '\x5A');
+    write_bytes(db, garbage);
+    {
+        auto h = GameHistory::open(db, SESSION);
+        ASSERT_TRUE(h->is_on()) << h->notice();
+        EXPECT_EQ(h->notice(), "HISTORY RESTARTED: DAMAGED FILE KEPT AS quorvin_slot_history.sqlite3.damaged");
+        EXPECT_EQ(h->moved_aside_to(), fs::path("quorvin_slot_history.sqlite3.damaged"));
+        EXPECT_TRUE(h->record(paid_spin(1)));
+        EXPECT_EQ(h->recent_games().size(), 1u);
+    }
+    EXPECT_EQ(read_bytes("quorvin_slot_history.sqlite3.damaged"), garbage);
+
+    write_bytes(db, "SQLite format 3" + garbage);
+    auto h = GameHistory::open(db, SESSION);
+    EXPECT_TRUE(h->is_on()) << h->notice();
+    EXPECT_EQ(h->moved_aside_to(), fs::path("quorvin_slot_history.sqlite3.damaged-2"));
+    EXPECT_EQ(read_bytes("quorvin_slot_history.sqlite3.damaged"), garbage);
+}
+
+TEST_F(GameHistoryTest, DamageFoundDuringPlayTurnsTheHistoryOffUntilTheNextRunMovesItAside) {
+    auto h = GameHistory::open(db, SESSION);
+    ASSERT_TRUE(h->record(paid_spin(1)));
+    {
+        // Another program writes (so our cached pages go stale) and folds the log into the
+        // file; then the file's first pages are overwritten.
+        OtherConnection other(db);
+        ASSERT_EQ(other.exec("UPDATE games SET win = win + 1; PRAGMA wal_checkpoint(TRUNCATE);"), SQLITE_OK);
+    }
+    {
+        std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+        const std::string garbage(8192, 'Z');
+        f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    EXPECT_FALSE(h->record(paid_spin(2)));
+    EXPECT_FALSE(h->is_on());
+    EXPECT_EQ(h->notice(), "HISTORY OFF: DATABASE DAMAGED, A NEW ONE STARTS NEXT TIME");
+    EXPECT_TRUE(h->recent_games().empty());
+    EXPECT_EQ(h->session().games, 2);
+    h.reset();
+
+    auto next = GameHistory::open(db, SESSION);
+    EXPECT_TRUE(next->is_on());
+    EXPECT_EQ(next->notice(), "HISTORY RESTARTED: DAMAGED FILE KEPT AS quorvin_slot_history.sqlite3.damaged");
+    EXPECT_TRUE(next->recent_games().empty());
+}
+
+TEST_F(GameHistoryTest, ForeignOrNewerDatabaseIsNeverWrittenTo) {
+    {
+        // Somebody else's database under our name: kept aside, not written into.
+        OtherConnection other(db);
+        ASSERT_EQ(other.exec("CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('mine');"), SQLITE_OK);
+    }
+    {
+        auto h = GameHistory::open(db, SESSION);
+        EXPECT_TRUE(h->is_on());
+        EXPECT_EQ(h->moved_aside_to(), fs::path("quorvin_slot_history.sqlite3.damaged"));
+        OtherConnection kept("quorvin_slot_history.sqlite3.damaged");
+        EXPECT_EQ(kept.text("SELECT text FROM notes"), "mine");
+    }
+    {
+        // A newer game's history: left as it is, the history stays off.
+        OtherConnection other(db);
+        ASSERT_EQ(other.exec("PRAGMA user_version = 2"), SQLITE_OK);
+    }
+    const auto before = read_bytes(db);
+    auto h = GameHistory::open(db, SESSION);
+    EXPECT_FALSE(h->is_on());
+    EXPECT_EQ(h->notice(), "HISTORY OFF: MADE BY A NEWER VERSION OF THE GAME");
+    EXPECT_FALSE(h->record(paid_spin(1)));
+    EXPECT_EQ(read_bytes(db), before);
+    EXPECT_FALSE(fs::exists("quorvin_slot_history.sqlite3.damaged-2"));
+}
+
+}  // namespace
+}  // namespace slot

@@ -1,0 +1,76 @@
+// Saves screenshots of the history window for a person to look at (offscreen): the list, a
+// selected paid spin, and a selected bonus with one of its free games.
+// history_shots [output directory, default /tmp]. The games of a scripted session go through a
+// real history database in a scratch folder; the symbol images are the project's.
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <cstdio>
+#include <filesystem>
+
+#include "tests/ui/history_script.h"
+#include "ui/history_window.h"
+#include "ui/image_loader.h"
+
+namespace {
+
+bool save(QWidget& w, const QString& dir, const char* name) {
+    QApplication::processEvents();
+    const QString path = QDir(dir).filePath(QString::fromLatin1(name));
+    if (!w.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
+
+    namespace fs = std::filesystem;
+    const fs::path scratch = fs::temp_directory_path() / "history_shots";
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+
+    constexpr std::int64_t start = 1'765'000'000'000;
+    auto history = std::shared_ptr<slot::GameHistory>(slot::GameHistory::open(scratch / slot::HISTORY_FILE, start));
+    for (const slot::GameRecord& g : slot::test::scripted_session(start)) history->record(g);
+    if (!history->is_on()) std::fprintf(stderr, "%s\n", history->notice().c_str());
+
+    std::array<QPixmap, slot::SYMBOL_COUNT> images;
+    const auto loaded = slot::load_symbol_images(fs::path(SLOT_SOURCE_DIR) / slot::ASSET_DIR);
+    for (std::size_t i = 0; i < loaded.size(); ++i) images[i] = QPixmap::fromImage(loaded[i]);
+
+    slot::HistoryWindow w(nullptr, history, images, [] { return start + 2'530'000; });
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    bool ok = save(w, out, "history_list.png");
+
+    w.select_game(4);  // a paid spin with a win and a base-game wild
+    ok = save(w, out, "history_paid_spin.png") && ok;
+
+    w.select_game(3);  // the triggered bonus, its free game with two multiplier wilds
+    w.select_screen(3);
+    ok = save(w, out, "history_bonus_free_game.png") && ok;
+
+    w.select_game(1);  // the bought bonus
+    w.select_screen(6);
+    ok = save(w, out, "history_bought_bonus.png") && ok;
+    w.close();
+
+    // A history that could not open: the notice under the session line, no games.
+    auto off = std::shared_ptr<slot::GameHistory>(slot::GameHistory::open(scratch / "missing" / slot::HISTORY_FILE, start));
+    for (const slot::GameRecord& g : slot::test::scripted_session(start)) off->record(g);
+    slot::HistoryWindow w_off(nullptr, off, images, [] { return start + 2'530'000; });
+    w_off.setAttribute(Qt::WA_DeleteOnClose, false);
+    w_off.show();
+    ok = save(w_off, out, "history_off.png") && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,207 @@
+// The history window fed by a scripted source: its texts, the list newest first, a game's grid
+// with its winning cells and multipliers, a bonus's free games, and what a refresh keeps.
+#include <QLabel>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+
+#include "tests/ui/history_script.h"
+#include "ui/history_window.h"
+#include "ui/slot_cell_widget.h"
+
+namespace slot {
+namespace {
+
+constexpr std::int64_t START = 1'765'000'000'000;  // 2025-12-06 05:46:40 UTC
+
+class ScriptedHistory : public HistorySource {
+public:
+    std::vector<GameRecord> games;  // oldest first, as played
+    SessionTotals totals{START};
+    std::string notice_text;
+
+    void play(const GameRecord& g) {
+        games.push_back(g);
+        ++totals.games;
+        totals.money_in += g.money_in();
+        totals.money_out += g.win;
+    }
+    std::vector<GameRecord> recent_games() override { return {games.rbegin(), games.rend()}; }
+    SessionTotals session() const override { return totals; }
+    std::string notice() const override { return notice_text; }
+};
+
+// Local time is the machine's; these tests read it as UTC.
+class UtcClock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        if (tz) old_tz_ = tz;
+        had_tz_ = tz != nullptr;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (had_tz_) setenv("TZ", old_tz_.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string old_tz_;
+    bool had_tz_ = false;
+};
+
+using HistoryTexts = UtcClock;
+
+TEST_F(HistoryTexts, TimesSessionLineAndRows) {
+    EXPECT_EQ(history_time_text(START, START + 60'000), "05:46:40");
+    EXPECT_EQ(history_time_text(START, START + 86'400'000), "2025-12-06 05:46");
+    EXPECT_EQ(played_time_text(0), "0:00:00");
+    EXPECT_EQ(played_time_text(-5), "0:00:00");
+    EXPECT_EQ(played_time_text((26 * 3600 + 7 * 60 + 9) * 1000LL + 999), "26:07:09");
+
+    SessionTotals s{START, 1234, 61'850, 71'420};
+    EXPECT_EQ(session_line_text(s, START + 2'530'000), "SESSION 0:42:10   GAMES 1,234   IN 61,850   OUT 71,420   NET +9,570");
+    s.money_out = 1'420;
+    EXPECT_EQ(session_line_text(s, START - 1), "SESSION 0:00:00   GAMES 1,234   IN 61,850   OUT 1,420   NET -60,430");
+    s.money_in = s.money_out;
+    EXPECT_EQ(session_line_text(s, START), "SESSION 0:00:00   GAMES 1,234   IN 1,420   OUT 1,420   NET 0");
+    s = {START, 1, 0, std::numeric_limits<std::int64_t>::max()};
+    const std::string line = session_line_text(s, START);
+    EXPECT_EQ(line.substr(line.find("OUT")), "OUT 9,223,372,036,854,775,807   NET +9,223,372,036,854,775,807");
+
+    const auto games = test::scripted_session(START);
+    const GameRecord& bought = games[6];
+    EXPECT_EQ(history_row_texts(bought, bought.ended_ms),
+              (HistoryRowTexts{"05:50:10", "BOUGHT", "EXTREME", "92%", "100", "6,460", "6,843"}));
+    EXPECT_EQ(screen_choice_texts(bought).front(), "BOUGHT TRIGGER  ·  WIN 160");
+    EXPECT_EQ(screen_choice_texts(bought)[6], "FREE GAME 6 OF 8  ·  WIN 6,300");
+    EXPECT_EQ(screen_choice_texts(bought)[1], "FREE GAME 1 OF 8  ·  NO WIN");
+    EXPECT_EQ(screen_choice_texts(games[0]), std::vector<std::string>{"PAID SPIN  ·  NO WIN"});
+}
+
+class HistoryWindowTest : public UtcClock {
+protected:
+    void SetUp() override {
+        UtcClock::SetUp();
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            images[i] = QPixmap(98, 98);
+            images[i].fill(QColor::fromHsv(static_cast<int>(i) * 25, 200, 200));
+        }
+        source = std::make_shared<ScriptedHistory>();
+    }
+    void open() {
+        window = std::make_unique<HistoryWindow>(nullptr, source, images, [this] { return now; });
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    template <class W>
+    W* find(const char* name) const {
+        return window->findChild<W*>(QString::fromLatin1(name));
+    }
+    QString text(const char* name) const { return find<QLabel>(name)->text(); }
+
+    std::array<QPixmap, SYMBOL_COUNT> images;
+    std::shared_ptr<ScriptedHistory> source;
+    std::unique_ptr<HistoryWindow> window;
+    std::int64_t now = START + 3'600'000;
+};
+
+TEST_F(HistoryWindowTest, ListsGamesNewestFirstAndShowsTheNewestGrid) {
+    for (const GameRecord& g : test::scripted_session(START)) source->play(g);
+    source->games[0].session = START - 86'400'000;  // a game of an earlier run
+    open();
+
+    auto* list = find<QTreeWidget>("history_games");
+    ASSERT_EQ(list->topLevelItemCount(), 8);
+    for (int row = 0; row < 8; ++row) {
+        const GameRecord& g = source->games[static_cast<std::size_t>(7 - row)];
+        const HistoryRowTexts want = history_row_texts(g, now);
+        for (int c = 0; c < HISTORY_COLUMNS; ++c)
+            EXPECT_EQ(list->topLevelItem(row)->text(c).toStdString(), want[static_cast<std::size_t>(c)]) << row;
+    }
+    EXPECT_NE(list->topLevelItem(7)->foreground(0).color(), list->topLevelItem(0)->foreground(0).color());
+    EXPECT_EQ(text("history_session").toStdString(), session_line_text(source->totals, now));
+    EXPECT_TRUE(find<QLabel>("history_notice")->isHidden());
+
+    // The newest game, a paid spin, is shown at once; one grid only, no choice list.
+    EXPECT_EQ(window->selected_game(), 0);
+    EXPECT_EQ(text("history_title").toStdString(), "PAID SPIN");
+    EXPECT_EQ(text("history_summary").toStdString(), "EXTREME 92%   BET 100   WIN 80   BALANCE 6,823   05:50:14");
+    EXPECT_TRUE(find<QListWidget>("history_screens")->isHidden());
+    const HistoryScreen& grid = source->games[7].grid;
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            SlotCellWidget* cell = window->cell(r, c);
+            EXPECT_EQ(cell->current_symbol, grid.grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+            EXPECT_EQ(cell->items().border == QColor(SlotCellWidget::HIGHLIGHT_BORDER), r == 3 && c < 3) << r << c;
+        }
+}
+
+TEST_F(HistoryWindowTest, ABonusShowsEachFreeGameWithItsMultipliers) {
+    for (const GameRecord& g : test::scripted_session(START)) source->play(g);
+    open();
+    auto* list = find<QTreeWidget>("history_games");
+    // As a click on the row does it.
+    list->setCurrentItem(list->topLevelItem(3));
+    ASSERT_EQ(window->selected_game(), 3);
+    EXPECT_EQ(text("history_title").toStdString(), "BONUS  ·  8 FREE GAMES");
+    auto* screens = find<QListWidget>("history_screens");
+    EXPECT_FALSE(screens->isHidden());
+    ASSERT_EQ(screens->count(), 9);
+    EXPECT_EQ(screens->item(0)->text().toStdString(), "TRIGGERING SPIN  ·  WIN 120");
+    EXPECT_EQ(text("history_screen_title").toStdString(), "TRIGGERING SPIN  ·  WIN 120");
+    EXPECT_EQ(window->cell(2, 2)->current_symbol, Symbol::GOLD_BALL);
+    EXPECT_EQ(window->cell(2, 2)->items().border, QColor(SlotCellWidget::HIGHLIGHT_BORDER));
+
+    screens->setCurrentRow(3);
+    EXPECT_EQ(window->selected_screen(), 3);
+    EXPECT_EQ(text("history_screen_title").toStdString(), "FREE GAME 3 OF 8  ·  WIN 2,700");
+    const SlotCellWidget* wild = window->cell(2, 3);
+    EXPECT_EQ(wild->current_symbol, Symbol::WILD);
+    EXPECT_TRUE(wild->items().badge);
+    EXPECT_EQ(wild->items().badge_text.toStdString(), "5x");
+    EXPECT_EQ(wild->items().border, QColor(SlotCellWidget::HIGHLIGHT_BORDER));
+    EXPECT_NE(window->cell(1, 4)->items().border, QColor(SlotCellWidget::HIGHLIGHT_BORDER));
+    // The images are the game's, scaled to the smaller cell.
+    EXPECT_EQ(wild->items().image.width(), HISTORY_CELL_SIZE * 98 / SlotCellWidget::DEFAULT_SIZE);
+
+    // A new game arrives: the same game and free game stay on screen, one row further down.
+    source->play(test::scripted_session(START + 999'000).front());
+    window->refresh();
+    EXPECT_EQ(window->selected_game(), 4);
+    EXPECT_EQ(window->selected_screen(), 3);
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(4));
+    EXPECT_EQ(text("history_screen_title").toStdString(), "FREE GAME 3 OF 8  ·  WIN 2,700");
+}
+
+TEST_F(HistoryWindowTest, EmptyOrOffHistorySaysSo) {
+    source->notice_text = "HISTORY OFF: DATABASE LOCKED BY ANOTHER PROGRAM";
+    source->totals.games = 3;
+    source->totals.money_in = 150;
+    open();
+    EXPECT_EQ(find<QTreeWidget>("history_games")->topLevelItemCount(), 0);
+    EXPECT_EQ(text("history_title").toStdString(), "NO GAMES TO SHOW");
+    EXPECT_FALSE(find<QLabel>("history_notice")->isHidden());
+    EXPECT_EQ(text("history_notice").toStdString(), "HISTORY OFF: DATABASE LOCKED BY ANOTHER PROGRAM");
+    EXPECT_EQ(text("history_session").toStdString(), "SESSION 1:00:00   GAMES 3   IN 150   OUT 0   NET -150");
+    EXPECT_TRUE(find<QFrame>("history_grid")->isHidden());
+    EXPECT_EQ(window->shown_screen(), nullptr);
+    window->select_screen(2);  // nothing to select: no effect, no crash
+    EXPECT_EQ(window->shown_screen(), nullptr);
+
+    // Games come in later: the newest is shown and the grid appears.
+    source->notice_text.clear();
+    source->play(test::scripted_session(START).back());
+    window->refresh();
+    EXPECT_EQ(window->selected_game(), 0);
+    EXPECT_FALSE(find<QFrame>("history_grid")->isHidden());
+    EXPECT_TRUE(find<QLabel>("history_notice")->isHidden());
+}
+
+}  // namespace
+}  // namespace slot

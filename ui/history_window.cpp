@@ -1,0 +1,453 @@
+#include "ui/history_window.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <chrono>
+#include <charconv>
+#include <ctime>
+
+#include "play/format.h"
+#include "ui/fonts.h"
+#include "ui/image_loader.h"
+#include "ui/placement.h"
+#include "ui/slot_cell_widget.h"
+#include "ui/themes.h"
+#include "ui/widget_kit.h"
+
+namespace slot {
+
+namespace {
+
+constexpr const char* WINDOW_BG = "#0B1E14";
+constexpr const char* STRIP_BG = "#081810";
+constexpr const char* PANEL_BG = "#153624";
+constexpr const char* LIST_BG = "#081810";
+constexpr const char* GOLD = "#FFD700";
+constexpr const char* TEXT = "#E8F5E9";
+constexpr const char* SOFT = "#A5D6A7";
+constexpr const char* OLDER = "#6FA27E";   // games of earlier sessions
+constexpr const char* WIN_TEXT = "#00E676";
+constexpr const char* NOTICE = "#FFB74D";
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+std::string int_text(std::int64_t v, int min_digits = 1) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    std::string s(buf, r.ptr);
+    if (static_cast<int>(s.size()) < min_digits) s.insert(0, static_cast<std::size_t>(min_digits) - s.size(), '0');
+    return s;
+}
+
+std::string signed_commas(std::int64_t v) { return v > 0 ? "+" + with_commas(v) : with_commas(v); }
+
+bool local_time(std::int64_t ms, std::tm& out) {
+    // Floor to whole seconds, also before 1970.
+    const std::int64_t secs = ms >= 0 ? ms / 1000 : -((-(ms + 1)) / 1000) - 1;
+    const std::time_t t = static_cast<std::time_t>(secs);
+    return localtime_r(&t, &out) != nullptr;
+}
+
+QLabel* make_label(QWidget* parent, const QFont& font, const char* fg, const char* bg) {
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    set_background(l, hex_color(bg));
+    set_text_color(l, hex_color(fg));
+    return l;
+}
+
+// The dark look of the game's tables for a list: light text on the strip colour, the selected
+// row in the tiles' green with gold text, headings in gold.
+void use_dark_list_colors(QWidget* w) {
+    QPalette pal = w->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Base, hex_color(LIST_BG));
+        pal.setColor(group, QPalette::AlternateBase, hex_color("#0C2318"));
+        pal.setColor(group, QPalette::Window, hex_color(LIST_BG));
+        pal.setColor(group, QPalette::Text, hex_color(TEXT));
+        pal.setColor(group, QPalette::WindowText, hex_color(TEXT));
+        pal.setColor(group, QPalette::Button, hex_color("#123824"));
+        pal.setColor(group, QPalette::ButtonText, hex_color(GOLD));
+        pal.setColor(group, QPalette::Highlight, hex_color("#2E7D52"));
+        pal.setColor(group, QPalette::HighlightedText, hex_color(GOLD));
+        pal.setColor(group, QPalette::Light, hex_color("#2E7D52"));
+        pal.setColor(group, QPalette::Mid, hex_color("#16432B"));
+        pal.setColor(group, QPalette::Dark, hex_color("#040D08"));
+    }
+    w->setPalette(pal);
+}
+
+struct Column {
+    const char* heading;
+    Qt::Alignment align;
+    int width;
+};
+constexpr std::array<Column, HISTORY_COLUMNS> COLUMNS{{
+    {"TIME", Qt::AlignLeft, 132},
+    {"GAME", Qt::AlignLeft, 78},
+    {"MODE", Qt::AlignLeft, 84},
+    {"RTP", Qt::AlignRight, 48},
+    {"BET", Qt::AlignRight, 56},
+    {"WIN", Qt::AlignRight, 84},
+    {"BALANCE", Qt::AlignRight, 96},
+}};
+
+std::string screen_text(const HistoryScreen& s) {
+    return s.win > 0 ? "WIN " + with_commas(s.win) : "NO WIN";
+}
+
+}  // namespace
+
+std::string history_time_text(std::int64_t ended_ms, std::int64_t now_ms) {
+    std::tm at{}, now{};
+    if (!local_time(ended_ms, at)) return "?";
+    const bool today = local_time(now_ms, now) && now.tm_year == at.tm_year && now.tm_yday == at.tm_yday;
+    std::string s;
+    if (!today) {
+        s = int_text(at.tm_year + 1900LL, 4) + "-" + int_text(at.tm_mon + 1, 2) + "-" + int_text(at.tm_mday, 2) + " " +
+            int_text(at.tm_hour, 2) + ":" + int_text(at.tm_min, 2);
+    } else {
+        s = int_text(at.tm_hour, 2) + ":" + int_text(at.tm_min, 2) + ":" + int_text(at.tm_sec, 2);
+    }
+    return s;
+}
+
+std::string played_time_text(std::int64_t ms) {
+    const std::int64_t secs = ms > 0 ? ms / 1000 : 0;
+    return int_text(secs / 3600) + ":" + int_text(secs / 60 % 60, 2) + ":" + int_text(secs % 60, 2);
+}
+
+std::string session_line_text(const SessionTotals& s, std::int64_t now_ms) {
+    const std::int64_t elapsed = now_ms > s.started_ms ? now_ms - s.started_ms : 0;
+    return "SESSION " + played_time_text(elapsed) + "   GAMES " + with_commas(s.games) + "   IN " +
+           with_commas(s.money_in) + "   OUT " + with_commas(s.money_out) + "   NET " + signed_commas(s.net());
+}
+
+std::string game_kind_text(GameKind kind) {
+    switch (kind) {
+        case GameKind::bonus: return "BONUS";
+        case GameKind::bought_bonus: return "BOUGHT";
+        case GameKind::paid_spin: break;
+    }
+    return "SPIN";
+}
+
+HistoryRowTexts history_row_texts(const GameRecord& g, std::int64_t now_ms) {
+    return {history_time_text(g.ended_ms, now_ms),
+            game_kind_text(g.kind),
+            g.mode,
+            int_text(g.rtp_pct) + "%",
+            with_commas(g.bet),
+            with_commas(g.win),
+            with_commas(g.balance_after)};
+}
+
+std::vector<std::string> screen_choice_texts(const GameRecord& g) {
+    std::vector<std::string> out;
+    const char* own = g.kind == GameKind::paid_spin      ? "PAID SPIN"
+                      : g.kind == GameKind::bought_bonus ? "BOUGHT TRIGGER"
+                                                         : "TRIGGERING SPIN";
+    out.push_back(std::string(own) + "  ·  " + screen_text(g.grid));
+    const std::string of = " OF " + int_text(static_cast<std::int64_t>(g.free_games.size()));
+    for (std::size_t i = 0; i < g.free_games.size(); ++i)
+        out.push_back("FREE GAME " + int_text(static_cast<std::int64_t>(i + 1)) + of + "  ·  " +
+                      screen_text(g.free_games[i]));
+    return out;
+}
+
+HistoryWindow::HistoryWindow(QWidget* parent, std::shared_ptr<HistorySource> source,
+                             const std::array<QPixmap, SYMBOL_COUNT>& images, Clock now)
+    : QWidget(parent, Qt::Dialog), source_(std::move(source)), now_(std::move(now)) {
+    if (!now_) {
+        now_ = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        };
+    }
+    // The cells are smaller than the reels; the images shrink by the same ratio, once.
+    const int side = HISTORY_CELL_SIZE * SYMBOL_IMAGE_SIZE / SlotCellWidget::DEFAULT_SIZE;
+    for (std::size_t i = 0; i < images.size(); ++i)
+        if (!images[i].isNull())
+            images_[i] = images[i].scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromUtf8(HISTORY_WINDOW_TITLE));
+    set_background(this, hex_color(WINDOW_BG));
+    build();
+    refresh();
+
+    // The time played moves on while the window is open.
+    tick_ = new QTimer(this);
+    tick_->setInterval(1000);
+    QObject::connect(tick_, &QTimer::timeout, this, [this] { show_session_line(); });
+    tick_->start();
+    resize(HISTORY_WINDOW_WIDTH, HISTORY_WINDOW_HEIGHT);
+}
+
+void HistoryWindow::build() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(10, 8, 10, 10);
+    root->setSpacing(8);
+
+    // 1. Session strip: the line and, when there is one, the history's own notice.
+    auto* strip = new QFrame(this);
+    set_background(strip, hex_color(STRIP_BG));
+    set_border(strip, Relief::ridge, 2);
+    auto* strip_col = new QVBoxLayout(strip);
+    strip_col->setContentsMargins(12, 6, 12, 6);
+    strip_col->setSpacing(2);
+    session_ = make_label(strip, game_font("Consolas", 11, true), GOLD, STRIP_BG);
+    session_->setObjectName(QStringLiteral("history_session"));
+    strip_col->addWidget(session_);
+    notice_ = make_label(strip, game_font("Segoe UI", 9, true), NOTICE, STRIP_BG);
+    notice_->setObjectName(QStringLiteral("history_notice"));
+    strip_col->addWidget(notice_);
+    root->addWidget(strip);
+
+    // 2. The list at the left, the selected game at the right.
+    auto* body = new QHBoxLayout;
+    body->setSpacing(10);
+
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(QStringLiteral("history_games"));
+    use_dark_list_colors(list_);
+    use_dark_list_colors(list_->header());
+    list_->setFont(game_font("Segoe UI", 9));
+    list_->header()->setFont(game_font("Segoe UI", 9, true));
+    list_->setColumnCount(HISTORY_COLUMNS);
+    list_->setRootIsDecorated(false);
+    list_->setItemsExpandable(false);
+    list_->setIndentation(0);
+    list_->setUniformRowHeights(true);
+    list_->setAllColumnsShowFocus(true);
+    list_->setAlternatingRowColors(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->header()->setStretchLastSection(false);
+    list_->header()->setSectionsMovable(false);
+    list_->header()->setSectionResizeMode(QHeaderView::Fixed);
+    int list_width = 2 * list_->frameWidth() + 18;  // room for the vertical scroll bar
+    for (int c = 0; c < HISTORY_COLUMNS; ++c) {
+        const Column& col = COLUMNS[static_cast<std::size_t>(c)];
+        list_->headerItem()->setText(c, QString::fromLatin1(col.heading));
+        list_->headerItem()->setTextAlignment(c, col.align | Qt::AlignVCenter);
+        list_->setColumnWidth(c, col.width);
+        list_width += col.width;
+    }
+    list_->setFixedWidth(list_width);
+    QObject::connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+        if (item) select_game(list_->indexOfTopLevelItem(item));
+    });
+    body->addWidget(list_);
+
+    auto* panel = new QFrame(this);
+    set_background(panel, hex_color(PANEL_BG));
+    set_border(panel, Relief::ridge, 2);
+    auto* col = new QVBoxLayout(panel);
+    col->setContentsMargins(12, 10, 12, 10);
+    col->setSpacing(4);
+
+    title_ = make_label(panel, game_font("Segoe UI", 11, true), GOLD, PANEL_BG);
+    title_->setObjectName(QStringLiteral("history_title"));
+    col->addWidget(title_);
+    summary_ = make_label(panel, game_font("Segoe UI", 9, true), SOFT, PANEL_BG);
+    summary_->setObjectName(QStringLiteral("history_summary"));
+    col->addWidget(summary_);
+    col->addSpacing(4);
+
+    auto* grid_frame = new QFrame(panel);
+    grid_frame->setObjectName(QStringLiteral("history_grid"));
+    set_background(grid_frame, hex_color(current_theme().bg_main));
+    auto* grid = new QGridLayout(grid_frame);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(2);
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            auto* cell = new SlotCellWidget(grid_frame, HISTORY_CELL_SIZE);
+            cell->setObjectName(QStringLiteral("history_cell_%1_%2").arg(r).arg(c));
+            grid->addWidget(cell, r, c);
+            cells_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = cell;
+        }
+    col->addWidget(grid_frame, 0, Qt::AlignHCenter);
+    col->addSpacing(4);
+
+    screen_title_ = make_label(panel, game_font("Segoe UI", 9, true), TEXT, PANEL_BG);
+    screen_title_->setObjectName(QStringLiteral("history_screen_title"));
+    col->addWidget(screen_title_);
+
+    screens_ = new QListWidget(panel);
+    screens_->setObjectName(QStringLiteral("history_screens"));
+    use_dark_list_colors(screens_);
+    screens_->setFont(game_font("Segoe UI", 9));
+    screens_->setSelectionMode(QAbstractItemView::SingleSelection);
+    screens_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QObject::connect(screens_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row != selected_screen_) select_screen(row);
+    });
+    col->addWidget(screens_, 1);
+    // Takes the spare height while a paid spin hides the list, so the texts stay close together.
+    col->addStretch(0);
+    for (QLabel* l : {title_, summary_, screen_title_}) l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    body->addWidget(panel, 1);
+    root->addLayout(body, 1);
+
+    // 3. Close at the right.
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    auto* close_btn = new GameButton(QStringLiteral("Close"), this);
+    close_btn->setObjectName(QStringLiteral("history_close"));
+    close_btn->setFont(game_font("Segoe UI", 10, true));
+    close_btn->set_colors(hex_color("#424242"), hex_color("#FFFFFF"));
+    close_btn->set_relief_width(2);
+    close_btn->set_size_in_chars(10, 1);
+    QObject::connect(close_btn, &QPushButton::clicked, this, [this] { close(); });
+    bottom->addWidget(close_btn);
+    root->addLayout(bottom);
+}
+
+void HistoryWindow::show_session_line() {
+    session_->setText(qs(session_line_text(source_->session(), now_())));
+}
+
+void HistoryWindow::refresh() {
+    const std::int64_t keep_id =
+        selected_game_ >= 0 && selected_game_ < static_cast<int>(games_.size()) ? games_[static_cast<std::size_t>(selected_game_)].id : -1;
+    const int keep_screen = selected_screen_;
+    games_ = source_->recent_games();
+    const std::int64_t now = now_();
+    const std::int64_t session = source_->session().started_ms;
+
+    show_session_line();
+    const std::string notice = source_->notice();
+    notice_->setText(qs(notice));
+    notice_->setVisible(!notice.empty());
+
+    int select = games_.empty() ? -1 : 0;
+    {
+        const QSignalBlocker quiet(list_);
+        list_->clear();
+        for (std::size_t i = 0; i < games_.size(); ++i) {
+            const GameRecord& g = games_[i];
+            const HistoryRowTexts texts = history_row_texts(g, now);
+            auto* item = new QTreeWidgetItem;
+            const char* fg = g.session == session ? TEXT : OLDER;
+            for (int c = 0; c < HISTORY_COLUMNS; ++c) {
+                item->setText(c, qs(texts[static_cast<std::size_t>(c)]));
+                item->setTextAlignment(c, COLUMNS[static_cast<std::size_t>(c)].align | Qt::AlignVCenter);
+                item->setForeground(c, hex_color(c == 5 && g.win > 0 && g.session == session ? WIN_TEXT : fg));
+            }
+            list_->addTopLevelItem(item);
+            if (g.id == keep_id) select = static_cast<int>(i);
+        }
+    }
+    selected_game_ = -1;
+    select_game(select);
+    if (select >= 0 && games_[static_cast<std::size_t>(select)].id == keep_id) select_screen(keep_screen);
+}
+
+void HistoryWindow::select_game(int row) {
+    if (row >= static_cast<int>(games_.size())) row = -1;
+    const bool changed = row != selected_game_;
+    selected_game_ = row;
+    if (row < 0) {
+        // With the history off the games are not gone, only out of reach.
+        title_->setText(notice_->text().isEmpty() ? QStringLiteral("NO GAMES YET") : QStringLiteral("NO GAMES TO SHOW"));
+        summary_->setText(QString());
+        screens_->clear();
+        selected_screen_ = 0;
+        show_screen();
+        return;
+    }
+    {
+        const QSignalBlocker quiet(list_);
+        list_->setCurrentItem(list_->topLevelItem(row));
+    }
+    if (!changed) return;
+    const GameRecord& g = games_[static_cast<std::size_t>(row)];
+    std::string title;
+    switch (g.kind) {
+        case GameKind::paid_spin: title = "PAID SPIN"; break;
+        case GameKind::bonus: title = "BONUS"; break;
+        case GameKind::bought_bonus: title = "BOUGHT BONUS  ·  PRICE " + with_commas(g.price); break;
+    }
+    if (g.kind != GameKind::paid_spin)
+        title += "  ·  " + int_text(static_cast<std::int64_t>(g.free_games.size())) +
+                 (g.free_games.size() == 1 ? " FREE GAME" : " FREE GAMES");
+    title_->setText(qs(title));
+    summary_->setText(qs(g.mode + " " + int_text(g.rtp_pct) + "%   BET " + with_commas(g.bet) + "   WIN " +
+                         with_commas(g.win) + "   BALANCE " + with_commas(g.balance_after) + "   " +
+                         history_time_text(g.ended_ms, now_())));
+    {
+        const QSignalBlocker quiet(screens_);
+        screens_->clear();
+        for (const std::string& t : screen_choice_texts(g)) screens_->addItem(qs(t));
+    }
+    // A paid spin has one grid only: the list would have nothing to choose.
+    screens_->setVisible(g.kind != GameKind::paid_spin);
+    selected_screen_ = -1;
+    select_screen(0);
+}
+
+void HistoryWindow::select_screen(int index) {
+    if (selected_game_ < 0) return;
+    const GameRecord& g = games_[static_cast<std::size_t>(selected_game_)];
+    if (index < 0 || index > static_cast<int>(g.free_games.size())) index = 0;
+    selected_screen_ = index;
+    {
+        const QSignalBlocker quiet(screens_);
+        screens_->setCurrentRow(index);
+    }
+    show_screen();
+}
+
+const HistoryScreen* HistoryWindow::shown_screen() const {
+    if (selected_game_ < 0) return nullptr;
+    const GameRecord& g = games_[static_cast<std::size_t>(selected_game_)];
+    if (selected_screen_ <= 0) return &g.grid;
+    return &g.free_games[static_cast<std::size_t>(selected_screen_ - 1)];
+}
+
+void HistoryWindow::show_screen() {
+    const HistoryScreen* s = shown_screen();
+    auto* frame = findChild<QFrame*>(QStringLiteral("history_grid"));
+    frame->setVisible(s != nullptr);
+    if (!s) {
+        screen_title_->setText(QString());
+        screens_->setVisible(false);
+        return;
+    }
+    const GameRecord& g = games_[static_cast<std::size_t>(selected_game_)];
+    screen_title_->setText(qs(screen_choice_texts(g)[static_cast<std::size_t>(selected_screen_)]));
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            const Symbol sym = s->grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            const int mult = s->mults[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            const auto i = static_cast<std::size_t>(sym);
+            cell(r, c)->render(sym, i < images_.size() ? images_[i] : QPixmap(), mult, s->is_winning(r, c));
+        }
+}
+
+HistoryWindow* open_history_window(QWidget* main_window, std::shared_ptr<HistorySource> source,
+                                   const std::array<QPixmap, SYMBOL_COUNT>& images) {
+    auto* window = new HistoryWindow(main_window, std::move(source), images);
+    if (main_window != nullptr) {
+        if (main_window->layout() != nullptr) main_window->layout()->activate();
+        const WindowPosition at = centred_over(main_window->x(), main_window->y(), main_window->width(),
+                                               main_window->height(), HISTORY_WINDOW_WIDTH, HISTORY_WINDOW_HEIGHT);
+        window->move(at.x, at.y);
+    }
+    window->show();
+    return window;
+}
+
+}  // namespace slot
