@@ -450,10 +450,10 @@ TEST_F(PaytableWin, ScrollBarIsVisibleAndTheWheelScrolls) {
     EXPECT_GE(handle.width(), 10);
     EXPECT_LT(handle.height(), bar->height() - 10) << "room left to move it";
     const QImage shot = bar->grab().toImage();
-    const QColor face = shot.pixelColor(handle.center());
+    const auto pixel = [&shot](QPoint logical) { return shot.pixelColor(logical * shot.devicePixelRatio()); };
+    const QColor face = pixel(handle.center());
     const QRect track = bar->rect();
-    const QPoint off_handle(track.center().x(), handle.top() > track.height() / 2 ? 2 : track.bottom() - 2);
-    const QColor groove = shot.pixelColor(off_handle);
+    const QColor groove = pixel({track.center().x(), handle.top() > track.height() / 2 ? 2 : track.bottom() - 2});
     EXPECT_GE(contrast(face, groove), 3.0) << face.name().toStdString() << " on " << groove.name().toStdString();
     EXPECT_GE(contrast(face, hex_color("#0B1E14")), 3.0) << "stands out from the window too";
 

@@ -313,7 +313,7 @@ TEST_F(Window, EmojiAreAsTallAsTheTextBesideThem) {
     auto m = make();
     for (GameButton* b : {m->btn_paytable, m->btn_simulate, m->btn_reset_all}) {
         SCOPED_TRACE(b->text().toStdString());
-        const QImage img = b->grab().toImage();
+        const QImage img = b->grab().toImage().scaled(b->size());  // logical pixels at any screen scale
         const QFontMetrics fm(b->font());
         const QString text = b->text();
         const QString words = text.left(text.lastIndexOf(QLatin1Char(' ')));
