@@ -1,6 +1,8 @@
 #include "ui/paytable_window.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QWheelEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -79,7 +81,6 @@ PaytableWindow::PaytableWindow(const PaytableContent& content, std::shared_ptr<B
     canvas->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     set_background(canvas, hex_color(WINDOW_BG));
     set_background(canvas->viewport(), hex_color(WINDOW_BG));
-    canvas->viewport()->installEventFilter(this);
 
     inner_frame = new QWidget;
     set_background(inner_frame, hex_color(WINDOW_BG));
@@ -171,6 +172,18 @@ PaytableWindow::PaytableWindow(const PaytableContent& content, std::shared_ptr<B
     QObject::connect(btn_donate, &QPushButton::clicked, this, [this] { open_donation_page(); });
 
     scrollbar = new QScrollBar(Qt::Vertical, this);
+    // The bar stands in the short foot strip, where arrow buttons would leave no room for the
+    // handle to travel: a track without arrows, and a handle in the titles' green that shows on
+    // the dark window and is never shorter than a finger's width.
+    scrollbar->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: #153624; width: 16px; margin: 0; border: 1px solid #2E4C3E; }"
+        "QScrollBar::handle:vertical { background: #81C784; min-height: 20px; margin: 2px; border-radius: 3px; }"
+        "QScrollBar::handle:vertical:hover { background: #A5D6A7; }"
+        "QScrollBar::handle:vertical:pressed { background: #FFD700; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; background: none; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    // As tall as the strip that the donation row makes, never taller.
+    scrollbar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     couple_scroll_bar(scrollbar, canvas->verticalScrollBar());
 
     strip->addWidget(donate_row, 1);
@@ -183,10 +196,14 @@ void PaytableWindow::open_donation_page() {
     if (browser_) browser_->open_url(donation_url_);
 }
 
-bool PaytableWindow::eventFilter(QObject* watched, QEvent* event) {
-    // The content moves by the scroll bar only, not by the wheel over it.
-    if (canvas && watched == canvas->viewport() && event->type() == QEvent::Wheel) return true;
-    return QWidget::eventFilter(watched, event);
+void PaytableWindow::wheelEvent(QWheelEvent* event) {
+    // The content scrolls itself under the wheel; over the header and the foot strip the wheel
+    // comes here and moves the content all the same.
+    if (scrollbar != nullptr) {
+        QCoreApplication::sendEvent(scrollbar, event);
+        return;
+    }
+    QWidget::wheelEvent(event);
 }
 
 PaytableWindow* open_paytable_window(QWidget* main_window, const PaytableFigures& figures,

@@ -53,7 +53,7 @@ public:
     GameButton* btn_donate = nullptr;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     std::shared_ptr<Browser> browser_;

@@ -299,7 +299,6 @@ void PingPongSlotMachine::setup_ui() {
         btn_bet_dec = make_button(b_inner_frame, "-", bet_btn_font, "#37474F", "#FFFFFF");
         btn_bet_dec->set_padding(2, 0);
         btn_bet_dec->set_size_in_chars(2, 1);
-        btn_bet_dec->set_dim_when_disabled(true);
         QObject::connect(btn_bet_dec, &QPushButton::clicked, btn_bet_dec, [this] { decrease_bet(); });
         lbl_bet_val = new FitLabel(qs("50 CR"), b_inner_frame);
         lbl_bet_val->set_base_font(game_font("Arial Black", 10));
@@ -309,7 +308,6 @@ void PingPongSlotMachine::setup_ui() {
         btn_bet_inc = make_button(b_inner_frame, "+", bet_btn_font, "#37474F", "#FFFFFF");
         btn_bet_inc->set_padding(2, 0);
         btn_bet_inc->set_size_in_chars(2, 1);
-        btn_bet_inc->set_dim_when_disabled(true);
         QObject::connect(btn_bet_inc, &QPushButton::clicked, btn_bet_inc, [this] { increase_bet(); });
         pack(row, btn_bet_dec, 2, 2);
         row->addWidget(lbl_bet_val, 1);
@@ -363,7 +361,6 @@ void PingPongSlotMachine::setup_ui() {
 
     btn_spin = make_button(ctrls, "SPIN (50 CR)", seg10b, "#00E676", "#000000");
     btn_spin->set_pressed_background(qc("#69F0AE"));
-    btn_spin->set_dim_when_disabled(true);
     btn_spin->set_size_in_chars(18, 2, texts_of({"SPIN (500 CR)", "SKIP / CLAIM ⏩", "FREE SPIN (20)"}));
     pack(ctrl_row, btn_spin, 6, 6);
     QObject::connect(btn_spin, &QPushButton::clicked, btn_spin, [this] { on_spin_button_clicked(); });

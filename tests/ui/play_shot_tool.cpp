@@ -1,6 +1,6 @@
-// Saves screenshots of the play for a person to look at: a win highlight, the trigger panel and
-// the summary panel (offscreen): play_shots [output directory, default /tmp]. Runs in the current
-// working directory, so the assets are those found there; the stats file is a scratch one.
+// Saves screenshots of the play for a person to look at: a roll-up, a win highlight, the trigger
+// panel and the summary panel (offscreen): play_shots [output directory, default /tmp]. Runs in
+// the current working directory, so the assets are those found there; the stats file is a scratch one.
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     grids->push_grid(win);
     m.on_spin_button_clicked();
     clock->advance(1200);
+    if (!save(m, out, "play_rollup_skip.png")) return 1;
     m.handle_background_click();
     m.on_spin_button_clicked();  // swallowed
     if (!save(m, out, "play_win_highlight.png")) return 1;

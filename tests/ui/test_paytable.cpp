@@ -4,10 +4,14 @@
 #include <QPointer>
 #include <QTest>
 #include <QUrl>
+#include <QSpontaneKeyEvent>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -401,28 +405,85 @@ TEST_F(PaytableWin, HugeAuditSumsShrinkTheRulesInsteadOfCuttingThem) {
     save_shot(w, "paytable_huge_sums.png");
 }
 
-TEST_F(PaytableWin, ScrollsByTheScrollBarOnly) {
+double luminance(const QColor& c) {
+    const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The scroll bar keeps its place in the foot strip, so it is short: its handle must still be
+// big enough to grab and stand out from its track, and the wheel scrolls wherever it is turned.
+TEST_F(PaytableWin, ScrollBarIsVisibleAndTheWheelScrolls) {
     PaytableWindow* w = open();
     ASSERT_NE(w, nullptr);
-    // Make sure there is something to scroll: a short window.
+    QScrollBar* view = w->canvas->verticalScrollBar();
+    QScrollBar* bar = w->scrollbar;
+    // Something to scroll even if the content fits: a short window.
     w->resize(760, 400);
     QApplication::processEvents();
-    QScrollBar* view = w->canvas->verticalScrollBar();
     ASSERT_GT(view->maximum(), 0);
-    EXPECT_EQ(w->scrollbar->maximum(), view->maximum());
-    w->scrollbar->setValue(40);
+    EXPECT_EQ(bar->maximum(), view->maximum());
+    bar->setValue(40);
     EXPECT_EQ(view->value(), 40);
     view->setValue(10);
-    EXPECT_EQ(w->scrollbar->value(), 10);
+    EXPECT_EQ(bar->value(), 10);
 
-    QWidget* target = w->cell_labels[3][2];
-    const QPointF at(5, 5);
-    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &wheel);
-    EXPECT_EQ(view->value(), 10) << "the wheel over the content moves nothing";
-    w->scrollbar->setValue(w->scrollbar->maximum());
+    // The handle: a usable size, and a colour that stands out from the track around it.
+    const auto handle_rect = [bar] {
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.orientation = Qt::Vertical;
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = bar->sliderPosition();
+        opt.sliderValue = bar->value();
+        opt.singleStep = bar->singleStep();
+        opt.pageStep = bar->pageStep();
+        opt.subControls = QStyle::SC_All;
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    };
+    const QRect handle = handle_rect();
+    EXPECT_GE(handle.height(), 18);
+    EXPECT_GE(handle.width(), 10);
+    EXPECT_LT(handle.height(), bar->height() - 10) << "room left to move it";
+    const QImage shot = bar->grab().toImage();
+    const auto pixel = [&shot](QPoint logical) { return shot.pixelColor(logical * shot.devicePixelRatio()); };
+    const QColor face = pixel(handle.center());
+    const QRect track = bar->rect();
+    const QColor groove = pixel({track.center().x(), handle.top() > track.height() / 2 ? 2 : track.bottom() - 2});
+    EXPECT_GE(contrast(face, groove), 3.0) << face.name().toStdString() << " on " << groove.name().toStdString();
+    EXPECT_GE(contrast(face, hex_color("#0B1E14")), 3.0) << "stands out from the window too";
+
+    // The wheel: over the content, over the bar itself, and over the foot strip.
+    // The wheel as the window system delivers it: to the widget under the pointer, and on up to
+    // the first parent that takes it (sendEvent would mark it synthetic, which stops that).
+    const auto turn = [](QWidget* target, int notches) {
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(target, &wheel);
+    };
+    for (QWidget* target : std::initializer_list<QWidget*>{w->cell_labels[3][2], w->lbl_rules, bar, w->donate_row,
+                                                            w->lbl_header}) {
+        SCOPED_TRACE(target->metaObject()->className());
+        bar->setValue(10);
+        turn(target, 1);
+        EXPECT_GT(view->value(), 10) << "one notch down moves the content";
+        EXPECT_EQ(bar->value(), view->value());
+        turn(target, -1);
+        EXPECT_EQ(view->value(), 10) << "and one up brings it back";
+    }
+    for (int i = 0; i < 40; ++i) turn(w->lbl_rules, 1);
+    EXPECT_EQ(view->value(), view->maximum()) << "the wheel reaches the end";
     save_shot(w, "paytable_short_scrolled.png");
+    w->resize(760, 840);
+    QApplication::processEvents();
+    bar->setValue(bar->maximum() / 2);
+    save_shot(w, "paytable_scrolled_half.png");
 }
 
 TEST_F(PaytableWin, DonationButtonOpensTheConfiguredUrlAndStaysOpen) {

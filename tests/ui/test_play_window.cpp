@@ -2,9 +2,12 @@
 // their buttons, the highlight on the cells, and the balance written when the window closes.
 #define QTEST_QPA_MOUSE_HANDLING  // presses travel the real path: platform window first, then widgets
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "engine/settings.h"
@@ -35,6 +38,14 @@ Grid trigger_grid() {
     Grid g = no_win_grid();
     g[0][0] = g[1][1] = g[2][2] = S::GOLD_BALL;
     return g;
+}
+
+// With SLOT_SHOT_DIR set, keeps a picture of the widget there for a person to look at.
+void save_shot(QWidget* w, const char* name) {
+    const QByteArray dir = qgetenv("SLOT_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    QApplication::processEvents();
+    w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
 }
 
 class PlayWindow : public ::testing::Test {
@@ -139,6 +150,43 @@ TEST_F(PlayWindow, SpaceBarIsAClickOnSpin) {
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
     QApplication::sendEvent(m_->windowHandle(), &repeat);
     EXPECT_EQ(grids_->draw_calls.size(), 2u);
+}
+
+// The pixel of a button's grab nearest to `colour`, as a distance (sum over the channels): a
+// text drawn in that colour has pixels of it at the heart of its strokes.
+int nearest_to(QWidget* button, const QColor& colour) {
+    const QImage img = button->grab().toImage();
+    int best = 3 * 255;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            best = std::min(best, std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                                      std::abs(c.blue() - colour.blue()));
+        }
+    return best;
+}
+
+TEST_F(PlayWindow, DisabledSpinAndBetButtonsKeepTheirTextColour) {
+    m_->decrease_bet();  // 25: the minus button is disabled, the plus button not
+    ASSERT_FALSE(m_->btn_bet_dec->isEnabled());
+    ASSERT_TRUE(m_->btn_bet_inc->isEnabled());
+    EXPECT_LE(nearest_to(m_->btn_bet_dec, Qt::white), 24) << "white text, as on the enabled one";
+    EXPECT_LE(nearest_to(m_->btn_bet_inc, Qt::white), 24);
+
+    grids_->push_grid(no_win_grid());
+    click(m_->btn_spin);
+    ASSERT_TRUE(m_->is_spinning);
+    ASSERT_FALSE(m_->btn_spin->isEnabled());
+    EXPECT_LE(nearest_to(m_->btn_spin, Qt::black), 24) << "black text on the green face";
+    save_shot(m_.get(), "spin_disabled.png");
+
+    // During a roll-up both bet buttons are disabled, and keep their white text.
+    clock_->advance(1200);
+    win_rolling_up();
+    ASSERT_FALSE(m_->btn_bet_inc->isEnabled());
+    EXPECT_LE(nearest_to(m_->btn_bet_inc, Qt::white), 24);
+    EXPECT_EQ(m_->btn_spin->text(), QString::fromUtf8("SKIP / CLAIM ⏩"));
+    save_shot(m_.get(), "rollup_skip_claim.png");
 }
 
 TEST_F(PlayWindow, WinHighlightOnTheCells) {

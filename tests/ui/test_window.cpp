@@ -4,6 +4,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -293,6 +295,37 @@ TEST_F(Window, NothingIsCutOff) {
     const QSize before = m->size();
     QApplication::processEvents();
     EXPECT_EQ(m->size(), before) << "a status text never changes the window size";
+}
+
+// Ink of a grabbed button in a band of its text, found by its difference from the face colour.
+QRect ink_in(const QImage& img, const QColor& face, int x0, int x1) {
+    QRect box;
+    for (int y = 3; y < img.height() - 3; ++y)
+        for (int x = std::max(3, x0); x < std::min(img.width() - 3, x1); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (std::abs(c.red() - face.red()) + std::abs(c.green() - face.green()) + std::abs(c.blue() - face.blue()) > 90)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+TEST_F(Window, EmojiAreAsTallAsTheTextBesideThem) {
+    auto m = make();
+    for (GameButton* b : {m->btn_paytable, m->btn_simulate, m->btn_reset_all}) {
+        SCOPED_TRACE(b->text().toStdString());
+        const QImage img = b->grab().toImage().scaled(b->size());  // logical pixels at any screen scale
+        const QFontMetrics fm(b->font());
+        const QString text = b->text();
+        const QString words = text.left(text.lastIndexOf(QLatin1Char(' ')));
+        const int left = (b->width() - fm.horizontalAdvance(text)) / 2;
+        const int emoji_left = left + fm.horizontalAdvance(words + QLatin1Char(' '));
+        const QRect caps = ink_in(img, b->background(), left, left + fm.horizontalAdvance(words));
+        const QRect emoji = ink_in(img, b->background(), emoji_left, b->width());
+        ASSERT_FALSE(emoji.isEmpty());
+        EXPECT_GE(emoji.height(), caps.height() * 8 / 10);
+        EXPECT_LE(emoji.height(), caps.height() * 3 / 2);
+        EXPECT_NEAR(emoji.center().y(), caps.center().y(), 2) << "on the line of the text, not above or below it";
+    }
 }
 
 TEST_F(Window, ThemesColourOnlyTheirWidgets) {
