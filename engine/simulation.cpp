@@ -61,7 +61,7 @@ std::vector<ComboJob> chosen_combos(const SimOptions& options) {
 
 // Plays one combo; nothing when the stop signal cut it short.
 template <class StopFn>
-std::optional<ComboResult> play_combo(std::int64_t spins, const ComboJob& job, const ReelPools& pools,
+std::optional<ComboResult> play_combo(std::int64_t spins, const ComboJob& job, const ReelPools& pools, bool tally,
                                       StopFn&& should_stop) {
     Rng rng = job.rng;
     // The lean evaluation: the total of evaluate_1024_ways_core without building win groups.
@@ -69,9 +69,26 @@ std::optional<ComboResult> play_combo(std::int64_t spins, const ComboJob& job, c
         const Outcome o = generate_grid_outcome(pools, is_bonus, job.vol_idx, job.rtp_pct, rng);
         return evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, job.vol_idx, job.rtp_pct, SIM_BET, false);
     };
-    const auto coin_out = sim_play_combo(spins, play, should_stop);
+    std::optional<double> coin_out;
+    std::optional<SpinTally> spin_tally;
+    if (tally) {
+        SpinTally t;
+        const std::vector<std::int64_t> marks = sim_checkpoints(spins);
+        std::size_t next = 0;
+        coin_out = sim_play_combo(spins, play, should_stop, [&](double spin_total, bool triggered, double so_far) {
+            t.add(spin_total / SIM_BET, triggered);
+            if (next < marks.size() && t.spins == marks[next]) {
+                t.path.emplace_back(t.spins, so_far);
+                ++next;
+            }
+        });
+        spin_tally = std::move(t);
+    } else {
+        coin_out = sim_play_combo(spins, play, should_stop);
+    }
     if (!coin_out) return std::nullopt;
     ComboResult r;
+    r.tally = std::move(spin_tally);
     r.mode = VOLATILITY_MODES[static_cast<std::size_t>(job.vol_idx)];
     r.target_rtp = job.rtp_pct;
     r.coin_in = spins * SIM_BET;
@@ -121,7 +138,7 @@ private:
                 const std::size_t k = next_.fetch_add(1);
                 if (k >= jobs_.size()) break;
                 const ComboJob& job = jobs_[k];
-                auto r = play_combo(spins_, job, pools_[static_cast<std::size_t>(job.vol_idx)], [this] {
+                auto r = play_combo(spins_, job, pools_[static_cast<std::size_t>(job.vol_idx)], options_.tally, [this] {
                     return stop_.load(std::memory_order_relaxed) || abort_.load(std::memory_order_relaxed);
                 });
                 if (!r) break;
@@ -203,7 +220,7 @@ void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, co
             const ComboJob& job = jobs[static_cast<std::size_t>(k)];
             if (stop.load()) return;
             progress_cb(k + 1, total, VOLATILITY_MODES[static_cast<std::size_t>(job.vol_idx)], job.rtp_pct);
-            const auto r = play_combo(spins, job, pools[static_cast<std::size_t>(job.vol_idx)],
+            const auto r = play_combo(spins, job, pools[static_cast<std::size_t>(job.vol_idx)], options.tally,
                                       [&] { return stop.load(std::memory_order_relaxed); });
             if (!r || stop.load()) return;
             result_cb(*r);
