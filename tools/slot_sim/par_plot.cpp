@@ -334,16 +334,27 @@ std::string write_par_plot(const std::string& path, std::span<const ComboResult>
         if (!r.tally) return "the run was not tallied";
     // Text needs a GUI application; without a display, the offscreen platform serves.
     // Qt's notices about the offscreen session (runtime directory, fonts) are not slot-sim's output.
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) previous(type, context, text);
+    });
     struct Restore {
-        QtMessageHandler h;
-        ~Restore() { qInstallMessageHandler(h); }
-    } restore{previous};
+        ~Restore() { qInstallMessageHandler(previous); }
+    } restore;
     std::unique_ptr<QGuiApplication> app;
+    // The application takes the options it reads out of argv, so they are set afresh each time;
+    // both must outlive it.
     static char name[] = "slot-sim", platform_opt[] = "-platform", offscreen[] = "offscreen";
-    static char* argv[] = {name, platform_opt, offscreen, nullptr};
-    static int argc = 3;
-    if (!QCoreApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
+    static char* argv[4];
+    static int argc;
+    if (!QCoreApplication::instance()) {
+        argv[0] = name;
+        argv[1] = platform_opt;
+        argv[2] = offscreen;
+        argv[3] = nullptr;
+        argc = 3;
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
 
     const QString file = q(path);
     if (ends_with(path, ".svg")) {
