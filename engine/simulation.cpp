@@ -72,16 +72,20 @@ std::optional<ComboResult> play_combo(std::int64_t spins, const ComboJob& job, c
     std::optional<double> coin_out;
     std::optional<SpinTally> spin_tally;
     if (tally) {
+        // The path grows apart from the sums, so that the sums can stay in registers.
         SpinTally t;
+        std::vector<std::pair<std::int64_t, double>> path;
         const std::vector<std::int64_t> marks = sim_checkpoints(spins);
         std::size_t next = 0;
+        std::int64_t next_mark = marks.empty() ? -1 : marks[0];
         coin_out = sim_play_combo(spins, play, should_stop, [&](double spin_total, bool triggered, double so_far) {
             t.add(spin_total / SIM_BET, triggered);
-            if (next < marks.size() && t.spins == marks[next]) {
-                t.path.emplace_back(t.spins, so_far);
-                ++next;
+            if (t.spins == next_mark) {
+                path.emplace_back(t.spins, so_far);
+                next_mark = ++next < marks.size() ? marks[next] : -1;
             }
         });
+        t.path = std::move(path);
         spin_tally = std::move(t);
     } else {
         coin_out = sim_play_combo(spins, play, should_stop);

@@ -19,10 +19,11 @@ inline constexpr std::array<double, WIN_BUCKET_COUNT - 2> WIN_BUCKET_EDGES{1, 2,
 inline constexpr std::array<std::string_view, WIN_BUCKET_COUNT> WIN_BUCKET_LABELS{
     "0", "(0,1)", "[1,2)", "[2,5)", "[5,10)", "[10,20)", "[20,50)", "[50,100)", "[100,500)", "[500,1000)", "1000+"};
 
+// Counts the edges at or below the return, without branches: the simulation calls it for every
+// base spin, and a search would mispredict on the random returns.
 constexpr std::size_t win_bucket(double bets) {
-    if (!(bets > 0.0)) return 0;
-    std::size_t b = 1;
-    while (b - 1 < WIN_BUCKET_EDGES.size() && bets >= WIN_BUCKET_EDGES[b - 1]) ++b;
+    std::size_t b = bets > 0.0 ? 1 : 0;
+    for (double edge : WIN_BUCKET_EDGES) b += bets >= edge ? 1 : 0;
     return b;
 }
 
@@ -39,9 +40,9 @@ struct SpinTally {
 
     void add(double bets, bool triggered) {
         ++spins;
+        triggers += triggered ? 1 : 0;
         ++buckets[win_bucket(bets)];
-        if (triggered) ++triggers;
-        if (bets > max_bets) max_bets = bets;
+        max_bets = bets > max_bets ? bets : max_bets;
         const double sq = bets * bets;
         power_sums[0] += bets;
         power_sums[1] += sq;

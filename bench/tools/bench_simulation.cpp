@@ -36,9 +36,11 @@ BENCHMARK(BM_RunAllCores)->Arg(50'000)->Arg(1'000'000)->Unit(benchmark::kMillise
 void BM_RunOneThread(benchmark::State& state) { run(state, 1); }
 BENCHMARK(BM_RunOneThread)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// One combo of EXTREME 95, reported per base spin (free games included in its time).
+// One combo of EXTREME 95, reported per base spin (free games included in its time); with the
+// argument 1 every base spin is also tallied (slot-sim --par), which must cost no speed.
 void BM_OneComboPerBaseSpin(benchmark::State& state) {
     slot::SimOptions opt;
+    opt.tally = state.range(0) != 0;
     opt.threads = 1;
     opt.seed = 2;
     opt.modes = {2};
@@ -54,7 +56,7 @@ void BM_OneComboPerBaseSpin(benchmark::State& state) {
         static_cast<double>(spins) * static_cast<double>(state.iterations()),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_OneComboPerBaseSpin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneComboPerBaseSpin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

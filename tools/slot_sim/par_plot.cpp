@@ -132,6 +132,38 @@ void draw_legend(QPainter& p, QPointF top_right, const std::vector<LegendEntry>&
     }
 }
 
+// Liang-Barsky: the part of segment a-b inside r; false when none. The SVG writer does not clip,
+// so lines are cut to their frame here.
+bool clip_segment(QPointF& a, QPointF& b, const QRectF& r) {
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const std::array<std::pair<double, double>, 4> edges{{{-dx, a.x() - r.left()},
+                                                          {dx, r.right() - a.x()},
+                                                          {-dy, a.y() - r.top()},
+                                                          {dy, r.bottom() - a.y()}}};
+    for (const auto& [pe, qe] : edges) {
+        if (pe == 0.0) {
+            if (qe < 0.0) return false;
+            continue;
+        }
+        const double t = qe / pe;
+        if (pe < 0.0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const QPointF start = a;
+    a = start + QPointF(dx * t0, dy * t0);
+    b = start + QPointF(dx * t1, dy * t1);
+    return true;
+}
+
+void draw_clipped_line(QPainter& p, const QPolygonF& line, const QRectF& r) {
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        QPointF a = line[i - 1], b = line[i];
+        if (clip_segment(a, b, r)) p.drawLine(a, b);
+    }
+}
+
 std::string power_label(int k) { return k == 0 ? "1" : "1e" + std::to_string(k); }
 
 // Share of spins returning at least each bucket edge (1 to 1000 bets).
@@ -183,15 +215,13 @@ void draw_distribution(QPainter& p, std::span<const ComboResult> runs) {
     for (int k = bottom; k <= 0; ++k) yt.emplace_back(std::pow(10.0, k), power_label(k));
     draw_axes(p, fr, xt, yt, "x, bets (a base spin with all its free games)", "share of base spins returning x or more",
               "Win distribution");
-    p.save();
-    p.setClipRect(fr.area);
     for (const ComboResult& r : runs) {
         const QColor c = mode_colour(mode_of(r), r.target_rtp);
         const std::vector<double> s = at_least(*r.tally);
         QPolygonF line;
         const auto flush = [&] {
             p.setPen(QPen(c, 1.5));
-            p.drawPolyline(line);
+            draw_clipped_line(p, line, fr.area);
             line.clear();
         };
         for (std::size_t k = 0; k < s.size(); ++k) {
@@ -207,7 +237,6 @@ void draw_distribution(QPainter& p, std::span<const ComboResult> runs) {
         }
         flush();
     }
-    p.restore();
     draw_legend(p, fr.area.topRight() - QPointF(4, 0), mode_entries(runs));
 }
 
@@ -263,19 +292,17 @@ void draw_convergence(QPainter& p, std::span<const ComboResult> runs, std::span<
     }
     draw_axes(p, fr, xt, yt, "base spins played", "actual RTP minus exact RTP, points", "RTP convergence");
 
-    p.save();
-    p.setClipRect(fr.area);
     for (const auto& [v, sd] : widest) {
         QPolygonF poly;
         constexpr int STEPS = 120;
         const double span = std::log10(static_cast<double>(spins) / first);
         for (int k = 0; k <= STEPS; ++k) {
             const double n = first * std::pow(10.0, span * k / STEPS);
-            poly << fr.at(n, band(sd, n));
+            poly << fr.at(n, std::min(half, band(sd, n)));
         }
         for (int k = STEPS; k >= 0; --k) {
             const double n = first * std::pow(10.0, span * k / STEPS);
-            poly << fr.at(n, -band(sd, n));
+            poly << fr.at(n, -std::min(half, band(sd, n)));
         }
         QColor c = mode_colour(v, 88);
         c.setAlpha(45);
@@ -294,12 +321,12 @@ void draw_convergence(QPainter& p, std::span<const ComboResult> runs, std::span<
             if (std::isfinite(dev)) line << fr.at(static_cast<double>(n), dev);
         }
         p.setPen(QPen(mode_colour(mode_of(runs[i]), runs[i].target_rtp), 1.2));
-        p.drawPolyline(line);
+        draw_clipped_line(p, line, fr.area);
     }
-    p.restore();
     std::vector<LegendEntry> entries = mode_entries(runs);
     entries.push_back({Qt::black, "exact RTP", false, true});
-    entries.push_back({QColor(0x66, 0x66, 0x66), "95% band of each mode (its widest SD)", true});
+    if (widest.size() == 1) entries.push_back({mode_colour(widest.begin()->first, 88), "95% band", true});
+    else entries.push_back({QColor(0x66, 0x66, 0x66), "95% band of each mode (its widest SD)", true});
     draw_legend(p, fr.area.topRight() - QPointF(4, 0), entries);
 }
 
