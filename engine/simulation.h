@@ -30,8 +30,12 @@ struct ComboResult {
     std::int64_t coin_in = 0;  // base spins x 50; free games cost nothing
     double coin_out = 0.0;     // unrounded sum of every base spin's and free game's total payout
     double act_rtp = 0.0;      // coin_out / coin_in x 100, 0 when nothing was staked
-    // Each base spin's return with its free games, when the run was asked to tally them.
-    std::optional<SpinTally> tally;
+};
+
+// A combo of a tallied run: its result, and each base spin's return with its free games.
+struct TalliedComboResult {
+    ComboResult result;
+    SpinTally tally;
 };
 
 // Called before each combo: running index (1-based), number of combos in the run, mode name, RTP.
@@ -52,9 +56,6 @@ struct SimOptions {
     std::vector<int> rtps;
     // Run the workers at a lower scheduling priority so that an interactive thread stays smooth.
     bool background_priority = false;
-    // Also tally every base spin's return (with its free games) into ComboResult::tally. The coin
-    // out stays the same to the last bit.
-    bool tally = false;
 };
 
 // Plays `spins` base spins (with every free game they award) for each combo and reports as it
@@ -67,6 +68,13 @@ void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, co
                         const std::atomic<bool>& stop);
 void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, const SimResultFn& result_cb,
                         const std::atomic<bool>& stop, const SimOptions& options);
+
+// The same run with every base spin tallied as well (win buckets, spread, largest return, trigger
+// count, running coin out); each combo's result is the one run_rtp_simulation gives to the last
+// bit, and the tallies are the same for every thread count.
+using SimTalliedFn = std::function<void(const TalliedComboResult&)>;
+void run_tallied_simulation(std::int64_t spins, const SimProgressFn& progress_cb, const SimTalliedFn& result_cb,
+                            const std::atomic<bool>& stop, const SimOptions& options);
 
 // Number of worker threads a run with these options uses for `combos` combos.
 int sim_worker_count(const SimOptions& options, int combos);

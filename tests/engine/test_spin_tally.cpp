@@ -27,11 +27,19 @@ std::string fixed(double v, int decimals) {
     return std::string(buf, r.ptr);
 }
 
-std::vector<ComboResult> run(std::int64_t spins, SimOptions opt) {
+std::vector<ComboResult> run(std::int64_t spins, const SimOptions& opt) {
     std::vector<ComboResult> out;
     const std::atomic<bool> stop{false};
     run_rtp_simulation(
         spins, [](int, int, std::string_view, int) {}, [&](const ComboResult& r) { out.push_back(r); }, stop, opt);
+    return out;
+}
+
+std::vector<TalliedComboResult> run_tallied(std::int64_t spins, const SimOptions& opt) {
+    std::vector<TalliedComboResult> out;
+    const std::atomic<bool> stop{false};
+    run_tallied_simulation(
+        spins, [](int, int, std::string_view, int) {}, [&](const TalliedComboResult& r) { out.push_back(r); }, stop, opt);
     return out;
 }
 
@@ -126,18 +134,18 @@ TEST(TalliedRun, CountsTheSameAndRepeatsOnAnyThreadCount) {
     opt.threads = 1;
     const std::int64_t spins = 20'000 / SLOT_EXACT_SPIN_DIVISOR;
     const auto plain = run(spins, opt);
-    opt.tally = true;
-    const auto one = run(spins, opt);
+    const auto one = run_tallied(spins, opt);
     opt.threads = 3;
-    const auto three = run(spins, opt);
+    const auto three = run_tallied(spins, opt);
     ASSERT_EQ(plain.size(), 4u);
     ASSERT_EQ(one.size(), 4u);
     ASSERT_EQ(three.size(), 4u);
     for (std::size_t i = 0; i < plain.size(); ++i) {
-        EXPECT_FALSE(plain[i].tally);
-        ASSERT_TRUE(one[i].tally && three[i].tally);
-        const SpinTally& t = *one[i].tally;
-        EXPECT_EQ(one[i].coin_out, plain[i].coin_out);
+        const SpinTally& t = one[i].tally;
+        EXPECT_EQ(one[i].result.mode, plain[i].mode);
+        EXPECT_EQ(one[i].result.target_rtp, plain[i].target_rtp);
+        EXPECT_EQ(one[i].result.coin_out, plain[i].coin_out);
+        EXPECT_EQ(one[i].result.act_rtp, plain[i].act_rtp);
         EXPECT_EQ(t.spins, spins);
         std::int64_t in_buckets = 0;
         for (auto b : t.buckets) in_buckets += b;
@@ -145,7 +153,8 @@ TEST(TalliedRun, CountsTheSameAndRepeatsOnAnyThreadCount) {
         ASSERT_FALSE(t.path.empty());
         EXPECT_EQ(t.path.back(), (std::pair{spins, plain[i].coin_out}));
         EXPECT_NEAR(t.mean() * SIM_BET * static_cast<double>(spins), plain[i].coin_out, 1e-6 * plain[i].coin_out);
-        const SpinTally& u = *three[i].tally;
+        const SpinTally& u = three[i].tally;
+        EXPECT_EQ(three[i].result.coin_out, plain[i].coin_out);
         EXPECT_EQ(u.buckets, t.buckets);
         EXPECT_EQ(u.power_sums, t.power_sums);
         EXPECT_EQ(u.path, t.path);
@@ -161,14 +170,13 @@ TEST(TalliedRun, SampleSdAgreesWithTheExactSd) {
     const std::int64_t spins = 4'000'000 / SLOT_EXACT_SPIN_DIVISOR;
     SimOptions opt;
     opt.seed = 0x5D5D;
-    opt.tally = true;
     opt.rtps = {95};  // the three modes side by side; other RTPs only rescale the pays
-    const auto runs = run(spins, opt);
+    const auto runs = run_tallied(spins, opt);
     const auto exact = exact_rtp_table({}, opt.rtps);
     ASSERT_EQ(runs.size(), exact.size());
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const ExactComboResult& e = exact[i];
-        const SpinTally& t = *runs[i].tally;
+        const SpinTally& t = runs[i].tally;
         SCOPED_TRACE(::testing::Message() << e.mode << " " << e.target_rtp);
         const double z_sd = (t.sd() - e.spin_sd) / t.sd_std_error();
         const double se_mean = e.spin_sd / std::sqrt(static_cast<double>(spins));

@@ -158,8 +158,10 @@ TEST(SlotSimPar, TextAndCsvReportTheTalliedRun) {
     opt.modes = {0, 2};
     opt.rtps = {95};
     const auto plain = direct_run(30000, opt);
-    opt.tally = true;
-    const auto tallied = direct_run(30000, opt);
+    std::vector<TalliedComboResult> tallied;
+    const std::atomic<bool> stop{false};
+    run_tallied_simulation(30000, [](int, int, std::string_view, int) {},
+                           [&](const TalliedComboResult& r) { tallied.push_back(r); }, stop, opt);
     for (std::size_t i = 0; i < 2; ++i) {
         const auto cells = split(rows[1 + i], ',');
         ASSERT_EQ(cells.size(), header.size());
@@ -171,7 +173,7 @@ TEST(SlotSimPar, TextAndCsvReportTheTalliedRun) {
         };
         EXPECT_EQ(col("mode"), plain[i].mode);
         EXPECT_EQ(number(col("coin_out")), plain[i].coin_out) << "a tallied run returns the plain run's coin out";
-        const SpinTally& t = *tallied[i].tally;
+        const SpinTally& t = tallied[i].tally;
         EXPECT_EQ(number(col("max_bets")), t.max_bets);
         EXPECT_EQ(number(col("sd")), t.sd());
         EXPECT_EQ(number(col("trigger_rate")), t.trigger_rate());

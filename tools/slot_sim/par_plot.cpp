@@ -177,11 +177,12 @@ std::vector<double> at_least(const SpinTally& t) {
     return out;
 }
 
-std::vector<LegendEntry> mode_entries(std::span<const ComboResult> runs) {
+std::vector<LegendEntry> mode_entries(std::span<const TalliedComboResult> runs) {
     std::map<int, std::pair<int, int>> rtps;  // mode -> lowest, highest target
     std::map<std::string_view, int> index;
     for (int v = 0; v < MODE_COUNT; ++v) index[VOLATILITY_MODES[static_cast<std::size_t>(v)]] = v;
-    for (const ComboResult& r : runs) {
+    for (const TalliedComboResult& tr : runs) {
+        const ComboResult& r = tr.result;
         const int v = index[r.mode];
         auto [it, fresh] = rtps.try_emplace(v, r.target_rtp, r.target_rtp);
         it->second.first = std::min(it->second.first, r.target_rtp);
@@ -197,16 +198,16 @@ std::vector<LegendEntry> mode_entries(std::span<const ComboResult> runs) {
     return entries;
 }
 
-int mode_of(const ComboResult& r) {
+int mode_of(const TalliedComboResult& r) {
     for (int v = 0; v < MODE_COUNT; ++v)
-        if (VOLATILITY_MODES[static_cast<std::size_t>(v)] == r.mode) return v;
+        if (VOLATILITY_MODES[static_cast<std::size_t>(v)] == r.result.mode) return v;
     return 0;
 }
 
-void draw_distribution(QPainter& p, std::span<const ComboResult> runs) {
+void draw_distribution(QPainter& p, std::span<const TalliedComboResult> runs) {
     double lowest = 1.0;
-    for (const ComboResult& r : runs)
-        for (double s : at_least(*r.tally))
+    for (const TalliedComboResult& r : runs)
+        for (double s : at_least(r.tally))
             if (s > 0.0) lowest = std::min(lowest, s);
     const int bottom = static_cast<int>(std::floor(std::log10(lowest) - 0.3));  // room below the lowest point
     const Frame fr{LEFT_PANEL, {0.8, 1250.0, true}, {std::pow(10.0, bottom), 1.0, true}};
@@ -215,9 +216,9 @@ void draw_distribution(QPainter& p, std::span<const ComboResult> runs) {
     for (int k = bottom; k <= 0; ++k) yt.emplace_back(std::pow(10.0, k), power_label(k));
     draw_axes(p, fr, xt, yt, "x, bets (a base spin with all its free games)", "share of base spins returning x or more",
               "Win distribution");
-    for (const ComboResult& r : runs) {
-        const QColor c = mode_colour(mode_of(r), r.target_rtp);
-        const std::vector<double> s = at_least(*r.tally);
+    for (const TalliedComboResult& r : runs) {
+        const QColor c = mode_colour(mode_of(r), r.result.target_rtp);
+        const std::vector<double> s = at_least(r.tally);
         QPolygonF line;
         const auto flush = [&] {
             p.setPen(QPen(c, 1.5));
@@ -240,9 +241,9 @@ void draw_distribution(QPainter& p, std::span<const ComboResult> runs) {
     draw_legend(p, fr.area.topRight() - QPointF(4, 0), mode_entries(runs));
 }
 
-void draw_convergence(QPainter& p, std::span<const ComboResult> runs, std::span<const ExactComboResult> exact) {
+void draw_convergence(QPainter& p, std::span<const TalliedComboResult> runs, std::span<const ExactComboResult> exact) {
     std::int64_t spins = 0;
-    for (const ComboResult& r : runs) spins = std::max(spins, r.tally->spins);
+    for (const TalliedComboResult& r : runs) spins = std::max(spins, r.tally.spins);
     const double first = 100.0;
     if (static_cast<double>(spins) <= first) {
         p.setFont(font_px(14));
@@ -263,7 +264,7 @@ void draw_convergence(QPainter& p, std::span<const ComboResult> runs, std::span<
     double half = 0.0;
     for (const auto& [v, sd] : widest) half = std::max(half, band(sd, view_from));
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        for (const auto& [n, coin_out] : runs[i].tally->path) {
+        for (const auto& [n, coin_out] : runs[i].tally.path) {
             if (static_cast<double>(n) < view_from) continue;
             const double dev = coin_out / static_cast<double>(n * SIM_BET) * 100.0 - exact[i].simulation.total_rtp;
             if (std::isfinite(dev)) half = std::max(half, std::abs(dev));
@@ -315,12 +316,12 @@ void draw_convergence(QPainter& p, std::span<const ComboResult> runs, std::span<
     p.setBrush(Qt::NoBrush);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         QPolygonF line;
-        for (const auto& [n, coin_out] : runs[i].tally->path) {
+        for (const auto& [n, coin_out] : runs[i].tally.path) {
             if (static_cast<double>(n) < first) continue;
             const double dev = coin_out / static_cast<double>(n * SIM_BET) * 100.0 - exact[i].simulation.total_rtp;
             if (std::isfinite(dev)) line << fr.at(static_cast<double>(n), dev);
         }
-        p.setPen(QPen(mode_colour(mode_of(runs[i]), runs[i].target_rtp), 1.2));
+        p.setPen(QPen(mode_colour(mode_of(runs[i]), runs[i].result.target_rtp), 1.2));
         draw_clipped_line(p, line, fr.area);
     }
     std::vector<LegendEntry> entries = mode_entries(runs);
@@ -330,7 +331,7 @@ void draw_convergence(QPainter& p, std::span<const ComboResult> runs, std::span<
     draw_legend(p, fr.area.topRight() - QPointF(4, 0), entries);
 }
 
-void paint(QPainter& p, std::span<const ComboResult> runs, std::span<const ExactComboResult> exact,
+void paint(QPainter& p, std::span<const TalliedComboResult> runs, std::span<const ExactComboResult> exact,
            std::string_view caption) {
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(QRectF(0, 0, WIDTH, HEIGHT), Qt::white);
@@ -353,12 +354,10 @@ bool ends_with(std::string_view s, std::string_view tail) {
 
 bool plot_file_name_ok(std::string_view path) { return ends_with(path, ".png") || ends_with(path, ".svg"); }
 
-std::string write_par_plot(const std::string& path, std::span<const ComboResult> runs,
+std::string write_par_plot(const std::string& path, std::span<const TalliedComboResult> runs,
                            std::span<const ExactComboResult> exact, std::string_view caption) {
     if (!plot_file_name_ok(path)) return "the plot file must end in .png or .svg";
     if (runs.size() != exact.size() || runs.empty()) return "nothing to plot";
-    for (const ComboResult& r : runs)
-        if (!r.tally) return "the run was not tallied";
     // Text needs a GUI application; without a display, the offscreen platform serves.
     // Qt's notices about the offscreen session (runtime directory, fonts) are not slot-sim's output.
     static QtMessageHandler previous = nullptr;

@@ -18,7 +18,7 @@ bool plot_file_name_ok(std::string_view path);
 // Draws the tallied `runs` (with the exact figures of the same combos, in the same order) into
 // `path`, the format chosen by its ending; `caption` goes under the title. Returns an empty text
 // when written, else what went wrong.
-std::string write_par_plot(const std::string& path, std::span<const ComboResult> runs,
+std::string write_par_plot(const std::string& path, std::span<const TalliedComboResult> runs,
                            std::span<const ExactComboResult> exact, std::string_view caption);
 
 }  // namespace slot

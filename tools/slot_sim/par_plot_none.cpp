@@ -15,7 +15,7 @@ bool plot_file_name_ok(std::string_view path) {
     return ends(".png") || ends(".svg");
 }
 
-std::string write_par_plot(const std::string&, std::span<const ComboResult>, std::span<const ExactComboResult>,
+std::string write_par_plot(const std::string&, std::span<const TalliedComboResult>, std::span<const ExactComboResult>,
                            std::string_view) {
     return "this slot-sim was built without Qt and cannot plot";
 }

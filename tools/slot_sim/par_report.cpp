@@ -11,10 +11,14 @@ namespace slot {
 
 namespace {
 
-void check_matched(std::span<const ComboResult> runs, std::span<const ExactComboResult> exact) {
+const ComboResult& result(const ComboResult& r) { return r; }
+const ComboResult& result(const TalliedComboResult& r) { return r.result; }
+
+template <class Run>
+void check_matched(std::span<const Run> runs, std::span<const ExactComboResult> exact) {
     if (runs.size() != exact.size()) throw std::invalid_argument("report: runs and exact figures differ in number");
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        if (runs[i].mode != exact[i].mode || runs[i].target_rtp != exact[i].target_rtp) {
+        if (result(runs[i]).mode != exact[i].mode || result(runs[i]).target_rtp != exact[i].target_rtp) {
             throw std::invalid_argument("report: runs and exact figures are not the same combos");
         }
     }
@@ -62,12 +66,14 @@ std::string bucket_key(std::size_t b) {
     return edge(WIN_BUCKET_EDGES[b - 2]) + "_" + edge(WIN_BUCKET_EDGES[b - 1]);
 }
 
-const SpinTally& tally_of(const ComboResult& r) {
-    if (!r.tally) throw std::invalid_argument("report: the run was not tallied");
-    return *r.tally;
-}
-
 }  // namespace
+
+std::vector<ComboResult> results_of(std::span<const TalliedComboResult> runs) {
+    std::vector<ComboResult> out;
+    out.reserve(runs.size());
+    for (const TalliedComboResult& r : runs) out.push_back(r.result);
+    return out;
+}
 
 std::optional<RunAgreement> run_agreement(std::span<const ComboResult> runs, std::span<const ExactComboResult> exact) {
     check_matched(runs, exact);
@@ -123,13 +129,13 @@ std::string confidence_table_text(std::span<const ComboResult> runs, std::span<c
     return out;
 }
 
-std::string par_report_text(std::span<const ComboResult> runs, std::span<const ExactComboResult> exact) {
+std::string par_report_text(std::span<const TalliedComboResult> runs, std::span<const ExactComboResult> exact) {
     check_matched(runs, exact);
     std::string out;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const ComboResult& r = runs[i];
+        const ComboResult& r = runs[i].result;
         const ExactComboResult& e = exact[i];
-        const SpinTally& t = tally_of(r);
+        const SpinTally& t = runs[i].tally;
         const auto c = confidence_of(r, e);
         out += std::string(r.mode) + " " + std::to_string(r.target_rtp) + "%: " + group_thousands(t.spins) +
                " spins, actual RTP " + fixed_text(r.act_rtp, 4, "%");
@@ -149,11 +155,11 @@ std::string par_report_text(std::span<const ComboResult> runs, std::span<const E
         }
         out += "\n";
     }
-    out += agreement_line(run_agreement(runs, exact));
+    out += agreement_line(run_agreement(results_of(runs), exact));
     return out;
 }
 
-std::string par_report_csv(std::span<const ComboResult> runs, std::span<const ExactComboResult> exact) {
+std::string par_report_csv(std::span<const TalliedComboResult> runs, std::span<const ExactComboResult> exact) {
     check_matched(runs, exact);
     std::string out =
         "mode,target_rtp,spins,coin_in,coin_out,act_rtp,exact_rtp,ci95_low,ci95_high,z,sd,sd_std_err,exact_sd,"
@@ -161,9 +167,9 @@ std::string par_report_csv(std::span<const ComboResult> runs, std::span<const Ex
     for (std::size_t b = 0; b < WIN_BUCKET_COUNT; ++b) out += ",share_" + bucket_key(b) + ",share_std_err_" + bucket_key(b);
     out += "\n";
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const ComboResult& r = runs[i];
+        const ComboResult& r = runs[i].result;
         const ExactComboResult& e = exact[i];
-        const SpinTally& t = tally_of(r);
+        const SpinTally& t = runs[i].tally;
         const auto c = confidence_of(r, e);
         const auto num = [](double v) { return "," + exact_text(v); };
         out += std::string(r.mode) + "," + std::to_string(r.target_rtp) + "," + std::to_string(t.spins) + "," +

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/exact_rtp.h"
 #include "engine/simulation.h"
@@ -36,11 +37,14 @@ std::string confidence_table_text(std::span<const ComboResult> runs, std::span<c
 
 // Per combo: the actual RTP with its interval and z-score, the SD of a spin's return against the
 // exact one, the largest return and the trigger rate; then the share of spins in each bucket of
-// the bet with its standard error and count. Then the agreement line. Needs tallied results.
-std::string par_report_text(std::span<const ComboResult> runs, std::span<const ExactComboResult> exact);
+// the bet with its standard error and count. Then the agreement line.
+std::string par_report_text(std::span<const TalliedComboResult> runs, std::span<const ExactComboResult> exact);
 
 // The same as CSV: a header line and one line per combo, numbers as the shortest texts that read
 // back exactly, shares as fractions. Every line ends with a line feed.
-std::string par_report_csv(std::span<const ComboResult> runs, std::span<const ExactComboResult> exact);
+std::string par_report_csv(std::span<const TalliedComboResult> runs, std::span<const ExactComboResult> exact);
+
+// The results of a tallied run without their tallies.
+std::vector<ComboResult> results_of(std::span<const TalliedComboResult> runs);
 
 }  // namespace slot

@@ -149,30 +149,32 @@ bool* report_switch(std::string_view name, SlotSimArgs& a) {
 
 // The run again with every base spin tallied (for --par) and the chosen report of it.
 int run_judged(const SlotSimArgs& a, std::ostream& out, std::ostream& err) {
-    SimOptions options = a.sim;
-    options.tally = a.par;
     std::vector<ComboResult> results;
+    std::vector<TalliedComboResult> tallied;
     const std::atomic<bool> never_stop{false};
-    run_rtp_simulation(
-        a.spins,
-        [&](int index, int total, std::string_view mode, int rtp) {
-            err << sim_progress_text(index, total, mode, rtp) << '\n' << std::flush;
-        },
-        [&](const ComboResult& r) { results.push_back(r); }, never_stop, options);
+    const auto progress = [&](int index, int total, std::string_view mode, int rtp) {
+        err << sim_progress_text(index, total, mode, rtp) << '\n' << std::flush;
+    };
+    if (a.par) {
+        run_tallied_simulation(a.spins, progress, [&](const TalliedComboResult& r) { tallied.push_back(r); }, never_stop,
+                               a.sim);
+    } else {
+        run_rtp_simulation(a.spins, progress, [&](const ComboResult& r) { results.push_back(r); }, never_stop, a.sim);
+    }
     err << SIM_COMPLETE_TEXT << '\n' << std::flush;
     const std::vector<ExactComboResult> exact = exact_rtp_table(a.sim.modes, a.sim.rtps);
     if (!a.par) {
         out << confidence_table_text(results, exact) << '\n' << std::flush;
     } else if (a.csv) {
-        out << par_report_csv(results, exact) << std::flush;
-        err << agreement_line(run_agreement(results, exact)) << '\n' << std::flush;
+        out << par_report_csv(tallied, exact) << std::flush;
+        err << agreement_line(run_agreement(results_of(tallied), exact)) << '\n' << std::flush;
     } else {
-        out << par_report_text(results, exact) << '\n' << std::flush;
+        out << par_report_text(tallied, exact) << '\n' << std::flush;
     }
     if (!a.plot.empty()) {
         std::string caption = group_thousands(a.spins) + " base spins per combo at bet 50, ";
         caption += a.sim.seed ? "seed " + std::to_string(*a.sim.seed) : std::string("unseeded");
-        if (const std::string error = write_par_plot(a.plot, results, exact, caption); !error.empty()) {
+        if (const std::string error = write_par_plot(a.plot, tallied, exact, caption); !error.empty()) {
             err << "slot-sim: " << error << '\n';
             return SLOT_SIM_EXIT_FAILED;
         }
