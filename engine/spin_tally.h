@@ -19,12 +19,16 @@ inline constexpr std::array<double, WIN_BUCKET_COUNT - 2> WIN_BUCKET_EDGES{1, 2,
 inline constexpr std::array<std::string_view, WIN_BUCKET_COUNT> WIN_BUCKET_LABELS{
     "0", "(0,1)", "[1,2)", "[2,5)", "[5,10)", "[10,20)", "[20,50)", "[50,100)", "[100,500)", "[500,1000)", "1000+"};
 
-// Counts the edges at or below the return, without branches: the simulation calls it for every
-// base spin, and a search would mispredict on the random returns.
+template <std::size_t... I>
+constexpr std::size_t edges_at_or_below(double bets, std::index_sequence<I...>) {
+    return (static_cast<std::size_t>(bets >= WIN_BUCKET_EDGES[I]) + ...);
+}
+
+// Counts the edges at or below the return, without branches or a loop: the simulation calls it
+// for every base spin, and a search would mispredict on the random returns.
 constexpr std::size_t win_bucket(double bets) {
-    std::size_t b = bets > 0.0 ? 1 : 0;
-    for (double edge : WIN_BUCKET_EDGES) b += bets >= edge ? 1 : 0;
-    return b;
+    return static_cast<std::size_t>(bets > 0.0) +
+           edges_at_or_below(bets, std::make_index_sequence<WIN_BUCKET_EDGES.size()>{});
 }
 
 struct SpinTally {
