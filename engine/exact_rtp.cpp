@@ -260,33 +260,83 @@ struct PairFigures {
     Table zz{};  // E[z_s z_t]
 };
 
+// A reel shows at most four symbols, so the sums run over the pairs of symbols a content shows and
+// the rest follows: with c_s the cells of s and w the wilds, matches are n_s = c_s + w, and
+//   E[k n_s n_t] = E[k c_s c_t] + E[k w c_s] + E[k w c_t] + E[k w^2]   (k a per-content weight),
+// while on reels without a wild, by inclusion and exclusion over "s shows",
+//   E[z_s z_t] = P(none) - P(s) - P(t) + P(s and t),   E[g_s z_t] = E[c_s] - E[c_s; t shows].
 PairFigures pair_figures(const ExactColumn& column, int col) {
-    PairFigures f;
+    using Table = PairFigures::Table;
+    using Row = std::array<double, REGULAR_COUNT>;
+    // The four weights k of E[g_s g_t]: base game, and the free game's c0, c1, c2.
+    struct Moments {
+        Table cc{};    // E[k c_s c_t]
+        Row wc{};      // E[k w c_s]
+        double ww = 0;  // E[k w^2]
+        void add(double k, int w, const std::array<std::size_t, ROWS>& shown, const std::array<double, ROWS>& cells,
+                 std::size_t n) {
+            if (k == 0.0) return;
+            for (std::size_t i = 0; i < n; ++i) {
+                wc[shown[i]] += k * w * cells[i];
+                for (std::size_t j = 0; j < n; ++j) cc[shown[i]][shown[j]] += k * cells[i] * cells[j];
+            }
+            ww += k * w * w;
+        }
+        void into(Table& out) const {
+            for (std::size_t s = 0; s < REGULAR_COUNT; ++s)
+                for (std::size_t t = 0; t < REGULAR_COUNT; ++t) out[s][t] = cc[s][t] + wc[s] + wc[t] + ww;
+        }
+    };
+    std::array<Moments, 4> gg;
+    double none = 0.0;  // P(no wild)
+    Row shows{}, cells_of{};
+    Table both{}, cells_beside{};  // P(s and t show), E[c_s; t shows], on reels without a wild
     const bool multiplier_reel = col >= 1 && col <= 3;
     for (const ExactColumnState& st : column.states) {
         const double p = column.probability(st);
         const int wilds = wilds_of(st);
-        std::array<double, REGULAR_COUNT> n{};
-        for (std::size_t s = 0; s < REGULAR_COUNT; ++s) n[s] = st.counts[s] + wilds;
-        const double base_mult = wilds > 0 ? wilds : 1.0;
-        const bool carries = wilds > 0 && multiplier_reel;
-        const double other = carries ? wilds - 1 : base_mult;  // free games: M = m + other, or M = other
+        std::array<std::size_t, ROWS> shown{};
+        std::array<double, ROWS> cells{};
+        std::size_t n = 0;
         for (std::size_t s = 0; s < REGULAR_COUNT; ++s) {
-            for (std::size_t t = 0; t < REGULAR_COUNT; ++t) {
-                const double nn = n[s] * n[t];
-                if (nn > 0.0) {
-                    f.gg_base[s][t] += p * nn * base_mult * base_mult;
-                    f.gg_free0[s][t] += p * nn * other * other;
-                    if (carries) {
-                        f.gg_free1[s][t] += p * nn * 2.0 * other;
-                        f.gg_free2[s][t] += p * nn;
-                    }
-                } else if (n[s] > 0.0) {
-                    f.gz[s][t] += p * n[s];
-                } else if (n[t] == 0.0) {
-                    f.zz[s][t] += p;
-                }
+            if (st.counts[s] == 0) continue;
+            shown[n] = s;
+            cells[n++] = st.counts[s];
+        }
+        if (wilds > 0) {
+            const double base_mult = wilds;
+            const bool carries = multiplier_reel;
+            const double other = carries ? wilds - 1 : base_mult;  // free games: M = m + other, or M = other
+            gg[0].add(p * base_mult * base_mult, wilds, shown, cells, n);
+            gg[1].add(p * other * other, wilds, shown, cells, n);
+            if (carries) {
+                gg[2].add(p * 2.0 * other, wilds, shown, cells, n);
+                gg[3].add(p, wilds, shown, cells, n);
             }
+            continue;
+        }
+        // No wild: every multiplier is 1.
+        gg[0].add(p, 0, shown, cells, n);
+        gg[1].add(p, 0, shown, cells, n);
+        none += p;
+        for (std::size_t i = 0; i < n; ++i) {
+            shows[shown[i]] += p;
+            cells_of[shown[i]] += p * cells[i];
+            for (std::size_t j = 0; j < n; ++j) {
+                both[shown[i]][shown[j]] += p;
+                cells_beside[shown[i]][shown[j]] += p * cells[i];
+            }
+        }
+    }
+    PairFigures f;
+    gg[0].into(f.gg_base);
+    gg[1].into(f.gg_free0);
+    gg[2].into(f.gg_free1);
+    gg[3].into(f.gg_free2);
+    for (std::size_t s = 0; s < REGULAR_COUNT; ++s) {
+        for (std::size_t t = 0; t < REGULAR_COUNT; ++t) {
+            f.zz[s][t] = std::max(0.0, none - shows[s] - shows[t] + both[s][t]);
+            f.gz[s][t] = std::max(0.0, cells_of[s] - cells_beside[s][t]);
         }
     }
     return f;
