@@ -167,7 +167,11 @@ TEST(TalliedRun, CountsTheSameAndRepeatsOnAnyThreadCount) {
 // runs of several million spins, one combo per mode, within four standard errors of the sample
 // SD; the mean and trigger rate of the same spins agree too.
 TEST(TalliedRun, SampleSdAgreesWithTheExactSd) {
-    const std::int64_t spins = 4'000'000 / SLOT_EXACT_SPIN_DIVISOR;
+    // The sample SD of a heavy tail sits low until the rare large returns have come, and its
+    // standard error, taken from the sample's own fourth moment, with it: a fraction of the spins
+    // (as the sanitizer builds play) proves nothing.
+    if (SLOT_EXACT_SPIN_DIVISOR > 1) GTEST_SKIP() << "needs the full 4,000,000 spins per combo";
+    const std::int64_t spins = 4'000'000;
     SimOptions opt;
     opt.seed = 0x5D5D;
     opt.rtps = {95};  // the three modes side by side; other RTPs only rescale the pays

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
 #include <QSvgGenerator>
 
@@ -13,7 +12,6 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <optional>
 
 #include "engine/sim_report.h"
 #include "engine/spin_tally.h"

@@ -1,6 +1,5 @@
 #include "tools/slot_sim/par_report.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "engine/sim_report.h"
