@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -246,6 +247,159 @@ void with_multiplier(ColumnFigures& f, double mean_multiplier) {
         for (std::size_t b = 0; b < 2; ++b) f.g_free[s][b] = f.free_fixed[s][b] + mean_multiplier * f.free_per_mult[s][b];
 }
 
+// Joint per-reel moments of two regular symbols s and t (s = t included), for the square of the
+// line pays: g is a reel's matching factor (matching cells times the column multiplier, 0 without a
+// match), z says the reel has no match. A reel that shows a wild matches every symbol, so z is 1
+// only on reels without a wild, whose multiplier is 1 in both games: of the free-game figures only
+// E[g_s g_t] depends on the drawn multiplier m, as c0 + c1 E[m] + c2 E[m^2] (M = m + other wilds).
+struct PairFigures {
+    using Table = std::array<std::array<double, REGULAR_COUNT>, REGULAR_COUNT>;
+    Table gg_base{};
+    Table gg_free0{}, gg_free1{}, gg_free2{};
+    Table gz{};  // E[g_s z_t]
+    Table zz{};  // E[z_s z_t]
+};
+
+// A reel shows at most four symbols, so the sums run over the pairs of symbols a content shows and
+// the rest follows: with c_s the cells of s and w the wilds, matches are n_s = c_s + w, and
+//   E[k n_s n_t] = E[k c_s c_t] + E[k w c_s] + E[k w c_t] + E[k w^2]   (k a per-content weight),
+// while on reels without a wild, by inclusion and exclusion over "s shows",
+//   E[z_s z_t] = P(none) - P(s) - P(t) + P(s and t),   E[g_s z_t] = E[c_s] - E[c_s; t shows].
+PairFigures pair_figures(const ExactColumn& column, int col) {
+    using Table = PairFigures::Table;
+    using Row = std::array<double, REGULAR_COUNT>;
+    // The four weights k of E[g_s g_t]: base game, and the free game's c0, c1, c2.
+    struct Moments {
+        Table cc{};    // E[k c_s c_t]
+        Row wc{};      // E[k w c_s]
+        double ww = 0;  // E[k w^2]
+        void add(double k, int w, const std::array<std::size_t, ROWS>& shown, const std::array<double, ROWS>& cells,
+                 std::size_t n) {
+            if (k == 0.0) return;
+            for (std::size_t i = 0; i < n; ++i) {
+                wc[shown[i]] += k * w * cells[i];
+                for (std::size_t j = 0; j < n; ++j) cc[shown[i]][shown[j]] += k * cells[i] * cells[j];
+            }
+            ww += k * w * w;
+        }
+        void into(Table& out) const {
+            for (std::size_t s = 0; s < REGULAR_COUNT; ++s)
+                for (std::size_t t = 0; t < REGULAR_COUNT; ++t) out[s][t] = cc[s][t] + wc[s] + wc[t] + ww;
+        }
+    };
+    std::array<Moments, 4> gg;
+    double none = 0.0;  // P(no wild)
+    Row shows{}, cells_of{};
+    Table both{}, cells_beside{};  // P(s and t show), E[c_s; t shows], on reels without a wild
+    const bool multiplier_reel = col >= 1 && col <= 3;
+    for (const ExactColumnState& st : column.states) {
+        const double p = column.probability(st);
+        const int wilds = wilds_of(st);
+        std::array<std::size_t, ROWS> shown{};
+        std::array<double, ROWS> cells{};
+        std::size_t n = 0;
+        for (std::size_t s = 0; s < REGULAR_COUNT; ++s) {
+            if (st.counts[s] == 0) continue;
+            shown[n] = s;
+            cells[n++] = st.counts[s];
+        }
+        if (wilds > 0) {
+            const double base_mult = wilds;
+            const bool carries = multiplier_reel;
+            const double other = carries ? wilds - 1 : base_mult;  // free games: M = m + other, or M = other
+            gg[0].add(p * base_mult * base_mult, wilds, shown, cells, n);
+            gg[1].add(p * other * other, wilds, shown, cells, n);
+            if (carries) {
+                gg[2].add(p * 2.0 * other, wilds, shown, cells, n);
+                gg[3].add(p, wilds, shown, cells, n);
+            }
+            continue;
+        }
+        // No wild: every multiplier is 1.
+        gg[0].add(p, 0, shown, cells, n);
+        gg[1].add(p, 0, shown, cells, n);
+        none += p;
+        for (std::size_t i = 0; i < n; ++i) {
+            shows[shown[i]] += p;
+            cells_of[shown[i]] += p * cells[i];
+            for (std::size_t j = 0; j < n; ++j) {
+                both[shown[i]][shown[j]] += p;
+                cells_beside[shown[i]][shown[j]] += p * cells[i];
+            }
+        }
+    }
+    PairFigures f;
+    gg[0].into(f.gg_base);
+    gg[1].into(f.gg_free0);
+    gg[2].into(f.gg_free1);
+    gg[3].into(f.gg_free2);
+    for (std::size_t s = 0; s < REGULAR_COUNT; ++s) {
+        for (std::size_t t = 0; t < REGULAR_COUNT; ++t) {
+            f.zz[s][t] = std::max(0.0, none - shows[s] - shows[t] + both[s][t]);
+            f.gz[s][t] = std::max(0.0, cells_of[s] - cells_beside[s][t]);
+        }
+    }
+    return f;
+}
+
+// E[L^2] of the line pays before the pay factor. A symbol's pay is a sum over run lengths of
+// table value x (g of the reels before) x (z of the reel after); the reels are independent, so the
+// expectation of a product of two such terms factors into one joint moment per reel.
+double line_second_moment(const std::array<ColumnFigures, COLS>& figs, const std::array<PairFigures, COLS>& pairs,
+                          bool free_games, double mean_m, double mean_m_sq) {
+    struct Reel {
+        PairFigures::Table gg;
+        std::array<double, REGULAR_COUNT> g, z;
+    };
+    std::array<Reel, COLS> reels;
+    for (std::size_t c = 0; c < COLS; ++c) {
+        const PairFigures& pf = pairs[c];
+        Reel& r = reels[c];
+        for (std::size_t s = 0; s < REGULAR_COUNT; ++s) {
+            const auto& g = free_games ? figs[c].g_free[s] : figs[c].g_base[s];
+            r.g[s] = g[0] + g[1];
+            r.z[s] = figs[c].z[s][0] + figs[c].z[s][1];
+            for (std::size_t t = 0; t < REGULAR_COUNT; ++t) {
+                r.gg[s][t] = free_games ? pf.gg_free0[s][t] + mean_m * pf.gg_free1[s][t] + mean_m_sq * pf.gg_free2[s][t]
+                                        : pf.gg_base[s][t];
+            }
+        }
+    }
+    enum Role { G, Z, ONE };
+    const auto role = [](std::size_t c, int len) {
+        const auto l = static_cast<std::size_t>(len);
+        return c < l ? G : c == l ? Z : ONE;
+    };
+    double total = 0.0;
+    for (std::size_t s = 0; s < REGULAR_COUNT; ++s) {
+        const Symbol ss = static_cast<Symbol>(s);
+        for (std::size_t t = 0; t < REGULAR_COUNT; ++t) {
+            const Symbol st = static_cast<Symbol>(t);
+            for (int l1 = min_run_length(ss); l1 <= COLS; ++l1) {
+                for (int l2 = min_run_length(st); l2 <= COLS; ++l2) {
+                    double term = static_cast<double>(line_pay(ss, l1)) * line_pay(st, l2);
+                    for (std::size_t c = 0; c < COLS && term != 0.0; ++c) {
+                        const Reel& r = reels[c];
+                        const Role a = role(c, l1), b = role(c, l2);
+                        double m = 1.0;
+                        if (a == G && b == G) m = r.gg[s][t];
+                        else if (a == G && b == Z) m = pairs[c].gz[s][t];
+                        else if (a == Z && b == G) m = pairs[c].gz[t][s];
+                        else if (a == Z && b == Z) m = pairs[c].zz[s][t];
+                        else if (a == G) m = r.g[s];
+                        else if (b == G) m = r.g[t];
+                        else if (a == Z) m = r.z[s];
+                        else if (b == Z) m = r.z[t];
+                        term *= m;
+                    }
+                    total += term;
+                }
+            }
+        }
+    }
+    return total;
+}
+
 // Expected line pays (before the pay factor) over the scatter patterns that `allowed` accepts:
 // the pay of a run of exactly L reels is its table value times the product of the matching
 // factors of reels 1 to L, times the chance that reel L+1 has no match; the reels are independent.
@@ -417,16 +571,41 @@ ExactReels exact_reels(const ReelPools& pools) {
 
 namespace {
 
-std::array<ColumnFigures, COLS> reel_figures(const ExactReels& reels) {
-    std::array<ColumnFigures, COLS> figs;
+struct ReelFigures {
+    std::array<ColumnFigures, COLS> columns;
+    std::array<PairFigures, COLS> pairs;
+};
+
+ReelFigures reel_figures(const ExactReels& reels) {
+    ReelFigures figs;
     for (int c = 0; c < COLS; ++c) {
-        figs[static_cast<std::size_t>(c)] = column_figures(reels.columns[static_cast<std::size_t>(c)], c);
+        const auto i = static_cast<std::size_t>(c);
+        figs.columns[i] = column_figures(reels.columns[i], c);
+        figs.pairs[i] = pair_figures(reels.columns[i], c);
     }
     return figs;
 }
 
+// Variance of a base spin's return with its free games, as the simulation counts. Every awarded
+// free game starts a subtree of a branching process: it pays Y and awards A games, each of which
+// does the same independently. Its subtree's total G = Y + G_1 + ... + G_A has
+//   E[G] = E[Y] / (1 - E[A]),
+//   E[G^2] = (E[Y^2] + 2 E[G] E[YA] + E[G]^2 E[A(A-1)]) / (1 - E[A]),
+// and a base spin paying B and awarding A0 returns X = B + G_1 + ... + G_A0, so
+//   E[X^2] = E[B^2] + 2 E[G] E[B A0] + E[A0] E[G^2] + E[G]^2 E[A0(A0-1)].
+double spin_variance(const ExactGridMoments& base, const ExactGridMoments& free) {
+    const double used = 1.0 - free.award;
+    if (!(used > 0.0)) return base.award > 0.0 ? std::numeric_limits<double>::infinity() : base.pay_sq - base.pay * base.pay;
+    const double g = free.pay / used;
+    const double g_sq = (free.pay_sq + 2.0 * g * free.pay_award + g * g * (free.award_sq - free.award)) / used;
+    const double mean = base.pay + base.award * g;
+    const double mean_sq = base.pay_sq + 2.0 * g * base.pay_award + base.award * g_sq + g * g * (base.award_sq - base.award);
+    return std::max(0.0, mean_sq - mean * mean);
+}
+
 // One combo from the reels and their figures (which serve every target RTP of the reels).
-ExactComboResult combo_rtp(const ExactReels& reels, std::array<ColumnFigures, COLS> figs, int vol_idx, int rtp_pct) {
+ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs, int vol_idx, int rtp_pct) {
+    std::array<ColumnFigures, COLS> figs = reel_figs.columns;
     check_mode(vol_idx);
     const double f = effective_factor(vol_idx, rtp_pct);
     const double bet = 50.0;  // the reference bet: table values are credits at this bet
@@ -434,6 +613,7 @@ ExactComboResult combo_rtp(const ExactReels& reels, std::array<ColumnFigures, CO
 
     const auto odds = exact_multiplier_odds(vol_idx, rtp_pct);
     const double mean_multiplier = 10 * odds[0] + 5 * odds[1] + 3 * odds[2] + 2 * odds[3];
+    const double mean_multiplier_sq = 100 * odds[0] + 25 * odds[1] + 9 * odds[2] + 4 * odds[3];
     for (ColumnFigures& f : figs) with_multiplier(f, mean_multiplier);
 
     std::array<double, COLS> scatter_chance{};
@@ -484,6 +664,35 @@ ExactComboResult combo_rtp(const ExactReels& reels, std::array<ColumnFigures, CO
     };
     fill(r.simulation, base_lines, sim_games);
     fill(r.game, base_lines_untriggered, game_games);
+
+    // Second moments. The scatter pay and the award are functions of the scatter count n, so
+    // their cross terms with the lines need the line pays split by n (E[L; n]).
+    const auto moments = [&](bool free_games, double lines_sq) {
+        ExactGridMoments m;
+        m.pay_sq = lines_sq * f * f;
+        for (int n = 0; n <= COLS; ++n) {
+            const double pn = k[static_cast<std::size_t>(n)];
+            const auto exactly_n = [n](unsigned pattern) { return std::popcount(pattern) == n; };
+            const double lines_n = line_expectation(figs, free_games, exactly_n) * f;
+            double pay = 0.0, award = 0.0;
+            if (free_games && n >= 2) {
+                pay = scatter_pay_bonus(n) * f;
+                award = n == 2 ? RETRIGGER_TWO_SCATTER_AWARD : bonus_games_award(n);
+            } else if (!free_games && n >= 3) {
+                pay = scatter_pay_base(n) * f;
+                award = bonus_games_award(n);
+            }
+            m.pay += lines_n + pn * pay;
+            m.pay_sq += 2.0 * pay * lines_n + pn * pay * pay;
+            m.pay_award += award * (lines_n + pn * pay);
+            m.award += pn * award;
+            m.award_sq += pn * award * award;
+        }
+        return m;
+    };
+    r.base_grid = moments(false, line_second_moment(figs, reel_figs.pairs, false, 1.0, 1.0));
+    r.free_grid = moments(true, line_second_moment(figs, reel_figs.pairs, true, mean_multiplier, mean_multiplier_sq));
+    r.spin_sd = std::sqrt(spin_variance(r.base_grid, r.free_grid)) / bet;
 
     // The bought bonus: scatters forced into (row 1, reel 1), (row 2, reel 2), (row 1, reel 3); a
     // scatter the draw put elsewhere on those reels adds one, and its line wins are dropped.

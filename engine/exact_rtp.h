@@ -65,6 +65,16 @@ struct ExactCounting {
     double free_games_per_bonus = 0.0;  // expected free games played per trigger
 };
 
+// First two moments of one grid's total payout Y (credits at bet 50, unrounded) and its award A
+// of free games, with their cross moment: what the spread of a whole bonus is built from.
+struct ExactGridMoments {
+    double pay = 0.0;        // E[Y]
+    double pay_sq = 0.0;     // E[Y^2]
+    double pay_award = 0.0;  // E[Y A]
+    double award = 0.0;      // E[A]
+    double award_sq = 0.0;   // E[A^2]
+};
+
 struct ExactComboResult {
     std::string_view mode;  // one of VOLATILITY_MODES
     int vol_idx = 0;
@@ -84,6 +94,13 @@ struct ExactComboResult {
     // its expected pay-out per cent of its price, and the free games it plays on average.
     double bought_bonus_rtp = 0.0;
     double bought_bonus_free_games = 0.0;
+    // Moments of a base spin's own grid (lines and scatter pay) and of one free game.
+    ExactGridMoments base_grid;
+    ExactGridMoments free_grid;
+    // Standard deviation of one base spin's return with all the free games it leads to, in bets,
+    // as the simulation counts (the spread around simulation.total_rtp / 100); infinite when the
+    // bonus never ends.
+    double spin_sd = 0.0;
 };
 
 // Exact figures of one combo. The free games are a renewal process: the simulation plays

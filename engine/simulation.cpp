@@ -59,9 +59,15 @@ std::vector<ComboJob> chosen_combos(const SimOptions& options) {
     return jobs;
 }
 
+// One combo played: its result, and its tally when the run tallies.
+struct Played {
+    ComboResult result;
+    std::optional<SpinTally> tally;
+};
+
 // Plays one combo; nothing when the stop signal cut it short.
 template <class StopFn>
-std::optional<ComboResult> play_combo(std::int64_t spins, const ComboJob& job, const ReelPools& pools,
+std::optional<Played> play_combo(std::int64_t spins, const ComboJob& job, const ReelPools& pools, bool tally,
                                       StopFn&& should_stop) {
     Rng rng = job.rng;
     // The lean evaluation: the total of evaluate_1024_ways_core without building win groups.
@@ -69,7 +75,27 @@ std::optional<ComboResult> play_combo(std::int64_t spins, const ComboJob& job, c
         const Outcome o = generate_grid_outcome(pools, is_bonus, job.vol_idx, job.rtp_pct, rng);
         return evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, job.vol_idx, job.rtp_pct, SIM_BET, false);
     };
-    const auto coin_out = sim_play_combo(spins, play, should_stop);
+    std::optional<double> coin_out;
+    std::optional<SpinTally> spin_tally;
+    if (tally) {
+        // The path grows apart from the sums, so that the sums can stay in registers.
+        SpinTally t;
+        std::vector<std::pair<std::int64_t, double>> path;
+        const std::vector<std::int64_t> marks = sim_checkpoints(spins);
+        std::size_t next = 0;
+        std::int64_t next_mark = marks.empty() ? -1 : marks[0];
+        coin_out = sim_play_combo(spins, play, should_stop, [&](double spin_total, bool triggered, double so_far) {
+            t.add(spin_total / SIM_BET, triggered);
+            if (t.spins == next_mark) {
+                path.emplace_back(t.spins, so_far);
+                next_mark = ++next < marks.size() ? marks[next] : -1;
+            }
+        });
+        t.path = std::move(path);
+        spin_tally = std::move(t);
+    } else {
+        coin_out = sim_play_combo(spins, play, should_stop);
+    }
     if (!coin_out) return std::nullopt;
     ComboResult r;
     r.mode = VOLATILITY_MODES[static_cast<std::size_t>(job.vol_idx)];
@@ -77,7 +103,7 @@ std::optional<ComboResult> play_combo(std::int64_t spins, const ComboJob& job, c
     r.coin_in = spins * SIM_BET;
     r.coin_out = *coin_out;
     r.act_rtp = r.coin_in > 0 ? r.coin_out / static_cast<double>(r.coin_in) * 100.0 : 0.0;
-    return r;
+    return Played{r, std::move(spin_tally)};
 }
 
 // Workers take combos in walk order and park each result in its slot; the calling thread hands
@@ -86,8 +112,8 @@ std::optional<ComboResult> play_combo(std::int64_t spins, const ComboJob& job, c
 class ParallelRun {
 public:
     ParallelRun(std::int64_t spins, const std::vector<ComboJob>& jobs, const std::array<ReelPools, MODE_COUNT>& pools,
-                const SimOptions& options, const std::atomic<bool>& stop, int workers)
-        : spins_(spins), jobs_(jobs), pools_(pools), options_(options), stop_(stop), slots_(jobs.size()) {
+                const SimOptions& options, bool tally, const std::atomic<bool>& stop, int workers)
+        : spins_(spins), jobs_(jobs), pools_(pools), options_(options), tally_(tally), stop_(stop), slots_(jobs.size()) {
         threads_.reserve(static_cast<std::size_t>(workers));
         try {
             for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
@@ -102,7 +128,7 @@ public:
     ~ParallelRun() { shut_down(); }
 
     // The result of combo k, or nothing when the run is to end (stop seen). Rethrows a worker's failure.
-    std::optional<ComboResult> wait_for(std::size_t k) {
+    std::optional<Played> wait_for(std::size_t k) {
         std::unique_lock lock(mu_);
         cv_.wait(lock, [&] {
             return slots_[k].has_value() || error_ || stop_.load() ||
@@ -121,7 +147,7 @@ private:
                 const std::size_t k = next_.fetch_add(1);
                 if (k >= jobs_.size()) break;
                 const ComboJob& job = jobs_[k];
-                auto r = play_combo(spins_, job, pools_[static_cast<std::size_t>(job.vol_idx)], [this] {
+                auto r = play_combo(spins_, job, pools_[static_cast<std::size_t>(job.vol_idx)], tally_, [this] {
                     return stop_.load(std::memory_order_relaxed) || abort_.load(std::memory_order_relaxed);
                 });
                 if (!r) break;
@@ -150,12 +176,13 @@ private:
     const std::vector<ComboJob>& jobs_;
     const std::array<ReelPools, MODE_COUNT>& pools_;
     const SimOptions& options_;
+    bool tally_;
     const std::atomic<bool>& stop_;
     std::atomic<bool> abort_{false};  // a worker failed or the caller is leaving
 
     std::mutex mu_;
     std::condition_variable cv_;
-    std::vector<std::optional<ComboResult>> slots_;
+    std::vector<std::optional<Played>> slots_;
     std::exception_ptr error_;
     int finished_workers_ = 0;
     std::atomic<std::size_t> next_{0};
@@ -181,8 +208,12 @@ void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, co
     run_rtp_simulation(spins, progress_cb, result_cb, stop, SimOptions{});
 }
 
-void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, const SimResultFn& result_cb,
-                        const std::atomic<bool>& stop, const SimOptions& options) {
+namespace {
+
+// Both runs: `played_cb` hears of each combo played, in combo order.
+template <class PlayedFn>
+void run_combos(std::int64_t spins, const SimProgressFn& progress_cb, PlayedFn&& played_cb, const std::atomic<bool>& stop,
+                const SimOptions& options, bool tally) {
     if (spins < 0) throw std::invalid_argument("simulation: negative spin count");
     if (spins > SIM_MAX_SPINS) throw std::invalid_argument("simulation: spin count too large");
     if (options.threads < 0) throw std::invalid_argument("simulation: negative thread count");
@@ -203,23 +234,37 @@ void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, co
             const ComboJob& job = jobs[static_cast<std::size_t>(k)];
             if (stop.load()) return;
             progress_cb(k + 1, total, VOLATILITY_MODES[static_cast<std::size_t>(job.vol_idx)], job.rtp_pct);
-            const auto r = play_combo(spins, job, pools[static_cast<std::size_t>(job.vol_idx)],
+            const auto r = play_combo(spins, job, pools[static_cast<std::size_t>(job.vol_idx)], tally,
                                       [&] { return stop.load(std::memory_order_relaxed); });
             if (!r || stop.load()) return;
-            result_cb(*r);
+            played_cb(*r);
         }
         return;
     }
 
-    ParallelRun run(spins, jobs, pools, options, stop, workers);
+    ParallelRun run(spins, jobs, pools, options, tally, stop, workers);
     for (int k = 0; k < total; ++k) {
         const ComboJob& job = jobs[static_cast<std::size_t>(k)];
         if (stop.load()) return;
         progress_cb(k + 1, total, VOLATILITY_MODES[static_cast<std::size_t>(job.vol_idx)], job.rtp_pct);
         const auto r = run.wait_for(static_cast<std::size_t>(k));
         if (!r || stop.load()) return;
-        result_cb(*r);
+        played_cb(*r);
     }
+}
+
+}  // namespace
+
+void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, const SimResultFn& result_cb,
+                        const std::atomic<bool>& stop, const SimOptions& options) {
+    run_combos(spins, progress_cb, [&](const Played& p) { result_cb(p.result); }, stop, options, false);
+}
+
+void run_tallied_simulation(std::int64_t spins, const SimProgressFn& progress_cb, const SimTalliedFn& result_cb,
+                            const std::atomic<bool>& stop, const SimOptions& options) {
+    run_combos(
+        spins, progress_cb, [&](const Played& p) { result_cb(TalliedComboResult{p.result, *p.tally}); }, stop, options,
+        true);
 }
 
 }  // namespace slot

@@ -10,6 +10,7 @@
 
 #include "engine/random.h"
 #include "engine/reels.h"
+#include "engine/spin_tally.h"
 #include "engine/types.h"
 #include "engine/ways.h"
 
@@ -29,6 +30,12 @@ struct ComboResult {
     std::int64_t coin_in = 0;  // base spins x 50; free games cost nothing
     double coin_out = 0.0;     // unrounded sum of every base spin's and free game's total payout
     double act_rtp = 0.0;      // coin_out / coin_in x 100, 0 when nothing was staked
+};
+
+// A combo of a tallied run: its result, and each base spin's return with its free games.
+struct TalliedComboResult {
+    ComboResult result;
+    SpinTally tally;
 };
 
 // Called before each combo: running index (1-based), number of combos in the run, mode name, RTP.
@@ -62,6 +69,13 @@ void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, co
 void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, const SimResultFn& result_cb,
                         const std::atomic<bool>& stop, const SimOptions& options);
 
+// The same run with every base spin tallied as well (win buckets, spread, largest return, trigger
+// count, running coin out); each combo's result is the one run_rtp_simulation gives to the last
+// bit, and the tallies are the same for every thread count.
+using SimTalliedFn = std::function<void(const TalliedComboResult&)>;
+void run_tallied_simulation(std::int64_t spins, const SimProgressFn& progress_cb, const SimTalliedFn& result_cb,
+                            const std::atomic<bool>& stop, const SimOptions& options);
+
 // Number of worker threads a run with these options uses for `combos` combos.
 int sim_worker_count(const SimOptions& options, int combos);
 
@@ -76,22 +90,31 @@ Rng sim_combo_rng(std::uint64_t seed, int combo_index);
 // free game taken away once played (also one that retriggers) while its award is added. `play`
 // is called as play(is_bonus) and returns the spin's WaysTotal. Returns coin out, or nothing when
 // should_stop() said so (it is asked every SIM_STOP_CHECK_SPINS base spins, from the first on).
-template <class PlayFn, class StopFn>
-std::optional<double> sim_play_combo(std::int64_t spins, PlayFn&& play, StopFn&& should_stop) {
+// `on_spin(spin_total, triggered, coin_out)` hears of every base spin once its free games are
+// over: its own return with theirs, whether it started the bonus, and the coin out so far.
+template <class PlayFn, class StopFn, class SpinFn>
+std::optional<double> sim_play_combo(std::int64_t spins, PlayFn&& play, StopFn&& should_stop, SpinFn&& on_spin) {
     double coin_out = 0.0;
     for (std::int64_t i = 0; i < spins; ++i) {
         if (i % SIM_STOP_CHECK_SPINS == 0 && should_stop()) return std::nullopt;
         const WaysTotal base = play(false);
         coin_out += base.total_payout;  // a triggering spin counts whole: lines and scatter pay
+        double spin_total = base.total_payout;
         std::int64_t free_left = base.awarded_spins;
         while (free_left > 0) {
             --free_left;
             const WaysTotal fg = play(true);
             coin_out += fg.total_payout;
+            spin_total += fg.total_payout;
             free_left += fg.awarded_spins;
         }
+        on_spin(spin_total, base.awarded_spins > 0, coin_out);
     }
     return coin_out;
+}
+template <class PlayFn, class StopFn>
+std::optional<double> sim_play_combo(std::int64_t spins, PlayFn&& play, StopFn&& should_stop) {
+    return sim_play_combo(spins, play, should_stop, [](double, bool, double) {});
 }
 
 }  // namespace slot

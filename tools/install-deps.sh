@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qt6-svg-dev
   libsdl2-dev
   libvips-dev libvips-tools
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-open-sans fonts-noto-color-emoji fontconfig

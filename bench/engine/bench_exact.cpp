@@ -1,5 +1,5 @@
-// Cost of the exact game math: all 36 combos from scratch (target: a few milliseconds), one
-// mode's reel distributions, and one combo from ready reels.
+// Cost of the exact game math: all 36 combos from scratch with the SD of a spin (target: a few
+// tens of milliseconds), one mode's reel distributions, and one combo from ready reels.
 #include <benchmark/benchmark.h>
 
 #include "engine/exact_rtp.h"

@@ -36,8 +36,10 @@ BENCHMARK(BM_RunAllCores)->Arg(50'000)->Arg(1'000'000)->Unit(benchmark::kMillise
 void BM_RunOneThread(benchmark::State& state) { run(state, 1); }
 BENCHMARK(BM_RunOneThread)->Arg(50'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// One combo of EXTREME 95, reported per base spin (free games included in its time).
+// One combo of EXTREME 95, reported per base spin (free games included in its time); with the
+// argument 1 every base spin is also tallied (slot-sim --par), which must cost no speed.
 void BM_OneComboPerBaseSpin(benchmark::State& state) {
+    const bool tally = state.range(0) != 0;
     slot::SimOptions opt;
     opt.threads = 1;
     opt.seed = 2;
@@ -46,15 +48,20 @@ void BM_OneComboPerBaseSpin(benchmark::State& state) {
     const std::atomic<bool> stop{false};
     const std::int64_t spins = 200'000;
     for (auto _ : state) {
-        slot::run_rtp_simulation(spins, [](int, int, std::string_view, int) {}, [](const slot::ComboResult&) {}, stop,
-                                 opt);
+        if (tally) {
+            slot::run_tallied_simulation(spins, [](int, int, std::string_view, int) {},
+                                         [](const slot::TalliedComboResult&) {}, stop, opt);
+        } else {
+            slot::run_rtp_simulation(spins, [](int, int, std::string_view, int) {}, [](const slot::ComboResult&) {},
+                                     stop, opt);
+        }
     }
     state.SetItemsProcessed(state.iterations() * spins);
     state.counters["ns_per_base_spin"] = benchmark::Counter(
         static_cast<double>(spins) * static_cast<double>(state.iterations()),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_OneComboPerBaseSpin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneComboPerBaseSpin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

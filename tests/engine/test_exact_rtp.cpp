@@ -266,7 +266,16 @@ void put_column(Grid& g, int c, const Counts& k, int scatter_row) {
 struct Joint {
     double base_lines = 0, base_lines_untriggered = 0, base_scatter = 0, trigger = 0, trigger_award = 0, hit = 0;
     double free_pay = 0, free_award = 0, free_retrigger = 0;
+    ExactGridMoments base, free;  // second moments of one grid's total and award
 };
+
+void add_moments(ExactGridMoments& m, double p, double pay, double award) {
+    m.pay += p * pay;
+    m.pay_sq += p * pay * pay;
+    m.pay_award += p * pay * award;
+    m.award += p * award;
+    m.award_sq += p * award * award;
+}
 
 // Every combination of the five reels' contents (and, in free games, of the multipliers), each
 // grid evaluated at bet 50 without rounding.
@@ -296,6 +305,7 @@ Joint enumerate_jointly(const Machine& m, const ExactReels& reels) {
         j.trigger += base.awarded_spins > 0 ? p : 0.0;
         j.trigger_award += p * base.awarded_spins;
         j.hit += base.total_payout > 0 ? p : 0.0;
+        add_moments(j.base, p, base.total_payout, base.awarded_spins);
         // Free games: the topmost wild of reels 2 to 4 takes each multiplier with its chance.
         for (int combo = 0; combo < 64; ++combo) {
             WildMults wm;
@@ -319,6 +329,7 @@ Joint enumerate_jointly(const Machine& m, const ExactReels& reels) {
             j.free_pay += q * fg.total_payout;
             j.free_award += q * fg.awarded_spins;
             j.free_retrigger += fg.awarded_spins > 0 ? q : 0.0;
+            add_moments(j.free, q, fg.total_payout, fg.awarded_spins);
         }
         std::size_t c = 0;
         while (c < COLS && ++pick[c] == states[c].size()) pick[c++] = 0;
@@ -377,6 +388,15 @@ TEST(ExactComboRtp, EqualsAJointEnumerationOfSmallMachines) {
         EXPECT_PRED2(close, r.free_game_retrigger_rate, j.free_retrigger);
         for (const ExactCounting* c : {&r.simulation, &r.game})
             EXPECT_DOUBLE_EQ(c->total_rtp, c->base_lines_rtp + c->base_scatter_rtp + c->free_games_rtp);
+        // The second moments: squares of line pays across symbols and run lengths, their cross
+        // terms with the scatter pay and the award, and the multipliers' second moment.
+        for (const auto& [got, want] : {std::pair{r.base_grid, j.base}, std::pair{r.free_grid, j.free}}) {
+            EXPECT_PRED2(close, got.pay, want.pay);
+            EXPECT_PRED2(close, got.pay_sq, want.pay_sq);
+            EXPECT_PRED2(close, got.pay_award, want.pay_award);
+            EXPECT_PRED2(close, got.award, want.award);
+            EXPECT_PRED2(close, got.award_sq, want.award_sq);
+        }
     }
 }
 
@@ -440,6 +460,7 @@ TEST(ExactComboRtp, AFixedGridPaysItsWaysExactly) {
     EXPECT_EQ(r.simulation.free_games_rtp, 0.0);
     EXPECT_EQ(r.simulation.free_games_per_bonus, 0.0);
     EXPECT_EQ(r.game.total_rtp, r.simulation.base_lines_rtp);
+    EXPECT_NEAR(r.spin_sd, 0.0, 1e-6) << "every spin returns the same";
     const Outcome o = generate_grid_outcome(m.pools, false, 0, 95);
     EXPECT_NEAR(evaluate_1024_ways_total(o.grid, o.wild_mults, false, 0, 95, 50, false).total_payout,
                 r.simulation.base_lines_rtp / 100.0 * 50.0, 1e-9);
@@ -457,6 +478,7 @@ TEST(ExactComboRtp, AnEndlessBonusIsInfiniteNotNegative) {
         EXPECT_EQ(c->free_games_rtp, std::numeric_limits<double>::infinity());
         EXPECT_EQ(c->total_rtp, std::numeric_limits<double>::infinity());
     }
+    EXPECT_EQ(r.spin_sd, std::numeric_limits<double>::infinity());
     // No scatter at all: no bonus, and nothing undefined from its endless worth.
     for (auto& p : m.pools) p = {S::COIN, S::TABLE, S::NET, S::BARRIER};
     const ExactComboResult none = exact_combo_rtp(exact_reels(m.pools), 2, 95);
@@ -464,6 +486,7 @@ TEST(ExactComboRtp, AnEndlessBonusIsInfiniteNotNegative) {
     EXPECT_EQ(none.simulation.free_games_rtp, 0.0);
     EXPECT_EQ(none.game.free_games_per_bonus, 0.0);
     EXPECT_FALSE(std::isnan(none.game.total_rtp));
+    EXPECT_TRUE(std::isfinite(none.spin_sd));
 }
 
 TEST(ExactRtpTable, WalksTheChosenCombosInOrder) {

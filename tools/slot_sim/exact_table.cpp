@@ -6,6 +6,8 @@
 #include "engine/pricing.h"
 #include "engine/sim_report.h"
 #include "engine/simulation.h"
+#include "engine/spin_tally.h"
+#include "tools/slot_sim/number_text.h"
 
 namespace slot {
 
@@ -20,6 +22,11 @@ std::string fixed(double value, int decimals, std::string_view suffix = "") {
 std::string one_in(double rate) {
     if (!(rate > 0.0)) return "never";
     return "1 in " + fixed(1.0 / rate, 1);
+}
+
+std::string spins_text(double sd, double points) {
+    const auto n = spins_for_precision(sd, points);
+    return n ? group_thousands(*n) : "inf";
 }
 
 }  // namespace
@@ -44,6 +51,11 @@ ExactRowTexts exact_row_texts(const ExactComboResult& r, std::int64_t spins) {
         fixed(r.simulation.free_games_per_bonus, 2),
         fixed(r.game.free_games_per_bonus, 2),
         fixed(r.bought_bonus_rtp, 3, "%"),
+        fixed_text(r.spin_sd, 4),
+        fixed_text(volatility_index(r.spin_sd), 4),
+        spins_text(r.spin_sd, 0.1),
+        spins_text(r.spin_sd, 0.5),
+        spins_text(r.spin_sd, 1.0),
     };
 }
 

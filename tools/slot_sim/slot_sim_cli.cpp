@@ -10,6 +10,8 @@
 #include "engine/sim_report.h"
 #include "engine/symbols.h"
 #include "tools/slot_sim/exact_table.h"
+#include "tools/slot_sim/par_plot.h"
+#include "tools/slot_sim/par_report.h"
 
 namespace slot {
 
@@ -17,6 +19,7 @@ namespace {
 
 constexpr std::string_view USAGE =
     "Usage: slot-sim [--spins N] [--threads T] [--seed S] [--mode M] [--rtp R] [--exact]\n"
+    "                [--confidence] [--par [--csv] [--plot FILE]]\n"
     "Plays the Monte Carlo RTP run of the machine without a window: N base spins at bet 50 for\n"
     "every combo of mode and target RTP, with all the free games they award. Prints the results\n"
     "table (the simulator window's copy format) on standard output, progress on standard error.\n"
@@ -35,6 +38,16 @@ constexpr std::string_view USAGE =
     "                game pays (a triggering spin pays only its scatter pay, a retriggering free\n"
     "                game is not counted down), trigger rate, hit rate of a base spin, free games\n"
     "                per bonus in both countings and the return of a bought bonus on its price\n"
+    "  --confidence  beside each row of the table, the 95% interval of its actual RTP (from the\n"
+    "                exact SD of a spin) and its z-score against the exact RTP, then a line saying\n"
+    "                whether the run as a whole agrees with the exact table (chi-square, p-value)\n"
+    "  --par         instead of the table, per combo: the share of base spins (with their free\n"
+    "                games) whose return falls in each bucket of the bet (0, (0,1), [1,2), [2,5),\n"
+    "                ... [500,1000), 1000 and over) with standard errors, the SD of a spin's\n"
+    "                return, the largest return, the trigger rate and the RTP's confidence\n"
+    "  --csv         the --par report as CSV (implies --par)\n"
+    "  --plot FILE   also draw the win distribution and the RTP convergence against the exact\n"
+    "                RTP with its 95% band into FILE, a .png or .svg (implies --par)\n"
     "  -h, --help    show this help and exit\n"
     "\n"
     "Options take their value as the next argument or after '=' (--spins=100000).\n"
@@ -119,12 +132,60 @@ std::string apply(std::string_view name, std::string_view value, SlotSimArgs& a)
             }
             a.sim.rtps.push_back(static_cast<int>(*v));
         }
+    } else if (name == "--plot") {
+        if (!plot_file_name_ok(value)) return "--plot: " + quoted(value) + " must end in .png or .svg";
+        a.plot = std::string(value);
     }
     return {};
 }
 
+// The switches of the reports that judge a run; nothing for any other name.
+bool* report_switch(std::string_view name, SlotSimArgs& a) {
+    if (name == "--confidence") return &a.confidence;
+    if (name == "--par") return &a.par;
+    if (name == "--csv") return &a.csv;
+    return nullptr;
+}
+
+// The run again with every base spin tallied (for --par) and the chosen report of it.
+int run_judged(const SlotSimArgs& a, std::ostream& out, std::ostream& err) {
+    std::vector<ComboResult> results;
+    std::vector<TalliedComboResult> tallied;
+    const std::atomic<bool> never_stop{false};
+    const auto progress = [&](int index, int total, std::string_view mode, int rtp) {
+        err << sim_progress_text(index, total, mode, rtp) << '\n' << std::flush;
+    };
+    if (a.par) {
+        run_tallied_simulation(a.spins, progress, [&](const TalliedComboResult& r) { tallied.push_back(r); }, never_stop,
+                               a.sim);
+    } else {
+        run_rtp_simulation(a.spins, progress, [&](const ComboResult& r) { results.push_back(r); }, never_stop, a.sim);
+    }
+    err << SIM_COMPLETE_TEXT << '\n' << std::flush;
+    const std::vector<ExactComboResult> exact = exact_rtp_table(a.sim.modes, a.sim.rtps);
+    if (!a.par) {
+        out << confidence_table_text(results, exact) << '\n' << std::flush;
+    } else if (a.csv) {
+        out << par_report_csv(tallied, exact) << std::flush;
+        err << agreement_line(run_agreement(results_of(tallied), exact)) << '\n' << std::flush;
+    } else {
+        out << par_report_text(tallied, exact) << '\n' << std::flush;
+    }
+    if (!a.plot.empty()) {
+        std::string caption = group_thousands(a.spins) + " base spins per combo at bet 50, ";
+        caption += a.sim.seed ? "seed " + std::to_string(*a.sim.seed) : std::string("unseeded");
+        if (const std::string error = write_par_plot(a.plot, tallied, exact, caption); !error.empty()) {
+            err << "slot-sim: " << error << '\n';
+            return SLOT_SIM_EXIT_FAILED;
+        }
+        err << "Plot written to " << a.plot << '\n' << std::flush;
+    }
+    return out ? SLOT_SIM_EXIT_OK : SLOT_SIM_EXIT_FAILED;
+}
+
 bool takes_value(std::string_view name) {
-    return name == "--spins" || name == "--threads" || name == "--seed" || name == "--mode" || name == "--rtp";
+    return name == "--spins" || name == "--threads" || name == "--seed" || name == "--mode" || name == "--rtp" ||
+           name == "--plot";
 }
 
 }  // namespace
@@ -148,6 +209,11 @@ SlotSimParse parse_slot_sim_args(std::span<const std::string_view> args) {
             a.exact = true;
             continue;
         }
+        if (bool* flag = report_switch(name, a)) {
+            if (eq != std::string_view::npos) return {std::nullopt, std::string(name) + " takes no value"};
+            *flag = true;
+            continue;
+        }
         if (!takes_value(name)) return {std::nullopt, "unknown option " + quoted(arg) + " (see --help)"};
         std::string_view value;
         if (eq != std::string_view::npos) {
@@ -158,6 +224,10 @@ SlotSimParse parse_slot_sim_args(std::span<const std::string_view> args) {
             return {std::nullopt, std::string(name) + " needs a value"};
         }
         if (std::string error = apply(name, value, a); !error.empty()) return {std::nullopt, error};
+    }
+    if (a.csv || !a.plot.empty()) a.par = true;
+    if (a.exact && (a.par || a.confidence)) {
+        return {std::nullopt, "--exact cannot be combined with --confidence, --par, --csv or --plot"};
     }
     return {a, {}};
 }
@@ -178,6 +248,7 @@ int run_slot_sim(std::span<const std::string_view> args, std::ostream& out, std:
             out << exact_table_text(exact_rtp_table(a.sim.modes, a.sim.rtps), a.spins) << '\n' << std::flush;
             return out ? SLOT_SIM_EXIT_OK : SLOT_SIM_EXIT_FAILED;
         }
+        if (a.par || a.confidence) return run_judged(a, out, err);
         std::vector<SimRowTexts> rows;
         const std::atomic<bool> never_stop{false};
         run_rtp_simulation(

@@ -23,6 +23,10 @@ struct SlotSimArgs {
     std::int64_t spins = SLOT_SIM_DEFAULT_SPINS;
     SimOptions sim;  // threads 0 = one per core; no seed; no filter
     bool exact = false;  // print the exact figures instead of simulating
+    bool confidence = false;  // the copy table with each row's 95 % interval and z-score beside it
+    bool par = false;         // the win distribution of a tallied run instead of the copy table
+    bool csv = false;         // the --par report as CSV
+    std::string plot;         // draw the --par pictures into this .png or .svg file
 };
 
 // Either the arguments or the one-line error naming the bad argument (without the program name).

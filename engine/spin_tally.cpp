@@ -1,0 +1,120 @@
+#include "engine/spin_tally.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace slot {
+
+double SpinTally::share(std::size_t bucket) const {
+    return spins > 0 ? static_cast<double>(buckets[bucket]) / static_cast<double>(spins) : 0.0;
+}
+
+double SpinTally::share_std_error(std::size_t bucket) const {
+    if (spins == 0) return 0.0;
+    const double p = share(bucket);
+    return std::sqrt(p * (1.0 - p) / static_cast<double>(spins));
+}
+
+double SpinTally::trigger_rate() const {
+    return spins > 0 ? static_cast<double>(triggers) / static_cast<double>(spins) : 0.0;
+}
+
+double SpinTally::trigger_rate_std_error() const {
+    if (spins == 0) return 0.0;
+    const double p = trigger_rate();
+    return std::sqrt(p * (1.0 - p) / static_cast<double>(spins));
+}
+
+double SpinTally::mean() const { return spins > 0 ? power_sums[0] / static_cast<double>(spins) : 0.0; }
+
+double SpinTally::sd() const {
+    if (spins < 2) return 0.0;
+    const auto n = static_cast<double>(spins);
+    const double m = mean();
+    return std::sqrt(std::max(0.0, (power_sums[1] - n * m * m) / (n - 1.0)));
+}
+
+double SpinTally::sd_std_error() const {
+    if (spins < 2) return 0.0;
+    const auto n = static_cast<double>(spins);
+    const double m = mean();
+    const double e2 = power_sums[1] / n, e3 = power_sums[2] / n, e4 = power_sums[3] / n;
+    const double var = e2 - m * m;
+    if (!(var > 0.0)) return 0.0;
+    // Fourth central moment from the raw ones; Var(s^2) ~ (mu4 - var^2) / n, and s = sqrt(s^2).
+    const double mu4 = e4 - 4.0 * m * e3 + 6.0 * m * m * e2 - 3.0 * m * m * m * m;
+    return std::sqrt(std::max(0.0, mu4 - var * var) / n) / (2.0 * std::sqrt(var));
+}
+
+std::vector<std::int64_t> sim_checkpoints(std::int64_t spins) {
+    std::vector<std::int64_t> marks;
+    constexpr int STEPS = 20;  // a decade
+    for (int k = 0;; ++k) {
+        const double at = 100.0 * std::pow(10.0, static_cast<double>(k) / STEPS);
+        if (at >= static_cast<double>(spins)) break;
+        const auto n = static_cast<std::int64_t>(std::llround(at));
+        if (marks.empty() || n > marks.back()) marks.push_back(n);
+    }
+    if (spins > 0) marks.push_back(spins);
+    return marks;
+}
+
+std::optional<std::int64_t> spins_for_precision(double sd_bets, double points) {
+    if (!(points > 0.0) || !(sd_bets >= 0.0)) return std::nullopt;
+    const double root = CONFIDENCE_Z95 * 100.0 * sd_bets / points;
+    const double n = std::ceil(root * root);
+    if (!(n < 9.0e18)) return std::nullopt;
+    return static_cast<std::int64_t>(n);
+}
+
+std::optional<RtpConfidence> rtp_confidence(double act_rtp, double exact_rtp, double sd_bets, std::int64_t spins) {
+    if (spins <= 0 || !(sd_bets > 0.0) || !std::isfinite(sd_bets) || !std::isfinite(exact_rtp)) return std::nullopt;
+    const double se = 100.0 * sd_bets / std::sqrt(static_cast<double>(spins));
+    return RtpConfidence{act_rtp - CONFIDENCE_Z95 * se, act_rtp + CONFIDENCE_Z95 * se, (act_rtp - exact_rtp) / se};
+}
+
+namespace {
+
+// Regularized incomplete gamma functions: the series for P(a, x) below x = a + 1, the continued
+// fraction (modified Lentz) for Q(a, x) above.
+double gamma_p_series(double a, double x) {
+    double term = 1.0 / a, sum = term;
+    for (int n = 1; n < 1000; ++n) {
+        term *= x / (a + n);
+        sum += term;
+        if (std::abs(term) < std::abs(sum) * 1e-16) break;
+    }
+    return sum * std::exp(-x + a * std::log(x) - std::lgamma(a));
+}
+
+double gamma_q_fraction(double a, double x) {
+    constexpr double tiny = 1e-300;
+    double b = x + 1.0 - a, c = 1.0 / tiny, d = 1.0 / b, h = d;
+    for (int i = 1; i < 1000; ++i) {
+        const double an = -i * (i - a);
+        b += 2.0;
+        d = an * d + b;
+        if (std::abs(d) < tiny) d = tiny;
+        c = b + an / c;
+        if (std::abs(c) < tiny) c = tiny;
+        d = 1.0 / d;
+        const double step = d * c;
+        h *= step;
+        if (std::abs(step - 1.0) < 1e-16) break;
+    }
+    return std::exp(-x + a * std::log(x) - std::lgamma(a)) * h;
+}
+
+}  // namespace
+
+double chi_square_upper_p(double stat, int dof) {
+    if (dof <= 0) return std::numeric_limits<double>::quiet_NaN();
+    if (!(stat > 0.0)) return 1.0;
+    if (std::isinf(stat)) return 0.0;
+    const double a = dof / 2.0, x = stat / 2.0;
+    if (x < a + 1.0) return std::clamp(1.0 - gamma_p_series(a, x), 0.0, 1.0);
+    return std::clamp(gamma_q_fraction(a, x), 0.0, 1.0);
+}
+
+}  // namespace slot

@@ -1,0 +1,199 @@
+// The per-spin tally of a simulation run and the statistics that judge a run: the exact SD of a
+// base spin's return against seeded tallied runs, the tally's own figures, the confidence helpers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <charconv>
+#include <iostream>
+#include <string>
+#include <limits>
+#include <vector>
+
+#include "engine/exact_rtp.h"
+#include "engine/simulation.h"
+#include "engine/spin_tally.h"
+
+#ifndef SLOT_EXACT_SPIN_DIVISOR
+#define SLOT_EXACT_SPIN_DIVISOR 1
+#endif
+
+namespace slot {
+namespace {
+
+std::string fixed(double v, int decimals) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    return std::string(buf, r.ptr);
+}
+
+std::vector<ComboResult> run(std::int64_t spins, const SimOptions& opt) {
+    std::vector<ComboResult> out;
+    const std::atomic<bool> stop{false};
+    run_rtp_simulation(
+        spins, [](int, int, std::string_view, int) {}, [&](const ComboResult& r) { out.push_back(r); }, stop, opt);
+    return out;
+}
+
+std::vector<TalliedComboResult> run_tallied(std::int64_t spins, const SimOptions& opt) {
+    std::vector<TalliedComboResult> out;
+    const std::atomic<bool> stop{false};
+    run_tallied_simulation(
+        spins, [](int, int, std::string_view, int) {}, [&](const TalliedComboResult& r) { out.push_back(r); }, stop, opt);
+    return out;
+}
+
+TEST(WinBuckets, EdgesBelongToTheBucketAbove) {
+    const std::vector<std::pair<double, std::size_t>> cases{
+        {0.0, 0},   {-0.0, 0},   {1e-12, 1},  {0.999999, 1}, {1.0, 2},   {1.9999, 2}, {2.0, 3},
+        {4.99, 3},  {5.0, 4},    {10.0, 5},   {19.99, 5},    {20.0, 6},  {50.0, 7},   {99.99, 7},
+        {100.0, 8}, {499.9, 8},  {500.0, 9},  {999.99, 9},   {1000.0, 10}, {1e9, 10},
+    };
+    for (const auto& [bets, bucket] : cases) EXPECT_EQ(win_bucket(bets), bucket) << bets;
+    EXPECT_EQ(WIN_BUCKET_LABELS[win_bucket(1000.0)], "1000+");
+}
+
+TEST(SpinTally, MomentsAndSharesOfAKnownSample) {
+    SpinTally t;
+    const std::vector<double> xs{0.0, 0.0, 0.5, 1.0, 3.0, 12.0, 0.0, 2500.0};
+    for (std::size_t i = 0; i < xs.size(); ++i) t.add(xs[i], i == 5);
+    EXPECT_EQ(t.spins, 8);
+    EXPECT_EQ(t.triggers, 1);
+    EXPECT_EQ(t.max_bets, 2500.0);
+    EXPECT_EQ(t.buckets[0], 3);
+    EXPECT_EQ(t.buckets[10], 1);
+    EXPECT_DOUBLE_EQ(t.share(0), 3.0 / 8.0);
+    EXPECT_DOUBLE_EQ(t.share_std_error(0), std::sqrt(3.0 / 8.0 * 5.0 / 8.0 / 8.0));
+    double m = 0.0;
+    for (double x : xs) m += x / 8.0;
+    double ss = 0.0, m4 = 0.0;
+    for (double x : xs) {
+        ss += (x - m) * (x - m);
+        m4 += std::pow(x - m, 4) / 8.0;
+    }
+    EXPECT_DOUBLE_EQ(t.mean(), m);
+    EXPECT_NEAR(t.sd(), std::sqrt(ss / 7.0), 1e-9);
+    const double var = ss / 8.0;
+    EXPECT_NEAR(t.sd_std_error(), std::sqrt((m4 - var * var) / 8.0) / (2.0 * std::sqrt(var)), 1e-9);
+    EXPECT_EQ(SpinTally{}.sd(), 0.0);
+}
+
+TEST(SpinTally, CheckpointsRiseToTheLastSpin) {
+    EXPECT_TRUE(sim_checkpoints(0).empty());
+    EXPECT_EQ(sim_checkpoints(50), std::vector<std::int64_t>{50});
+    const auto marks = sim_checkpoints(1'000'000);
+    ASSERT_GT(marks.size(), 80u);
+    EXPECT_EQ(marks.front(), 100);
+    EXPECT_EQ(marks.back(), 1'000'000);
+    for (std::size_t i = 1; i < marks.size(); ++i) EXPECT_LT(marks[i - 1], marks[i]);
+}
+
+TEST(Confidence, FiguresOfTheSpread) {
+    EXPECT_DOUBLE_EQ(volatility_index(10.0), 16.45);
+    // (1.96 x 100 x 10 / 1)^2 = 3,841,600 exactly; +-0.1 points needs 100 times as many.
+    EXPECT_EQ(spins_for_precision(10.0, 1.0), 3'841'600);
+    EXPECT_EQ(spins_for_precision(10.0, 0.1), 384'160'000);
+    EXPECT_EQ(spins_for_precision(0.0, 0.5), 0);
+    EXPECT_EQ(spins_for_precision(std::numeric_limits<double>::infinity(), 1.0), std::nullopt);
+    EXPECT_EQ(spins_for_precision(1e12, 0.1), std::nullopt);
+
+    const auto c = rtp_confidence(95.5, 95.0, 10.0, 1'000'000);  // standard error 1 point
+    ASSERT_TRUE(c);
+    EXPECT_NEAR(c->low, 93.54, 1e-9);
+    EXPECT_NEAR(c->high, 97.46, 1e-9);
+    EXPECT_NEAR(c->z, 0.5, 1e-12);
+    EXPECT_FALSE(rtp_confidence(95.0, 95.0, 10.0, 0));
+    EXPECT_FALSE(rtp_confidence(95.0, 95.0, 0.0, 100));
+    EXPECT_FALSE(rtp_confidence(95.0, 95.0, std::numeric_limits<double>::infinity(), 100));
+}
+
+TEST(Confidence, ChiSquareTailProbabilities) {
+    struct Case {
+        double stat;
+        int dof;
+        double p;
+    };
+    // Textbook quantiles, and the closed forms for two and four degrees of freedom.
+    for (const Case& k : {Case{3.841459, 1, 0.05}, Case{6.634897, 1, 0.01}, Case{18.307038, 10, 0.05},
+                          Case{50.998460, 36, 0.05}, Case{0.5, 36, 1.0},
+                          Case{7.0, 2, std::exp(-3.5)}, Case{100.0, 2, std::exp(-50.0)},
+                          Case{9.0, 4, std::exp(-4.5) * 5.5}}) {
+        EXPECT_NEAR(chi_square_upper_p(k.stat, k.dof), k.p, 1e-6 * std::max(k.p, 1e-3)) << k.stat << " " << k.dof;
+    }
+    EXPECT_EQ(chi_square_upper_p(0.0, 5), 1.0);
+    EXPECT_EQ(chi_square_upper_p(std::numeric_limits<double>::infinity(), 5), 0.0);
+}
+
+// A tallied run is the plain run plus its tally: the same coin out to the last bit, and the same
+// tally for every thread count.
+TEST(TalliedRun, CountsTheSameAndRepeatsOnAnyThreadCount) {
+    SimOptions opt;
+    opt.seed = 77;
+    opt.modes = {1, 2};
+    opt.rtps = {90, 97};
+    opt.threads = 1;
+    const std::int64_t spins = 20'000 / SLOT_EXACT_SPIN_DIVISOR;
+    const auto plain = run(spins, opt);
+    const auto one = run_tallied(spins, opt);
+    opt.threads = 3;
+    const auto three = run_tallied(spins, opt);
+    ASSERT_EQ(plain.size(), 4u);
+    ASSERT_EQ(one.size(), 4u);
+    ASSERT_EQ(three.size(), 4u);
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const SpinTally& t = one[i].tally;
+        EXPECT_EQ(one[i].result.mode, plain[i].mode);
+        EXPECT_EQ(one[i].result.target_rtp, plain[i].target_rtp);
+        EXPECT_EQ(one[i].result.coin_out, plain[i].coin_out);
+        EXPECT_EQ(one[i].result.act_rtp, plain[i].act_rtp);
+        EXPECT_EQ(t.spins, spins);
+        std::int64_t in_buckets = 0;
+        for (auto b : t.buckets) in_buckets += b;
+        EXPECT_EQ(in_buckets, spins);
+        ASSERT_FALSE(t.path.empty());
+        EXPECT_EQ(t.path.back(), (std::pair{spins, plain[i].coin_out}));
+        EXPECT_NEAR(t.mean() * SIM_BET * static_cast<double>(spins), plain[i].coin_out, 1e-6 * plain[i].coin_out);
+        const SpinTally& u = three[i].tally;
+        EXPECT_EQ(three[i].result.coin_out, plain[i].coin_out);
+        EXPECT_EQ(u.buckets, t.buckets);
+        EXPECT_EQ(u.power_sums, t.power_sums);
+        EXPECT_EQ(u.path, t.path);
+        EXPECT_EQ(u.max_bets, t.max_bets);
+        EXPECT_EQ(u.triggers, t.triggers);
+    }
+}
+
+// The exact SD of a base spin's return (free games included) against the sample SD of seeded
+// runs of several million spins, one combo per mode, within four standard errors of the sample
+// SD; the mean and trigger rate of the same spins agree too.
+TEST(TalliedRun, SampleSdAgreesWithTheExactSd) {
+    // The sample SD of a heavy tail sits low until the rare large returns have come, and its
+    // standard error, taken from the sample's own fourth moment, with it: a fraction of the spins
+    // (as the sanitizer builds play) proves nothing.
+    if (SLOT_EXACT_SPIN_DIVISOR > 1) GTEST_SKIP() << "needs the full 4,000,000 spins per combo";
+    const std::int64_t spins = 4'000'000;
+    SimOptions opt;
+    opt.seed = 0x5D5D;
+    opt.rtps = {95};  // the three modes side by side; other RTPs only rescale the pays
+    const auto runs = run_tallied(spins, opt);
+    const auto exact = exact_rtp_table({}, opt.rtps);
+    ASSERT_EQ(runs.size(), exact.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const ExactComboResult& e = exact[i];
+        const SpinTally& t = runs[i].tally;
+        SCOPED_TRACE(::testing::Message() << e.mode << " " << e.target_rtp);
+        const double z_sd = (t.sd() - e.spin_sd) / t.sd_std_error();
+        const double se_mean = e.spin_sd / std::sqrt(static_cast<double>(spins));
+        const double z_mean = (t.mean() - e.simulation.total_rtp / 100.0) / se_mean;
+        const double z_trigger = (t.trigger_rate() - e.trigger_rate) / t.trigger_rate_std_error();
+        EXPECT_LT(std::abs(z_sd), 4.0) << "sample SD " << t.sd() << " +- " << t.sd_std_error() << ", exact " << e.spin_sd;
+        EXPECT_LT(std::abs(z_mean), 4.0) << "mean " << t.mean() << " exact " << e.simulation.total_rtp / 100.0;
+        EXPECT_LT(std::abs(z_trigger), 4.0) << "trigger rate " << t.trigger_rate() << " exact " << e.trigger_rate;
+        std::cout << "[ figures  ] " << e.mode << " " << e.target_rtp << "%: SD exact " << fixed(e.spin_sd, 4)
+                  << ", sample " << fixed(t.sd(), 4) << " +- " << fixed(t.sd_std_error(), 4) << " (z " << fixed(z_sd, 2)
+                  << "), mean z " << fixed(z_mean, 2) << ", trigger z " << fixed(z_trigger, 2) << "\n";
+    }
+}
+
+}  // namespace
+}  // namespace slot

@@ -1,0 +1,39 @@
+// Number texts of slot-sim's extra reports, made with std::to_chars (no locale).
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace slot {
+
+// Fixed-point with `decimals` decimals: "2.8071"; "inf", "-inf" or "nan" for those values.
+inline std::string fixed_text(double value, int decimals, std::string_view suffix = "") {
+    char buf[400];  // room for the largest double in fixed notation
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    std::string s(buf, r.ptr);
+    s.append(suffix);
+    return s;
+}
+
+// The shortest text that reads back as the same double: "0.125", "1e-07", for CSV.
+inline std::string exact_text(double value) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, r.ptr);
+}
+
+// fixed_text with a comma between groups of three digits of the whole part: "12,345.68".
+inline std::string grouped_fixed_text(double value, int decimals) {
+    std::string s = fixed_text(value, decimals);
+    if (!std::isfinite(value)) return s;
+    const std::size_t start = s.front() == '-' ? 1 : 0;
+    std::size_t end = s.find('.');
+    if (end == std::string::npos) end = s.size();
+    for (std::size_t i = end; i > start + 3; i -= 3) s.insert(i - 3, 1, ',');
+    return s;
+}
+
+}  // namespace slot
