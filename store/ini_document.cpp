@@ -1,6 +1,7 @@
 #include "store/ini_document.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace slot::ini {
 namespace {
@@ -61,6 +62,13 @@ Section& Document::get_or_add(std::string_view name) {
 ParseResult parse(std::string_view text) {
     ParseResult result;
     Document& doc = result.doc;
+    // A byte-order mark that an editor put in front of "[GENERAL]" is not part of the first line.
+    if (text.starts_with(UTF8_BOM)) text.remove_prefix(UTF8_BOM.size());
+
+    // Where each section and each key already is: a file of many sections or keys reads in time
+    // that grows with its length, not with its square. Section names are views into the text.
+    std::unordered_map<std::string_view, std::size_t> section_at;
+    std::vector<std::unordered_map<std::string, std::size_t>> key_at;
     std::size_t current = 0;
     bool in_section = false;
 
@@ -80,15 +88,14 @@ ParseResult parse(std::string_view text) {
 
         if (stripped.size() >= 2 && stripped.front() == '[' && stripped.back() == ']') {
             const std::string_view name = stripped.substr(1, stripped.size() - 2);
-            auto it = std::find_if(doc.sections.begin(), doc.sections.end(),
-                                   [&](const Section& s) { return s.name == name; });
-            if (it != doc.sections.end()) {
-                result.irregular = true;
-                current = static_cast<std::size_t>(it - doc.sections.begin());
-            } else {
+            const auto [it, added] = section_at.try_emplace(name, doc.sections.size());
+            if (added) {
                 doc.sections.push_back(Section{std::string(name), {}});
-                current = doc.sections.size() - 1;
+                key_at.emplace_back();
+            } else {
+                result.irregular = true;
             }
+            current = it->second;
             in_section = true;
             continue;
         }
@@ -98,11 +105,16 @@ ParseResult parse(std::string_view text) {
             result.irregular = true;
             continue;
         }
-        const std::string key = lower_ascii(trim(line.substr(0, delim)));
+        std::string key = lower_ascii(trim(line.substr(0, delim)));
         const std::string_view value = trim(line.substr(delim + 1));
-        Section& sec = doc.sections[current];
-        if (sec.find(key) != nullptr) result.irregular = true;
-        sec.set(key, value);
+        auto& keys = doc.sections[current].keys;
+        const auto [it, added] = key_at[current].try_emplace(std::move(key), keys.size());
+        if (added) {
+            keys.emplace_back(it->first, std::string(value));
+        } else {
+            result.irregular = true;
+            keys[it->second].second.assign(value);
+        }
     }
     return result;
 }
@@ -130,7 +142,7 @@ std::string serialize(const Document& doc) {
     return out;
 }
 
-std::optional<std::int64_t> parse_integer(std::string_view text) {
+std::optional<Integer> read_integer(std::string_view text) {
     std::string_view s = trim(text);
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
@@ -140,16 +152,28 @@ std::optional<std::int64_t> parse_integer(std::string_view text) {
     if (s.empty()) return std::nullopt;
     // Accumulate toward the negative side, which holds one more value than the positive one.
     std::int64_t acc = 0;
+    bool capped = false;
     constexpr std::int64_t MIN = INT64_MIN;
     for (char c : s) {
         if (c < '0' || c > '9') return std::nullopt;
+        if (capped) continue;  // the rest must still be digits
         const int digit = c - '0';
-        if (acc < MIN / 10 || acc * 10 < MIN + digit) return std::nullopt;
+        if (acc < MIN / 10 || acc * 10 < MIN + digit) {
+            capped = true;
+            acc = MIN;
+            continue;
+        }
         acc = acc * 10 - digit;
     }
-    if (negative) return acc;
-    if (acc == MIN) return std::nullopt;
-    return -acc;
+    if (negative) return Integer{acc, capped};
+    if (acc == MIN) return Integer{INT64_MAX, true};
+    return Integer{-acc, capped};
+}
+
+std::optional<std::int64_t> parse_integer(std::string_view text) {
+    const auto n = read_integer(text);
+    if (!n) return std::nullopt;
+    return n->value;
 }
 
 std::string combo_key(std::string_view mode, int rtp_pct) {
