@@ -64,22 +64,25 @@ enum class ReadStatus { Missing, Ok, Unreadable };
 ReadStatus read_stats_file(std::string& out, std::string& why) {
     struct stat st {};
     if (::lstat(INI_FILE, &st) != 0) {
-        if (errno == ENOENT) return ReadStatus::Missing;
-        why = FILE_NAME + " cannot be read: " + error_text(errno) + ".";
+        const int err = errno;
+        if (err == ENOENT) return ReadStatus::Missing;
+        why = FILE_NAME + " cannot be read: " + error_text(err) + ".";
         return ReadStatus::Unreadable;
     }
     const bool link = S_ISLNK(st.st_mode);
     // O_NONBLOCK so that a FIFO of that name cannot hang the start-up.
     const int fd = ::open(INI_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (link && errno == ENOENT) why = FILE_NAME + " is a link to a file that does not exist.";
-        else if (errno == EISDIR) why = FILE_NAME + " is a folder, not a file.";
-        else why = FILE_NAME + " cannot be read: " + error_text(errno) + ".";
+        const int err = errno;
+        if (link && err == ENOENT) why = FILE_NAME + " is a link to a file that does not exist.";
+        else if (err == EISDIR) why = FILE_NAME + " is a folder, not a file.";
+        else why = FILE_NAME + " cannot be read: " + error_text(err) + ".";
         return ReadStatus::Unreadable;
     }
     ReadStatus status = ReadStatus::Ok;
     if (::fstat(fd, &st) != 0) {
-        why = FILE_NAME + " cannot be read: " + error_text(errno) + ".";
+        const int err = errno;
+        why = FILE_NAME + " cannot be read: " + error_text(err) + ".";
         status = ReadStatus::Unreadable;
     } else if (S_ISDIR(st.st_mode)) {
         why = FILE_NAME + " is a folder, not a file.";
@@ -98,8 +101,9 @@ ReadStatus read_stats_file(std::string& out, std::string& why) {
             const ssize_t n = ::read(fd, buf, sizeof buf);
             if (n == 0) break;
             if (n < 0) {
-                if (errno == EINTR) continue;
-                why = FILE_NAME + " cannot be read: " + error_text(errno) + ".";
+                const int err = errno;
+                if (err == EINTR) continue;
+                why = FILE_NAME + " cannot be read: " + error_text(err) + ".";
                 status = ReadStatus::Unreadable;
                 break;
             }
