@@ -1,7 +1,6 @@
 #include "engine/sim_report.h"
 
-#include <cstdio>
-
+#include "engine/number_text.h"
 #include "engine/pricing.h"
 
 namespace slot {
@@ -25,31 +24,16 @@ void append_padded(std::string& line, std::string_view text, std::size_t width, 
 
 }  // namespace
 
-std::string group_thousands(std::int64_t value) {
-    // Through the unsigned magnitude, so the most negative value has digits too.
-    const bool negative = value < 0;
-    std::uint64_t mag = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    std::string digits = std::to_string(mag);
-    std::string out;
-    out.reserve(digits.size() + digits.size() / 3 + 1);
-    if (negative) out.push_back('-');
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-        out.push_back(digits[i]);
-    }
-    return out;
-}
+std::string group_thousands(std::int64_t value) { return grouped_text(value); }
 
 std::string sim_progress_text(int index, int total, std::string_view mode, int rtp_pct) {
-    return "Simulating " + std::string(mode) + " @ " + std::to_string(rtp_pct) + "% (" + std::to_string(index) +
-           "/" + std::to_string(total) + ")...";
+    return "Simulating " + std::string(mode) + " @ " + integer_text(rtp_pct) + "% (" + integer_text(index) + "/" +
+           integer_text(total) + ")...";
 }
 
 SimRowTexts sim_row_texts(const ComboResult& r) {
-    char rtp[64];
-    std::snprintf(rtp, sizeof rtp, "%.2f%%", r.act_rtp);
-    return {std::string(r.mode), std::to_string(r.target_rtp) + "%", group_thousands(r.coin_in),
-            group_thousands(round_half_even(r.coin_out)), rtp};
+    return {std::string(r.mode), integer_text(r.target_rtp) + "%", grouped_text(r.coin_in),
+            grouped_text(round_half_even(r.coin_out)), fixed_text(r.act_rtp, 2) + "%"};
 }
 
 std::string sim_copy_line(const std::array<std::string_view, 5>& fields) {

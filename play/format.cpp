@@ -1,22 +1,19 @@
 #include "play/format.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "engine/number_text.h"
 #include "engine/pricing.h"
-#include "engine/sim_report.h"
 
 namespace slot {
 
-std::string with_commas(std::int64_t value) { return group_thousands(value); }
+std::string with_commas(std::int64_t value) { return grouped_text(value); }
 
 std::string fixed2(double value) {
     if (!std::isfinite(value)) value = 0.0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", value);
-    return buf;
+    return fixed_text(value, 2);
 }
 
-std::string rounded_text(double value) { return std::to_string(round_half_even(value)); }
+std::string rounded_text(double value) { return integer_text(round_half_even(value)); }
 
 }  // namespace slot

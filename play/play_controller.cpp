@@ -1,7 +1,10 @@
 #include "play/play_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/money.h"
+#include "engine/number_text.h"
 #include "engine/pricing.h"
 #include "engine/settings.h"
 #include "engine/symbols.h"
@@ -35,6 +38,18 @@ int current_rtp() {
 }
 
 }  // namespace
+
+std::string not_saved_text(const std::string& reason) {
+    return "Your progress is not being saved.\n\n" + reason +
+           "\n\nThe game plays on; what happens from now on is lost when it closes.";
+}
+
+std::string capped_numbers_text() {
+    return std::string("Some numbers in ") + INI_FILE +
+           " are beyond what the game can hold and are read as the nearest it can hold "
+           "(9,223,372,036,854,775,807 at most). The file as it was is kept as " +
+           INI_FILE + ".bak before the game first changes it.";
+}
 
 std::string sound_button_text(int sound_setting) {
     return sound_setting == 0 ? std::string("VOL: OFF") : "VOL: " + std::to_string(sound_setting);
@@ -123,6 +138,7 @@ void PlayController::init_play_state() {
     last_wild_mults = all_ones();
     reel_pools = get_calibrated_reel_pools(VOLATILITY_INDEX);
     bonus_overlay.reset();
+    tell_store_status();
 }
 
 void PlayController::draw_first_grid() {
@@ -136,7 +152,7 @@ std::int64_t PlayController::calculate_bonus_cost() const {
 
 DashboardView PlayController::dashboard_view() const {
     DashboardView v;
-    v.credits_text = rounded_text(display_credits);
+    v.credits_text = shown_credits_text();
     v.bet_text = std::to_string(bet_amount) + " CR";
     v.win_text = rounded_text(display_win);
     v.bonus_text = std::to_string(accumulated_bonus_bank);
@@ -197,6 +213,15 @@ DashboardView PlayController::dashboard_view() const {
     return v;
 }
 
+std::string PlayController::shown_credits_text() const {
+    // A double holds every whole number up to 2^53 and the rounding rule works on it as it is.
+    // Beyond that it skips whole numbers, so the shown value comes from the integers instead:
+    // the stored balance, or during a roll-up the roll-up's own exact count.
+    if (std::fabs(display_credits) < static_cast<double>(EXACT_DOUBLE_LIMIT)) return rounded_text(display_credits);
+    if (is_rolling_up && rollup_shown_credits_) return integer_text(*rollup_shown_credits_);
+    return integer_text(credits);
+}
+
 void PlayController::update_stats() { show_dashboard(dashboard_view()); }
 
 std::string PlayController::subtitle_text() const {
@@ -224,18 +249,35 @@ void PlayController::interrupt_rollup() {
 
 // ---- Stats writes ---------------------------------------------------------------------------------
 
+void PlayController::tell_store_status() {
+    const StoreStatus& status = store_status();
+    // The box waits for the step in progress to finish: a modal box in the middle of a spin's
+    // writes would run the event loop with the spin half set up.
+    if (!status.saving && !told_not_saving_) {
+        told_not_saving_ = true;
+        schedule_timer(0, [this, text = not_saved_text(status.reason)] { dialogs().show_info(NOT_SAVED_TITLE, text); });
+    }
+    if (status.numbers_capped && !told_capped_) {
+        told_capped_ = true;
+        schedule_timer(0, [this] { dialogs().show_info(CAPPED_TITLE, capped_numbers_text()); });
+    }
+}
+
 void PlayController::write_lock_counter() {
     set_saved_spins_without_bonus(spins_without_bonus);
+    tell_store_status();
     on_stats_written({StatsWrite::Kind::lock_counter, spins_without_bonus, {}, 0, 0});
 }
 
 void PlayController::write_balance() {
     set_banked_balance(credits);
+    tell_store_status();
     on_stats_written({StatsWrite::Kind::balance, credits, {}, 0, 0});
 }
 
 void PlayController::write_bonus_bank() {
     set_saved_bonus_bank(accumulated_bonus_bank);
+    tell_store_status();
     on_stats_written({StatsWrite::Kind::bonus_bank, accumulated_bonus_bank, {}, 0, 0});
 }
 
@@ -243,6 +285,7 @@ void PlayController::write_audit(std::int64_t delta_in, std::int64_t delta_out) 
     const std::string_view mode = current_mode();
     const int rtp = current_rtp();
     add_stats_for_combo(mode, rtp, delta_in, delta_out);
+    tell_store_status();
     on_stats_written({StatsWrite::Kind::audit, 0, get_combo_key(mode, rtp), delta_in, delta_out});
 }
 
@@ -268,6 +311,11 @@ struct PlayController::RollUp {
     int steps = 1;
     double increment = 0.0;
     double current = 0.0;  // grows by repeated addition, never recomputed from the tick count
+    // Beyond 2^53 a double cannot count single credits: the increments then add up on their own
+    // and the shown balance is the start plus their rounded sum.
+    bool exact = true;
+    double progressed = 0.0;
+    double span = 0.0;  // end - start
     bool ended = false;
 };
 
@@ -287,8 +335,11 @@ void PlayController::animate_countup(std::int64_t start_val, std::int64_t end_va
     r->win_amount = win_amount;
     r->on_complete = std::move(on_complete);
     r->steps = std::max(1, duration_ms / ROLLUP_TICK_MS);
-    r->increment = static_cast<double>(end_val - start_val) / r->steps;
+    r->span = static_cast<double>(saturating_sub(end_val, start_val));
+    r->increment = r->span / r->steps;
     r->current = static_cast<double>(start_val);
+    const auto exact = [](std::int64_t v) { return v > -EXACT_DOUBLE_LIMIT && v < EXACT_DOUBLE_LIMIT; };
+    r->exact = exact(start_val) && exact(end_val);
     skip_rollup_callback = [this, r] { interrupt(r); };
     step_tick(r);
 }
@@ -296,19 +347,29 @@ void PlayController::animate_countup(std::int64_t start_val, std::int64_t end_va
 void PlayController::step_tick(const std::shared_ptr<RollUp>& r) {
     if (r->ended) return;
     r->current += r->increment;
+    r->progressed += r->increment;
     const double end = static_cast<double>(r->end_val);
-    if ((r->increment > 0 && r->current >= end) || (r->increment <= 0 && r->current <= end)) {
+    const bool reached = r->exact ? (r->increment > 0 && r->current >= end) || (r->increment <= 0 && r->current <= end)
+                                  : (r->increment > 0 && r->progressed >= r->span) ||
+                                        (r->increment <= 0 && r->progressed <= r->span);
+    if (reached) {
         r->ended = true;
         finalize_rollup(r->end_val, r->win_amount, r->on_complete);
         return;
     }
     display_credits = r->current;
     double fraction = 1.0;
-    if (r->end_val != r->start_val)
-        fraction = std::clamp((r->current - static_cast<double>(r->start_val)) /
-                                  static_cast<double>(r->end_val - r->start_val),
-                              0.0, 1.0);
+    if (r->end_val != r->start_val) {
+        fraction = r->exact ? (r->current - static_cast<double>(r->start_val)) /
+                                  static_cast<double>(r->end_val - r->start_val)
+                            : r->progressed / r->span;
+        fraction = std::clamp(fraction, 0.0, 1.0);
+    }
     display_win = static_cast<double>(r->win_amount) * fraction;
+    if (!r->exact) {
+        const std::int64_t shown = saturating_add(r->start_val, round_half_even(r->progressed));
+        rollup_shown_credits_ = r->increment > 0 ? std::min(shown, r->end_val) : std::max(shown, r->end_val);
+    }
     update_stats();
     countup_job = schedule_timer(ROLLUP_TICK_MS, [this, r] { step_tick(r); });
 }
@@ -327,6 +388,7 @@ void PlayController::finalize_rollup(std::int64_t final_val, std::int64_t target
     display_credits = static_cast<double>(final_val);
     display_win = static_cast<double>(target_win);
     is_rolling_up = false;
+    rollup_shown_credits_.reset();
     // The action may be the one running this very call: keep what it needs before dropping it.
     const std::function<void()> complete = on_complete;
     skip_rollup_callback = nullptr;
@@ -380,7 +442,7 @@ void PlayController::start_spin() {
         }
         credits -= bet_amount;
         display_credits = static_cast<double>(credits);
-        spins_without_bonus += 1;
+        spins_without_bonus = saturating_add(spins_without_bonus, 1);
         write_lock_counter();
         write_balance();
         write_audit(bet_amount, 0);
@@ -481,7 +543,7 @@ void PlayController::finish_spin(const SpinOutcome& o) {
     };
 
     if (free_spins_left > 0) {
-        accumulated_bonus_bank += o.win;
+        accumulated_bonus_bank = saturating_add(accumulated_bonus_bank, o.win);
         write_bonus_bank();
         display_win = static_cast<double>(o.win);
         update_stats();
@@ -507,7 +569,7 @@ void PlayController::finish_spin(const SpinOutcome& o) {
                                  " CREDITS! (CLICK ANYWHERE OR 'SPIN' TO CLAIM)"
                            : "WIN: " + std::to_string(o.win) + " CREDITS!");
         const std::int64_t start = credits;
-        const std::int64_t end = credits + o.win;
+        const std::int64_t end = saturating_add(credits, o.win);
         credits = end;
         animate_countup(start, end, duration, o.win, post);
         return;
@@ -698,7 +760,7 @@ void PlayController::on_collect() {
     update_stats();
     const int duration = rollup_duration_ms(total_payout, bet_amount);
     const std::int64_t start = credits;
-    const std::int64_t end = credits + total_payout;
+    const std::int64_t end = saturating_add(credits, total_payout);
     credits = end;
     set_status("ROLLING OVER " + std::to_string(total_payout) + " BONUS CREDITS! (CLICK TO SKIP)");
     animate_countup(start, end, duration, total_payout, [this] { continue_game(); });
@@ -708,7 +770,7 @@ void PlayController::close_machine() {
     cancel_all_timers();
     if (panel_shown(BonusPanel::Kind::summary)) {
         // Its audit out is written already: the bank goes into the balance, as the collect would.
-        credits += bonus_overlay->total_payout;
+        credits = saturating_add(credits, bonus_overlay->total_payout);
         display_credits = static_cast<double>(credits);
         accumulated_bonus_bank = 0;
         write_bonus_bank();
@@ -805,6 +867,7 @@ void PlayController::reset_current_combo_stats() {
     // cleared in the middle of a spin would keep only half of that spin.
     if (!yes || is_spinning || is_rolling_up) return;
     reset_stats_for_combo(mode, target_rtp);
+    tell_store_status();
     on_stats_written({StatsWrite::Kind::reset_combo, 0, get_combo_key(mode, target_rtp), 0, 0});
     refresh_subtitle_line();
     set_status("STATS FOR " + mode + " @ " + std::to_string(target_rtp) + "% RTP RESET TO ZERO.");
@@ -816,6 +879,7 @@ void PlayController::reset_all_stats() {
                                           "Are you sure you want to RESET ALL tracking across all Modes and RTPs to 0?");
     if (!yes || is_spinning || is_rolling_up) return;
     reset_all_combos();
+    tell_store_status();
     on_stats_written({StatsWrite::Kind::reset_all, 0, {}, 0, 0});
     refresh_subtitle_line();
     set_status("ALL AUDIT TRACKING ACROSS ALL MODES AND RTPS RESET TO ZERO.");

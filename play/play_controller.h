@@ -96,6 +96,13 @@ struct StatsWrite {
     friend bool operator==(const StatsWrite&, const StatsWrite&) = default;
 };
 
+// Message boxes about the stats file, each shown at most once per run.
+inline constexpr const char* NOT_SAVED_TITLE = "Progress Not Saved";
+inline constexpr const char* CAPPED_TITLE = "Stats File";
+// "Your progress is not being saved." with the store's reason.
+std::string not_saved_text(const std::string& reason);
+std::string capped_numbers_text();
+
 // Texts of the top row for a setting's value.
 std::string sound_button_text(int sound_setting);       // "VOL: OFF", "VOL: 1" .. "VOL: 3"
 std::string bright_button_text(int brightness_setting); // "BRIGHT: LOW" / "MED" / "HIGH"
@@ -251,8 +258,17 @@ private:
     void write_balance();
     void write_bonus_bank();
     void write_audit(std::int64_t delta_in, std::int64_t delta_out);
+    // Tells the player, once per run and after the current step, when the stats file is not
+    // being saved or held numbers too large to read.
+    void tell_store_status();
+    // The CREDITS text: the rounded shown value, exact also beyond the reach of a double.
+    std::string shown_credits_text() const;
 
     Platform platform_;
+    // During a roll-up beyond 2^53 credits: the whole number the roll-up has reached.
+    std::optional<std::int64_t> rollup_shown_credits_;
+    bool told_not_saving_ = false;
+    bool told_capped_ = false;
     std::vector<TimerId> live_timers_;
 };
 

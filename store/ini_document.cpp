@@ -1,6 +1,9 @@
 #include "store/ini_document.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
 
 namespace slot::ini {
 namespace {
@@ -21,6 +24,50 @@ std::string lower_ascii(std::string_view s) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
+
+// Positions of names in a list, found by hash. Open addressing over a power-of-two table that
+// holds only each name's hash and position, so a lookup touches one slot and at most one name;
+// a node-based map chases a pointer per step and made large files slow.
+class NameIndex {
+public:
+    // The position of `name` among the names added so far; when it is new, `next` is recorded
+    // for it and returned. `name_at(pos)` gives the name at a recorded position.
+    template <class NameAt>
+    std::size_t find_or_add(std::string_view name, std::size_t next, NameAt&& name_at) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        const std::uint64_t h = std::hash<std::string_view>{}(name);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.pos == EMPTY) {
+                s = Slot{h, next};
+                ++count_;
+                return next;
+            }
+            if (s.hash == h && name_at(s.pos) == name) return s.pos;
+        }
+    }
+
+private:
+    static constexpr std::size_t EMPTY = static_cast<std::size_t>(-1);
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t pos = EMPTY;
+    };
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.pos == EMPTY) continue;
+            std::size_t i = s.hash & mask;
+            while (slots_[i].pos != EMPTY) i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -61,48 +108,69 @@ Section& Document::get_or_add(std::string_view name) {
 ParseResult parse(std::string_view text) {
     ParseResult result;
     Document& doc = result.doc;
+    // A byte-order mark that an editor put in front of "[GENERAL]" is not part of the first line.
+    if (text.starts_with(UTF8_BOM)) text.remove_prefix(UTF8_BOM.size());
+
+    // Where each section and each key already is: a file of many sections or keys reads in time
+    // that grows with its length, not with its square. Keys of a small section are found by a walk, which costs less than a map per section; a
+    // section that grows past a few keys gets a map of its own.
+    constexpr std::size_t WALK_KEYS = 16;
+    NameIndex section_at;
+    std::unordered_map<std::size_t, NameIndex> key_at;
     std::size_t current = 0;
     bool in_section = false;
 
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", pos);
-        const std::string_view line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        if (end == std::string_view::npos) {
-            pos = text.size();
-        } else {
-            pos = end + 1;
-            if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
-        }
+        // A plain loop: find_first_of would search its set once for every byte.
+        std::size_t end = pos;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
 
         const std::string_view stripped = trim(line);
         if (stripped.empty() || stripped.front() == '#' || stripped.front() == ';') continue;
 
         if (stripped.size() >= 2 && stripped.front() == '[' && stripped.back() == ']') {
             const std::string_view name = stripped.substr(1, stripped.size() - 2);
-            auto it = std::find_if(doc.sections.begin(), doc.sections.end(),
-                                   [&](const Section& s) { return s.name == name; });
-            if (it != doc.sections.end()) {
-                result.irregular = true;
-                current = static_cast<std::size_t>(it - doc.sections.begin());
-            } else {
-                doc.sections.push_back(Section{std::string(name), {}});
-                current = doc.sections.size() - 1;
-            }
+            const std::size_t next = doc.sections.size();
+            current = section_at.find_or_add(name, next, [&](std::size_t i) -> std::string_view {
+                return doc.sections[i].name;
+            });
+            if (current == next) doc.sections.push_back(Section{std::string(name), {}});
+            else result.irregular = true;
             in_section = true;
             continue;
         }
 
-        const std::size_t delim = line.find_first_of("=:");
+        std::size_t delim = 0;
+        while (delim < line.size() && line[delim] != '=' && line[delim] != ':') ++delim;
+        if (delim == line.size()) delim = std::string_view::npos;
         if (!in_section || delim == std::string_view::npos) {
             result.irregular = true;
             continue;
         }
-        const std::string key = lower_ascii(trim(line.substr(0, delim)));
+        std::string key = lower_ascii(trim(line.substr(0, delim)));
         const std::string_view value = trim(line.substr(delim + 1));
-        Section& sec = doc.sections[current];
-        if (sec.find(key) != nullptr) result.irregular = true;
-        sec.set(key, value);
+        auto& keys = doc.sections[current].keys;
+        std::size_t at = keys.size();
+        if (keys.size() < WALK_KEYS) {
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                if (keys[i].first == key) at = i;
+        } else {
+            const auto key_of = [&](std::size_t i) -> std::string_view { return keys[i].first; };
+            auto [it, fresh] = key_at.try_emplace(current);
+            if (fresh)
+                for (std::size_t i = 0; i < keys.size(); ++i) it->second.find_or_add(keys[i].first, i, key_of);
+            at = it->second.find_or_add(key, keys.size(), key_of);
+        }
+        if (at == keys.size()) {
+            keys.emplace_back(std::move(key), std::string(value));
+        } else {
+            result.irregular = true;
+            keys[at].second.assign(value);
+        }
     }
     return result;
 }
@@ -130,7 +198,7 @@ std::string serialize(const Document& doc) {
     return out;
 }
 
-std::optional<std::int64_t> parse_integer(std::string_view text) {
+std::optional<Integer> read_integer(std::string_view text) {
     std::string_view s = trim(text);
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
@@ -140,16 +208,28 @@ std::optional<std::int64_t> parse_integer(std::string_view text) {
     if (s.empty()) return std::nullopt;
     // Accumulate toward the negative side, which holds one more value than the positive one.
     std::int64_t acc = 0;
+    bool capped = false;
     constexpr std::int64_t MIN = INT64_MIN;
     for (char c : s) {
         if (c < '0' || c > '9') return std::nullopt;
+        if (capped) continue;  // the rest must still be digits
         const int digit = c - '0';
-        if (acc < MIN / 10 || acc * 10 < MIN + digit) return std::nullopt;
+        if (acc < MIN / 10 || acc * 10 < MIN + digit) {
+            capped = true;
+            acc = MIN;
+            continue;
+        }
         acc = acc * 10 - digit;
     }
-    if (negative) return acc;
-    if (acc == MIN) return std::nullopt;
-    return -acc;
+    if (negative) return Integer{acc, capped};
+    if (acc == MIN) return Integer{INT64_MAX, true};
+    return Integer{-acc, capped};
+}
+
+std::optional<std::int64_t> parse_integer(std::string_view text) {
+    const auto n = read_integer(text);
+    if (!n) return std::nullopt;
+    return n->value;
 }
 
 std::string combo_key(std::string_view mode, int rtp_pct) {

@@ -44,14 +44,23 @@ struct ParseResult {
     bool irregular = false;
 };
 
-// Lines end at LF, CR LF or a lone CR. Lenient: stray lines are skipped, a repeated section is
+inline constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
+
+// Lines end at LF, CR LF or a lone CR; a leading UTF-8 byte-order mark is skipped. Lenient: stray lines are skipped, a repeated section is
 // merged into its first place, a repeated key keeps its first place and takes the last value.
 ParseResult parse(std::string_view text);
 
 // "[name]", "key = value" lines, one empty line after each section, LF endings.
 std::string serialize(const Document& doc);
 
-// Optional sign and one or more decimal digits after trimming blanks, within 64-bit range.
+// An integer of the file: optional sign and one or more decimal digits after trimming blanks.
+// Any length is an integer; one beyond the 64-bit range reads as the range's end, marked capped.
+struct Integer {
+    std::int64_t value = 0;
+    bool capped = false;
+};
+std::optional<Integer> read_integer(std::string_view text);
+// The same, without the mark.
 std::optional<std::int64_t> parse_integer(std::string_view text);
 
 std::string combo_key(std::string_view mode, int rtp_pct);

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "engine/money.h"
+#include "engine/number_text.h"
 #include "store/ini_document.h"
 
 namespace slot {
@@ -30,6 +32,7 @@ struct StoreState {
     bool backup_pending = false;
     std::string original;
     std::uint64_t saves_done = 0;
+    StoreStatus status;
 };
 
 StoreState& state() {
@@ -37,39 +40,125 @@ StoreState& state() {
     return s;
 }
 
+const std::string FILE_NAME(INI_FILE);
+
+// The player reads these; strerror would answer in the desktop's language and wording.
+std::string error_text(int err) {
+    switch (err) {
+        case EACCES:
+        case EPERM: return "permission denied";
+        case ENOSPC:
+        case EDQUOT: return "the disk is full";
+        case EFBIG: return "the file would be larger than the system allows";
+        case EROFS: return "the disk is read-only";
+        case EIO: return "the disk reported an error";
+        case ENOENT: return "the file or its folder does not exist";
+        case EISDIR: return "a folder is in the way";
+        default: return "system error " + integer_text(err);
+    }
+}
+
 enum class ReadStatus { Missing, Ok, Unreadable };
 
-ReadStatus read_stats_file(std::string& out) {
+// Reads the stats file; when it cannot be read, `why` says so for the player.
+ReadStatus read_stats_file(std::string& out, std::string& why) {
     struct stat st {};
-    if (::lstat(INI_FILE, &st) != 0) return errno == ENOENT ? ReadStatus::Missing : ReadStatus::Unreadable;
+    if (::lstat(INI_FILE, &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT) return ReadStatus::Missing;
+        why = FILE_NAME + " cannot be read: " + error_text(err) + ".";
+        return ReadStatus::Unreadable;
+    }
+    const bool link = S_ISLNK(st.st_mode);
     // O_NONBLOCK so that a FIFO of that name cannot hang the start-up.
     const int fd = ::open(INI_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return ReadStatus::Unreadable;
+    if (fd < 0) {
+        const int err = errno;
+        if (link && err == ENOENT) why = FILE_NAME + " is a link to a file that does not exist.";
+        else if (err == EISDIR) why = FILE_NAME + " is a folder, not a file.";
+        else why = FILE_NAME + " cannot be read: " + error_text(err) + ".";
+        return ReadStatus::Unreadable;
+    }
     ReadStatus status = ReadStatus::Ok;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MAX_FILE_BYTES) {
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        why = FILE_NAME + " cannot be read: " + error_text(err) + ".";
+        status = ReadStatus::Unreadable;
+    } else if (S_ISDIR(st.st_mode)) {
+        why = FILE_NAME + " is a folder, not a file.";
+        status = ReadStatus::Unreadable;
+    } else if (!S_ISREG(st.st_mode)) {
+        why = FILE_NAME + " is not a regular file.";
+        status = ReadStatus::Unreadable;
+    } else if (st.st_size > MAX_FILE_BYTES) {
+        why = FILE_NAME + " is larger than 16 MB, too large to be a stats file.";
         status = ReadStatus::Unreadable;
     } else {
         out.clear();
-        char buf[8192];
+        out.reserve(static_cast<std::size_t>(st.st_size));
+        char buf[65536];
         for (;;) {
             const ssize_t n = ::read(fd, buf, sizeof buf);
             if (n == 0) break;
             if (n < 0) {
-                if (errno == EINTR) continue;
+                const int err = errno;
+                if (err == EINTR) continue;
+                why = FILE_NAME + " cannot be read: " + error_text(err) + ".";
                 status = ReadStatus::Unreadable;
                 break;
             }
             out.append(buf, static_cast<std::size_t>(n));
             if (out.size() > static_cast<std::size_t>(MAX_FILE_BYTES)) {
+                why = FILE_NAME + " is larger than 16 MB, too large to be a stats file.";
                 status = ReadStatus::Unreadable;
                 break;
             }
         }
         // A NUL byte means this is not a text file.
-        if (status == ReadStatus::Ok && out.find('\0') != std::string::npos) status = ReadStatus::Unreadable;
+        if (status == ReadStatus::Ok && out.find('\0') != std::string::npos) {
+            why = FILE_NAME + " is not a text file.";
+            status = ReadStatus::Unreadable;
+        }
     }
     ::close(fd);
     return status;
+}
+
+bool is_symlink(const char* path) {
+    struct stat st {};
+    return ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A section that the game itself writes: GENERAL or one of the 36 combos.
+bool has_known_section(const ini::Document& doc) {
+    for (const ini::Section& s : doc.sections) {
+        if (s.name == "GENERAL") return true;
+        for (std::string_view mode : ini::COMBO_MODES) {
+            if (!s.name.starts_with(mode)) continue;
+            for (int rtp = ini::COMBO_RTP_FIRST; rtp <= ini::COMBO_RTP_LAST; ++rtp)
+                if (s.name == ini::combo_key(mode, rtp)) return true;
+        }
+    }
+    return false;
+}
+
+// Values of the keys that the game reads, whose numbers went past the 64-bit range.
+bool has_capped_number(const ini::Document& doc) {
+    const auto capped = [](const ini::Section* s, std::string_view key) {
+        const std::string* text = s ? s->find(key) : nullptr;
+        if (text == nullptr) return false;
+        const auto n = ini::read_integer(*text);
+        return n && n->capped;
+    };
+    const ini::Section* general = doc.find("GENERAL");
+    if (capped(general, "banked_amount") || capped(general, "bonus_bank") || capped(general, "bonus_spins_count"))
+        return true;
+    for (std::string_view mode : ini::COMBO_MODES)
+        for (int rtp = ini::COMBO_RTP_FIRST; rtp <= ini::COMBO_RTP_LAST; ++rtp) {
+            const ini::Section* s = doc.find(ini::combo_key(mode, rtp));
+            if (capped(s, "money_in") || capped(s, "money_out")) return true;
+        }
+    return false;
 }
 
 // Where the stats file really lives: through a symbolic link the link stays and its target is
@@ -85,7 +174,20 @@ std::string resolve_target() {
 }
 
 std::string temp_path_for(const std::string& path) {
-    return path + "." + std::to_string(::getpid()) + ".tmp";
+    return path + "." + integer_text(::getpid()) + ".tmp";
+}
+
+bool write_all_at(int fd, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return true;
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -100,31 +202,97 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// Whole content of an open file from its start; nullopt when reading fails.
+std::optional<std::string> read_all_at(int fd, std::size_t expected) {
+    std::string out(expected + 1, '\0');  // one more, so that a longer file shows
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return out;
+}
+
+// The careful in-place write, for a writable file in a folder that takes no new file: there is
+// no way to replace the file whole, so reserve the room first, overwrite, cut to length, flush
+// and read back. If anything fails part-way, the old bytes are put back as far as possible.
+// Returns 0 or the error.
+int write_file_in_place(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = 0;
+    struct stat st {};
+    std::optional<std::string> old;
+    if (::fstat(fd, &st) != 0) err = errno;
+    else if (!S_ISREG(st.st_mode)) err = EISDIR;
+    if (err == 0) {
+        old = read_all_at(fd, static_cast<std::size_t>(st.st_size));
+        if (!old) err = errno ? errno : EIO;
+    }
+    if (err == 0 && static_cast<off_t>(bytes.size()) > st.st_size) {
+        // A full disk fails here, before a single old byte is gone. File systems that cannot
+        // reserve room say so, and then the write itself finds out.
+        const int r = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+        if (r != 0 && r != EOPNOTSUPP && r != EINVAL) err = r;
+    }
+    bool touched = false;
+    if (err == 0) {
+        touched = true;
+        if (!write_all_at(fd, bytes, 0) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 ||
+            ::fsync(fd) != 0)
+            err = errno ? errno : EIO;
+    }
+    if (err == 0) {
+        const auto back = read_all_at(fd, bytes.size());
+        if (!back || *back != bytes) err = EIO;
+    }
+    if (err != 0 && touched && old) {
+        (void)write_all_at(fd, *old, 0);
+        (void)::ftruncate(fd, static_cast<off_t>(old->size()));
+        (void)::fsync(fd);
+    }
+    if (::close(fd) != 0 && err == 0) err = errno;
+    return err;
+}
+
 // Temporary file beside the target, flushed, renamed over it: at every instant the target holds
-// either its old complete content or the new one.
-bool write_file_atomically(const std::string& path, std::string_view bytes) {
+// either its old complete content or the new one. Returns 0 or the error.
+int write_file_atomically(const std::string& path, std::string_view bytes) {
     struct stat old {};
     const bool exists = ::stat(path.c_str(), &old) == 0;
     if (exists) {
         // A file the player made read-only stays as it is; a rename would bypass that.
-        if (!S_ISREG(old.st_mode) || ::access(path.c_str(), W_OK) != 0) return false;
+        if (!S_ISREG(old.st_mode)) return EISDIR;
+        if (::access(path.c_str(), W_OK) != 0) return errno;
     }
     const std::string tmp = temp_path_for(path);
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool ok = true;
-    if (exists) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    ok = ok && write_all(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
+    if (fd < 0) {
+        const int err = errno;
+        // The folder takes no new file, the file itself may be written: the only way to keep
+        // the player's progress.
+        if (exists && (err == EACCES || err == EPERM)) return write_file_in_place(path, bytes);
+        return err;
+    }
+    int err = 0;
+    if (exists && ::fchmod(fd, old.st_mode & 07777) != 0) err = errno;
+    if (err == 0 && (!write_all(fd, bytes) || ::fsync(fd) != 0)) err = errno ? errno : EIO;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) {
         ::unlink(tmp.c_str());
-        return false;
+        return err;
     }
     // No flush of the directory: the data is on disk before the rename, so after a power cut the
     // name holds the old or the new document either way, and the next save's flush carries the
     // rename along. A second flush per save would double its cost on the user-interface thread.
-    return true;
+    return 0;
 }
 
 // Temporary files left by a game that was killed in the middle of a save. Only those whose
@@ -172,7 +340,7 @@ std::int64_t read_general(std::string_view key, std::int64_t fallback) {
 void write_general(std::string_view key, std::optional<std::int64_t> value) {
     ini::Section& general = section_for_write("GENERAL");
     // NaN has no integer: the stored text stays, the save still happens.
-    if (value) general.set(key, std::to_string(*value));
+    if (value) general.set(key, integer_text(*value));
     save_ini();
 }
 
@@ -191,12 +359,6 @@ double round_half_even(double x) {
     return r;
 }
 
-std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX : INT64_MIN;
-    return sum;
-}
-
 template <typename F>
 void for_each_combo(F&& f) {
     for (std::string_view mode : ini::COMBO_MODES)
@@ -205,8 +367,16 @@ void for_each_combo(F&& f) {
 
 void write_combo(std::string_view mode, int rtp_pct, std::int64_t in, std::int64_t out) {
     ini::Section& s = section_for_write(ini::combo_key(mode, rtp_pct));
-    s.set("money_in", std::to_string(in));
-    s.set("money_out", std::to_string(out));
+    s.set("money_in", integer_text(in));
+    s.set("money_out", integer_text(out));
+}
+
+// The file cannot be ours to write: play on in memory and say why.
+void blocked(std::string reason) {
+    StoreState& st = state();
+    st.writes_blocked = true;
+    st.status.saving = false;
+    st.status.reason = std::move(reason);
 }
 
 }  // namespace
@@ -218,21 +388,31 @@ void load_or_init_ini() {
     remove_stale_temp_files();
 
     std::string text;
-    switch (read_stats_file(text)) {
+    std::string why;
+    switch (read_stats_file(text, why)) {
         case ReadStatus::Missing:
             st.doc = ini::default_document();
             save_ini();
             return;
         case ReadStatus::Unreadable:
             st.doc = ini::default_document();
-            st.writes_blocked = true;
+            blocked(std::move(why));
             return;
         case ReadStatus::Ok:
             break;
     }
     ini::ParseResult parsed = ini::parse(text);
+    // People link their stats file elsewhere, and the link is followed; but a link that leads to
+    // some other text (a typo in the link, a file moved) must not have that text replaced.
+    if (is_symlink(INI_FILE) && !has_known_section(parsed.doc) &&
+        text.find_first_not_of(" \t\r\n\v\f") != std::string::npos) {
+        st.doc = ini::default_document();
+        blocked(FILE_NAME + " is a link to a file that is not a stats file.");
+        return;
+    }
     st.doc = std::move(parsed.doc);
-    if (parsed.irregular) {
+    st.status.numbers_capped = has_capped_number(st.doc);
+    if (parsed.irregular || st.status.numbers_capped) {
         st.backup_pending = true;
         st.original = std::move(text);
     }
@@ -244,16 +424,37 @@ void save_ini() {
     StoreState& st = state();
     if (st.writes_blocked) return;
     const std::string target = resolve_target();
-    if (target.empty()) return;
+    if (target.empty()) {
+        st.status.saving = false;
+        st.status.reason = FILE_NAME + " is a link to a file that does not exist.";
+        return;
+    }
     const std::string bytes = ini::serialize(st.doc);
     if (st.backup_pending && bytes != st.original) {
         // No backup, no save: the player's original must not go missing.
-        if (!write_file_atomically(target + ".bak", st.original)) return;
+        if (const int err = write_file_atomically(target + ".bak", st.original); err != 0) {
+            st.status.saving = false;
+            st.status.reason = FILE_NAME + ".bak, the copy of the file as it was, cannot be written: " +
+                               error_text(err) + ".";
+            return;
+        }
         st.backup_pending = false;
         st.original.clear();
         st.original.shrink_to_fit();
     }
-    if (write_file_atomically(target, bytes)) ++st.saves_done;
+    if (const int err = write_file_atomically(target, bytes); err != 0) {
+        st.status.saving = false;
+        st.status.reason = FILE_NAME + " cannot be written: " + error_text(err) + ".";
+        return;
+    }
+    ++st.saves_done;
+    st.status.saving = true;
+    st.status.reason.clear();
+}
+
+const StoreStatus& store_status() {
+    ensure_loaded();
+    return state().status;
 }
 
 std::uint64_t store_detail::completed_save_count() { return state().saves_done; }

@@ -21,12 +21,28 @@ struct ComboStats {
 };
 
 // Start-up: load, create or repair the stats file. Never fails; an unreadable file leaves the
-// game on the defaults and is never overwritten.
+// game on the defaults and is never overwritten. So is a file that a symbolic link leads to when
+// it holds text but no section of the game. A file beyond 16 MB is not read at all.
 void load_or_init_ini();
 
-// Writes the whole document: temporary file, flushed to disk, renamed over the stats file.
-// A failed write keeps the old file and is simply tried again at the next change.
+// Writes the whole document: temporary file, flushed to disk, renamed over the stats file. When
+// the folder takes no new file but the stats file itself is writable, the file is overwritten in
+// place, flushed and read back. A failed write keeps the old file and is tried again at the next
+// change.
 void save_ini();
+
+// What the window needs to tell the player about the stats file. The store shows nothing itself.
+struct StoreStatus {
+    // False while changes live in memory only: the file could not be read at start-up, or the
+    // last save failed.
+    bool saving = true;
+    // Why not, as one sentence for the player (empty while saving).
+    std::string reason;
+    // Numbers in the file beyond the 64-bit range were read as the range's end. The file as it
+    // was is kept as ".bak" before the first save changes it.
+    bool numbers_capped = false;
+};
+const StoreStatus& store_status();
 
 std::string get_combo_key(std::string_view mode, int rtp_pct);
 

@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   librsvg2-bin
   libsqlite3-dev
+  locales
 )
 
 missing=()

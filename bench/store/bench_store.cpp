@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "store/ini_document.h"
@@ -71,6 +72,40 @@ void BM_ParseDefaultFile(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(slot::ini::parse(text));
 }
 BENCHMARK(BM_ParseDefaultFile);
+
+// A complete stats file grown to `bytes` by sections the game does not use (shape 0: many small
+// sections, as a player's notes would be) or by one section of many keys (shape 1). The reader
+// once looked every section and key up by a walk over all before it, so these took seconds.
+std::string big_stats_file(std::size_t bytes, int shape) {
+    std::string text = slot::ini::serialize(slot::ini::default_document());
+    if (shape == 1) text += "[NOTES]\n";
+    for (int i = 0; text.size() < bytes; ++i) {
+        const std::string n = std::to_string(i);
+        if (shape == 0) text += "[NOTE_" + n + "]\ntable = " + n + "\nscore = 11:" + n + "\n\n";
+        else text += "note_" + n + " = table " + n + "\n";
+    }
+    return text;
+}
+
+// Start-up with a large file: read from disk, parse, check for repair (none needed: no save).
+void BM_LoadLargeFile(benchmark::State& state) {
+    ScratchDir dir;
+    const std::string text = big_stats_file(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
+    std::ofstream(slot::INI_FILE, std::ios::binary) << text;
+    for (auto _ : state) slot::load_or_init_ini();
+    // Each load starts the save count afresh: a complete file is never written at start-up.
+    if (slot::store_detail::completed_save_count() != 0 || !slot::store_status().saving)
+        state.SkipWithError("the large file did not load as a complete stats file");
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_LoadLargeFile)
+    ->ArgNames({"bytes", "shape"})
+    ->Args({1 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Args({10 << 20, 0})
+    ->Args({10 << 20, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

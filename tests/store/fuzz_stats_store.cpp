@@ -118,8 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ini::ParseResult reread = ini::parse(written);
     check(!reread.irregular);
     check(ini::serialize(reread.doc) == written);
-    if (parsed.irregular) check(read_file(bak.c_str()) == file);
-    else check(!fs::exists(bak));
+    // A file that broke the grammar or held numbers too large to read is kept whole before the
+    // first save that changes it.
+    const bool keep_original = parsed.irregular || store_status().numbers_capped;
+    if (keep_original && written != file) check(read_file(bak.c_str()) == file);
+    if (!keep_original) check(!fs::exists(bak));
     load_or_init_ini();
     check(read_file(INI_FILE) == written);  // a complete file is left alone
     check(get_stats_for_combo(mode, rtp) == after);

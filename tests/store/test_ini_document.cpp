@@ -14,9 +14,10 @@ namespace {
 struct IntCase {
     std::string text;
     std::optional<std::int64_t> value;
+    bool capped = false;
 };
 
-TEST(ParseInteger, AcceptsOnlySignAndDigitsWithin64Bits) {
+TEST(ParseInteger, AcceptsSignAndDigitsOfAnyLengthCappedAt64Bits) {
     const IntCase cases[] = {
         {"0", 0},
         {"5000", 5000},
@@ -28,9 +29,12 @@ TEST(ParseInteger, AcceptsOnlySignAndDigitsWithin64Bits) {
         {"9223372036854775807", INT64_MAX},
         {"-9223372036854775808", INT64_MIN},
         {"00000000000000000000000000009223372036854775807", INT64_MAX},
-        {"9223372036854775808", std::nullopt},   // one past the top
-        {"-9223372036854775809", std::nullopt},  // one past the bottom
-        {"99999999999999999999999", std::nullopt},
+        {"9223372036854775808", INT64_MAX, true},   // one past the top
+        {"-9223372036854775809", INT64_MIN, true},  // one past the bottom
+        {"99999999999999999999999", INT64_MAX, true},
+        {"-99999999999999999999999", INT64_MIN, true},
+        {"  +18446744073709551616 ", INT64_MAX, true},
+        {"99999999999999999999999x", std::nullopt},  // still digits only
         {"", std::nullopt},
         {"   ", std::nullopt},
         {"+", std::nullopt},
@@ -46,7 +50,14 @@ TEST(ParseInteger, AcceptsOnlySignAndDigitsWithin64Bits) {
         {"5a", std::nullopt},
         {"\xd9\xa3", std::nullopt},  // Arabic-Indic digit three is not a decimal digit here
     };
-    for (const auto& c : cases) EXPECT_EQ(parse_integer(c.text), c.value) << '"' << c.text << '"';
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse_integer(c.text), c.value) << '"' << c.text << '"';
+        const auto n = read_integer(c.text);
+        EXPECT_EQ(n.has_value(), c.value.has_value()) << '"' << c.text << '"';
+        if (n) {
+            EXPECT_EQ(n->capped, c.capped) << '"' << c.text << '"';
+        }
+    }
 }
 
 TEST(ComboKey, ModeUnderscoreRtpPercent) {
@@ -71,6 +82,16 @@ TEST(Parse, LineEndingsLfCrLfAndLoneCrAllSplitLines) {
         EXPECT_EQ(*r.doc.sections[0].find("x"), "1");
         EXPECT_EQ(*r.doc.sections[1].find("y"), "2");
     }
+}
+
+TEST(Parse, LeadingByteOrderMarkIsSkippedOnlyAtTheStart) {
+    const auto r = parse("\xEF\xBB\xBF[GENERAL]\r\nbanked_amount = 750\r\n");
+    EXPECT_FALSE(r.irregular);
+    ASSERT_EQ(r.doc.sections.size(), 1u);
+    EXPECT_EQ(r.doc.sections[0].name, "GENERAL");
+    EXPECT_EQ(serialize(r.doc), "[GENERAL]\nbanked_amount = 750\n\n");
+    // Anywhere else it is just bytes: here, text before the first section.
+    EXPECT_TRUE(parse("\n\xEF\xBB\xBF[GENERAL]\n").irregular);
 }
 
 TEST(Parse, KeysFoldedValuesTrimmedFirstDelimiterSplits) {

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -105,9 +106,9 @@ TEST_F(StatsStore, FilesInFilesOut) {
          std::nullopt, {5000, 0, 0}},
         {"empty balance reads 5000", "[GENERAL]\nbanked_amount =\nbonus_bank = 0\nbonus_spins_count = 0\n" +
                                          all_combos(), {}, std::nullopt, {5000, 0, 0}},
-        {"a balance beyond 64 bits is not an integer",
+        {"a balance beyond 64 bits reads capped; no save yet, so no backup yet",
          "[GENERAL]\nbanked_amount = 9223372036854775808\nbonus_bank = 9223372036854775807\nbonus_spins_count = 0\n" +
-             all_combos(), {}, std::nullopt, {5000, INT64_MAX, 0}},
+             all_combos(), {}, std::nullopt, {INT64_MAX, INT64_MAX, 0}},
         {"missing keys read as defaults until written; only the written key is added",
          "[GENERAL]\nbonus_spins_count = 4\n" + all_combos(), [] { set_saved_bonus_bank(8); },
          "[GENERAL]\nbonus_spins_count = 4\nbonus_bank = 8\n\n" + all_combos(), {5000, 8, 4}},
@@ -308,40 +309,201 @@ TEST_F(StatsStore, NoBackupNoSave) {
     EXPECT_EQ(stats_file(), "[GENERAL]\nbanked_amount = 70\nbonus_spins_count = 0\nbonus_bank = 5\n\n" + all_combos());
 }
 
-// ---- a file that cannot be read: defaults, and the file is never overwritten ----
+// ---- hostile files: what the player is told, what is on disk afterwards, whether a .bak exists ----
 
-TEST_F(StatsStore, UnreadableFilesAreNeverOverwritten) {
+const std::string BAK = std::string(INI_FILE) + ".bak";
+const std::string PLAYED = "banked_amount = 4975\n";  // what the play below leaves in a saved file
+
+std::string with_bom_and_crlf(std::string text) {
+    std::string out = "\xEF\xBB\xBF";
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+TEST_F(StatsStore, HostileFiles) {
+    enum class Disk { untouched, saved };
     struct Case {
         const char* what;
         std::function<void()> make;
+        // Told to the player: why nothing is saved (empty: the game saves).
+        std::string reason;
+        std::int64_t balance_read;  // what the CREDITS box starts from
+        Disk disk;                  // the stats file (through a link: its target) after playing
+        bool bak;                   // a .bak of the original beside it afterwards
+        const char* real = INI_FILE;  // where the bytes live
     };
+    const std::string name = INI_FILE;
     const Case cases[] = {
-        {"a directory of that name", [] { fs::create_directory(INI_FILE); }},
+        {"a folder of that name", [] { fs::create_directory(INI_FILE); },
+         name + " is a folder, not a file.", 5000, Disk::untouched, false},
         {"not text (NUL bytes)",
-         [] { write_bytes(INI_FILE, std::string("[GENERAL]\nbanked_amount = 1\0\x01\x02", 30) + all_combos()); }},
-        {"a FIFO (must not hang)", [] { ASSERT_EQ(::mkfifo(INI_FILE, 0600), 0); }},
-        {"a symbolic link to nowhere", [] { fs::create_symlink("nowhere/stats.ini", INI_FILE); }},
-        {"larger than any stats file", [] { write_bytes(INI_FILE, GENERAL_DEFAULT + std::string(17 << 20, '#')); }},
+         [] { write_bytes(INI_FILE, std::string("[GENERAL]\nbanked_amount = 1\0\x01\x02", 30) + all_combos()); },
+         name + " is not a text file.", 5000, Disk::untouched, false},
+        {"a FIFO (must not hang)", [] { ASSERT_EQ(::mkfifo(INI_FILE, 0600), 0); },
+         name + " is not a regular file.", 5000, Disk::untouched, false},
+        {"a symbolic link to nowhere", [] { fs::create_symlink("nowhere/stats.ini", INI_FILE); },
+         name + " is a link to a file that does not exist.", 5000, Disk::untouched, false},
+        {"larger than any stats file, not even parsed",
+         [] { write_bytes(INI_FILE, "[GENERAL]\nbanked_amount = 7\n" + std::string(17 << 20, '#')); },
+         name + " is larger than 16 MB, too large to be a stats file.", 5000, Disk::untouched, false},
+        {"a link to text with no section of the game",
+         [] {
+             write_bytes("shopping.txt", "[SHOPPING]\nmilk = 2\n");
+             fs::create_symlink("shopping.txt", INI_FILE);
+         },
+         name + " is a link to a file that is not a stats file.", 5000, Disk::untouched, false, "shopping.txt"},
+        {"a link to prose without any section",
+         [] {
+             write_bytes("letter.txt", "Dear player,\nsee you at the table.\n");
+             fs::create_symlink("letter.txt", INI_FILE);
+         },
+         name + " is a link to a file that is not a stats file.", 5000, Disk::untouched, false, "letter.txt"},
+        {"a link to an empty file: nothing to lose, the stats go there",
+         [] {
+             write_bytes("empty.ini", "");
+             fs::create_symlink("empty.ini", INI_FILE);
+         },
+         "", 5000, Disk::saved, false, "empty.ini"},
+        {"a link to a stats file is followed",
+         [] {
+             write_bytes("real.ini", "[GENERAL]\nbanked_amount = 640\n" + all_combos());
+             fs::create_symlink("real.ini", INI_FILE);
+         },
+         "", 640, Disk::saved, false, "real.ini"},
+        {"a byte-order mark and CR LF before [GENERAL]",
+         [] { write_bytes(INI_FILE, with_bom_and_crlf("[GENERAL]\nbanked_amount = 750\nbonus_bank = 0\n"
+                                                      "bonus_spins_count = 0\n" + all_combos())); },
+         "", 750, Disk::saved, false},
+        {"a balance beyond 64 bits: read capped, the original kept",
+         [] { write_bytes(INI_FILE, "[GENERAL]\nbanked_amount = 99999999999999999999\nbonus_bank = 0\n"
+                                    "bonus_spins_count = 0\n" + all_combos()); },
+         "", INT64_MAX, Disk::saved, true},
+        {"text before the first section: read leniently, the original kept",
+         [] { write_bytes(INI_FILE, "hello\n" + GENERAL_DEFAULT + all_combos()); },
+         "", 5000, Disk::saved, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         c.make();
         const auto kind = fs::symlink_status(INI_FILE).type();
-        const auto bytes = fs::is_regular_file(fs::symlink_status(INI_FILE)) ? read_bytes(INI_FILE) : std::nullopt;
+        const auto before = fs::is_regular_file(c.real) ? read_bytes(c.real) : std::nullopt;
+        const auto entries = dir_entries();
         load_or_init_ini();
-        EXPECT_EQ(get_banked_balance(), 5000);
+        EXPECT_EQ(get_banked_balance(), c.balance_read);
+        const auto saves = store_detail::completed_save_count();
         set_banked_balance(4975);
         add_stats_for_combo("CLASSIC", 95, 25, 0);
-        // The game plays on in memory.
+        // The game plays on in memory either way.
         EXPECT_EQ(get_banked_balance(), 4975);
         EXPECT_EQ(get_stats_for_combo("CLASSIC", 95).money_in, 25);
-        EXPECT_EQ(store_detail::completed_save_count(), 0u);
-        EXPECT_EQ(fs::symlink_status(INI_FILE).type(), kind);
-        if (bytes) {
-            EXPECT_EQ(read_bytes(INI_FILE), bytes);
+
+        EXPECT_EQ(store_status().saving, c.reason.empty());
+        EXPECT_EQ(store_status().reason, c.reason);
+        EXPECT_EQ(store_status().numbers_capped, c.balance_read == INT64_MAX);
+        EXPECT_EQ(fs::symlink_status(INI_FILE).type(), kind) << "a link stays a link";
+        if (c.disk == Disk::untouched) {
+            EXPECT_EQ(store_detail::completed_save_count(), 0u);
+            if (before) {
+                EXPECT_EQ(read_bytes(c.real), before);
+            }
+        } else {
+            EXPECT_EQ(store_detail::completed_save_count(), saves + 2);
+            const auto now = read_bytes(c.real).value_or("");
+            EXPECT_TRUE(now.starts_with("[GENERAL]\n" + PLAYED)) << now.substr(0, 80);
         }
-        EXPECT_EQ(dir_entries(), std::vector<std::string>{INI_FILE});
-        fs::remove_all(INI_FILE);
+        EXPECT_EQ(fs::exists(BAK), c.bak);
+        if (c.bak) {
+            EXPECT_EQ(read_bytes(BAK), before);
+        }
+        std::vector<std::string> expected_entries = entries;
+        if (c.bak) expected_entries.push_back(BAK);
+        std::sort(expected_entries.begin(), expected_entries.end());
+        EXPECT_EQ(dir_entries(), expected_entries) << "no temporary file left";
+        for (const auto& e : dir_entries()) fs::remove_all(e);
+    }
+}
+
+// Runs `body` in a child process for which file permissions hold: as root (as in CI) it hands the
+// working directory to the nobody user and becomes that user first. The child's checks come back
+// as its exit status: 0 when all held, else the number of the first that failed.
+constexpr uid_t NOBODY = 65534;
+constexpr int CANNOT_DROP = 100;
+
+int run_without_privileges(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (::geteuid() == 0) {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(".", ec)) (void)::lchown(e.path().c_str(), NOBODY, NOBODY);
+            if (::chown(".", NOBODY, NOBODY) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 ||
+                ::setuid(NOBODY) != 0)
+                ::_exit(CANNOT_DROP);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(StatsStore, PermissionsOfTheFileAndItsFolder) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> content;  // the file at start-up (nullopt: none)
+        mode_t file_mode;
+        mode_t dir_mode;
+        std::int64_t balance;                // what the game then writes
+        std::string reason;                  // told to the player; empty: saved
+        std::optional<std::string> after;    // the file afterwards (nullopt: as it was)
+        rlim_t file_size_limit = RLIM_INFINITY;
+    };
+    const std::string name = INI_FILE;
+    const std::string general_rest = "bonus_bank = 0\nbonus_spins_count = 0\n\n" + all_combos();
+    const Case cases[] = {
+        {"folder read-only, file writable: overwritten in place, longer", NEW_FILE, 0644, 0555, 123456789, "",
+         "[GENERAL]\nbanked_amount = 123456789\n" + general_rest},
+        {"folder read-only, file writable: overwritten in place, shorter", NEW_FILE, 0644, 0555, 5, "",
+         "[GENERAL]\nbanked_amount = 5\n" + general_rest},
+        {"folder read-only, the disk takes no more bytes: the old file stays whole", NEW_FILE, 0644, 0555, 123456789,
+         name + " cannot be written: the file would be larger than the system allows.", std::nullopt, 1593},
+        {"folder read-only, a file that needs a backup first: nothing is written",
+         "junk\n" + NEW_FILE, 0644, 0555, 7, name + ".bak, the copy of the file as it was, cannot be written: "
+         "permission denied.", std::nullopt},
+        {"folder read-only, no file at all", std::nullopt, 0644, 0555, 7,
+         name + " cannot be written: permission denied.", std::nullopt},
+        {"file read-only: the player's choice is respected", NEW_FILE, 0444, 0755, 7,
+         name + " cannot be written: permission denied.", std::nullopt},
+        {"file without read permission", NEW_FILE, 0000, 0755, 7,
+         name + " cannot be read: permission denied.", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.content) write_bytes(INI_FILE, *c.content);
+        const int result = run_without_privileges([&] {
+            if (c.content && ::chmod(INI_FILE, c.file_mode) != 0) return 10;
+            if (::chmod(".", c.dir_mode) != 0) return 11;
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit lim{c.file_size_limit, c.file_size_limit};
+            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 12;
+            load_or_init_ini();
+            set_banked_balance(c.balance);
+            if (get_banked_balance() != c.balance) return 1;
+            if (store_status().saving != c.reason.empty()) return 2;
+            if (store_status().reason != c.reason) return 3;
+            return 0;
+        });
+        if (result == CANNOT_DROP) GTEST_SKIP() << "cannot become an unprivileged user here";
+        EXPECT_EQ(result, 0);
+        fs::permissions(".", fs::perms::owner_all);
+        if (c.content) {
+            fs::permissions(INI_FILE, fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(stats_file(), c.after.value_or(*c.content));
+            EXPECT_EQ(dir_entries(), std::vector<std::string>{INI_FILE}) << "no temporary file, no backup";
+        } else {
+            EXPECT_EQ(dir_entries(), std::vector<std::string>{});
+        }
+        for (const auto& e : dir_entries()) fs::remove_all(e);
     }
 }
 
@@ -368,8 +530,12 @@ TEST_F(StatsStore, FailedSaveKeepsTheOldFileAndRetriesAtTheNextChange) {
     add_stats_for_combo("CLASSIC", 95, 25, 0);
     EXPECT_EQ(stats_file(), before);
     EXPECT_EQ(get_banked_balance(), 975);
+    EXPECT_FALSE(store_status().saving);
+    EXPECT_EQ(store_status().reason, std::string(INI_FILE) + " cannot be written: a folder is in the way.");
     fs::remove(blocker);
     set_saved_spins_without_bonus(1);
+    EXPECT_TRUE(store_status().saving);
+    EXPECT_EQ(store_status().reason, "");
     load_or_init_ini();
     EXPECT_EQ(get_banked_balance(), 975);
     EXPECT_EQ(get_stats_for_combo("CLASSIC", 95).money_in, 25);
@@ -389,7 +555,10 @@ TEST_F(StatsStore, FullDiskKeepsTheOldFile) {
         const rlimit lim{100, 100};
         ::setrlimit(RLIMIT_FSIZE, &lim);
         set_banked_balance(975);
-        const bool ok = get_banked_balance() == 975 && store_detail::completed_save_count() == saves;
+        const bool ok = get_banked_balance() == 975 && store_detail::completed_save_count() == saves &&
+                        !store_status().saving &&
+                        store_status().reason ==
+                            std::string(INI_FILE) + " cannot be written: the file would be larger than the system allows.";
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -398,21 +567,6 @@ TEST_F(StatsStore, FullDiskKeepsTheOldFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(stats_file(), before);
     EXPECT_EQ(dir_entries(), std::vector<std::string>{INI_FILE});  // the partial temporary file is gone
-}
-
-TEST_F(StatsStore, ReadOnlyFileOrDirectoryIsRespected) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
-    load_or_init_ini();
-    fs::permissions(INI_FILE, fs::perms::owner_read);
-    set_banked_balance(1);
-    EXPECT_EQ(stats_file(), NEW_FILE);
-    fs::permissions(INI_FILE, fs::perms::owner_read | fs::perms::owner_write);
-    fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
-    set_banked_balance(2);
-    fs::permissions(".", fs::perms::owner_all);
-    EXPECT_EQ(stats_file(), NEW_FILE);
-    set_banked_balance(3);
-    EXPECT_NE(stats_file(), NEW_FILE);
 }
 
 TEST_F(StatsStore, SaveKeepsTheFileModeAndFollowsASymlink) {

@@ -1,8 +1,8 @@
 #include "tools/slot_sim/exact_table.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "engine/number_text.h"
 #include "engine/pricing.h"
 #include "engine/sim_report.h"
 #include "engine/simulation.h"
@@ -14,9 +14,7 @@ namespace slot {
 namespace {
 
 std::string fixed(double value, int decimals, std::string_view suffix = "") {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return std::string(buf) + std::string(suffix);
+    return fixed_text(value, decimals) + std::string(suffix);
 }
 
 std::string one_in(double rate) {
