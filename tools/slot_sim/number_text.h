@@ -1,4 +1,4 @@
-// Number texts of slot-sim's extra reports, made with std::to_chars (no locale).
+// Number texts of slot-sim's extra reports, made with std::to_chars (no locale), on top of the game's own.
 #pragma once
 
 #include <charconv>
@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "engine/number_text.h"
+
 namespace slot {
 
-// Fixed-point with `decimals` decimals: "2.8071"; "inf", "-inf" or "nan" for those values.
-inline std::string fixed_text(double value, int decimals, std::string_view suffix = "") {
-    char buf[400];  // room for the largest double in fixed notation
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    std::string s(buf, r.ptr);
+// fixed_text of the engine followed by a unit: "2.8071%".
+inline std::string fixed_text(double value, int decimals, std::string_view suffix) {
+    std::string s = fixed_text(value, decimals);
     s.append(suffix);
     return s;
 }
