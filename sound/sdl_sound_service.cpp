@@ -75,6 +75,11 @@ public:
         subsystem_up_ = false;
     }
 
+    void set_output_tap(OutputTap tap) override {
+        std::lock_guard lk(m_);
+        tap_ = std::move(tap);
+    }
+
     int sounding() override {
         std::lock_guard lk(m_);
         return static_cast<int>(mixer_.active_voices());
@@ -95,6 +100,7 @@ private:
         {
             std::lock_guard lk(self->m_);
             finished = self->mixer_.render(reinterpret_cast<std::int16_t*>(stream), frames);
+            if (self->tap_) self->tap_({reinterpret_cast<const std::int16_t*>(stream), frames});
         }
         if (finished) self->cv_.notify_all();
     }
@@ -102,6 +108,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     Mixer mixer_;
+    OutputTap tap_;
     bool closed_ = false;
     bool subsystem_up_ = false;
     SDL_AudioDeviceID dev_ = 0;

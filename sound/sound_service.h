@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -27,6 +28,11 @@ public:
 
     // How many sounds (images and tones) are playing at this moment; for diagnostics and tests.
     virtual int sounding() { return 0; }
+
+    // Sees every block of output as it is handed to the device, on the audio thread; for probes and
+    // benchmarks (latency, capture). An empty function removes it.
+    using OutputTap = std::function<void(std::span<const std::int16_t>)>;
+    virtual void set_output_tap(OutputTap) {}
 };
 
 // The process-wide service the cues use; nullptr (the start value) means there is no service and
