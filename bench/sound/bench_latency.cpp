@@ -35,10 +35,11 @@ public:
     }
     ~Timed() override { real_->set_output_tap({}); }
     bool play_wav(std::span<const std::uint8_t> wav) override { return real_->play_wav(wav); }
-    bool play_tone(int hz, int ms) override {
+    double timeline_ms() override { return real_->timeline_ms(); }
+    TonePlay play_tone_at(int hz, int ms, double at_ms, std::function<bool()> skip, double early_ms) override {
         std::int64_t zero = 0;
         first_call_ns.compare_exchange_strong(zero, now_ns());
-        return real_->play_tone(hz, ms);
+        return real_->play_tone_at(hz, ms, at_ms, std::move(skip), early_ms);
     }
     void close() override { real_->close(); }
     int sounding() override { return real_->sounding(); }

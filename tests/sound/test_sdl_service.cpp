@@ -146,17 +146,33 @@ TEST(SdlSoundService, DiskDriverWritesToneBellAndCutAsMixed) {
     EXPECT_TRUE(std::equal(single.begin(), single.end(), out.begin() + bell_start));
     const std::size_t after_bell = bell_start + single.size();
 
-    // The roll, then at the cut the strike whole, with nothing of the roll mixed into it.
+    // The roll, then at the cut the strike, with the roll fading out under its first samples.
     const auto roll_pcm = pcm(WAV_BELL_200);
     const std::size_t roll_start = next_nonzero(out, after_bell) - 1;
     std::size_t cut = roll_start;
     while (cut < out.size() && cut - roll_start < roll_pcm.size() && out[cut] == roll_pcm[cut - roll_start]) ++cut;
-    // The strike's leading zero sample may match the roll by chance; it begins at or just before.
-    const std::size_t strike_start = out[cut] == single[1] ? cut - 1 : cut;
-    ASSERT_GT(strike_start - roll_start, 44100u / 10) << "roll too short before the cut";
-    ASSERT_LT(strike_start - roll_start, roll_pcm.size()) << "the roll was not cut";
-    ASSERT_LE(strike_start + single.size(), out.size());
-    EXPECT_TRUE(std::equal(single.begin(), single.end(), out.begin() + strike_start));
+    ASSERT_GT(cut - roll_start, 44100u / 10) << "roll too short before the cut";
+    ASSERT_LT(cut - roll_start, roll_pcm.size()) << "the roll was not cut";
+    ASSERT_LE(cut + single.size(), out.size());
+    // The strike begins at the first sample that differs, or one before when its leading zero
+    // happened to leave the roll's sample as it was. Once the fade is over only the strike sounds:
+    // itself, or turned down for a moment by the limiter where the two overlapped loudly.
+    auto strike_fits = [&](std::size_t at) {
+        for (std::size_t k = WAV_FADE_SAMPLES; k < single.size(); ++k) {
+            const int o = out[at + k], s = single[k];
+            if (o != s && !(std::abs(o) < std::abs(s) && (o >= 0) == (s >= 0))) return false;
+        }
+        return true;
+    };
+    const std::size_t strike_start = strike_fits(cut) ? cut : cut - 1;
+    ASSERT_TRUE(strike_fits(strike_start));
+    const std::size_t tail = single.size() - 4410;  // the limiter has let go long before the last 0.1 s
+    EXPECT_TRUE(std::equal(single.begin() + tail, single.end(), out.begin() + strike_start + tail));
+    // During the fade the roll's part shrinks to nothing.
+    for (std::size_t k = 0; k < WAV_FADE_SAMPLES; ++k) {
+        const std::size_t at = strike_start + k;
+        EXPECT_LE(std::abs(out[at] - single[k]), std::abs(roll_pcm[at - roll_start]) + 1) << k;
+    }
     EXPECT_EQ(next_nonzero(out, strike_start + single.size()), out.size());
 }
 
