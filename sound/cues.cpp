@@ -35,10 +35,6 @@ CueState& state() {
 
 class SteadyClock final : public SoundClock {
 public:
-    double now_ms() override {
-        using namespace std::chrono;
-        return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-    }
     // Cut short by shutdown_sound(), so no player lingers in a pause.
     void sleep_ms(int ms) override {
         auto& s = state();
@@ -78,11 +74,13 @@ struct Run {
     // The run's first sound goes at the service's now.
     void begin() { next_ms = timeline_now(); }
 
-    // Waits until `at` on the timeline (the clock's sleep, cut short by a shutdown).
-    void wait_until(double at) const {
-        const double left = at - timeline_now();
-        if (left > 0 && !shutting_down()) clock->sleep_ms(static_cast<int>(std::ceil(left)));
+    // The clock's sleep, cut short by a shutdown.
+    void sleep(double ms) const {
+        if (ms > 0 && !shutting_down()) clock->sleep_ms(static_cast<int>(std::ceil(ms)));
     }
+    // Waits until next_ms on the timeline, but no longer than at_most_ms (a service that has
+    // failed may have a timeline that no longer moves).
+    void wait_for_next(double at_most_ms) const { sleep(std::min(at_most_ms, next_ms - timeline_now())); }
 
     // Sounds a tone at next_ms, unless `stopped` says so when it is due, and moves next_ms past it
     // and the pause that follows.
@@ -98,8 +96,8 @@ struct Run {
             // a failing call is ignored; the run goes on with its pause
         }
         next_ms = start + ms + pause_ms;
-        // A failed call may have come back at once: the tone's time still passes.
-        if (!ok) wait_until(next_ms);
+        // A failed call may have come back at once: the pause still passes.
+        if (!ok) sleep(pause_ms);
     }
 
     // A silent stretch: only the place of the next sound moves.
@@ -230,7 +228,7 @@ void play_bonus_20x_jingle() {
             if (t.hz > 0) r.tone(t.hz, t.ms, JINGLE_PAUSE_MS, stopped);
             else r.rest(t.ms + JINGLE_PAUSE_MS);
         }
-        r.wait_until(r.next_ms);  // the last pause
+        r.wait_for_next(JINGLE_PAUSE_MS);  // the last pause
     });
 }
 

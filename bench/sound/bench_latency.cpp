@@ -1,5 +1,6 @@
-// Press-to-sound latency on the real SDL service: from the call of start_spin_tune to the first
-// non-silent sample handed to the device, with the player thread's start shown apart.
+// Press-to-sound latency on the real SDL service, to the first non-silent sample handed to the
+// device: from the call of start_spin_tune (with the player thread's start shown apart), and from
+// the SPIN command of a whole machine with its stats file (showing what comes before the cue).
 // Run with SDL_AUDIODRIVER=dummy (no card needed) or a real driver.
 #include <benchmark/benchmark.h>
 
@@ -10,7 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
 #include "engine/settings.h"
+#include "play/play_controller.h"
+#include "play/testing/doubles.h"
+#include "store/stats_store.h"
 #include "sound/bell.h"
 #include "sound/cues.h"
 #include "sound/sound_service.h"
@@ -51,6 +60,12 @@ private:
     std::shared_ptr<slot::SoundService> real_;
 };
 
+// The last tone of a stopped tune may still be sounding when its player has ended.
+void wait_for_silence(slot::SoundService& service) {
+    for (int i = 0; i < 2000 && service.sounding() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(12));  // two blocks, so the tap has seen the end
+}
+
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
@@ -86,6 +101,7 @@ void BM_SpinTuneStartLatency(benchmark::State& state) {
         state.SetIterationTime(ms / 1000.0);
         slot::stop_spin_tune();
         slot::wait_for_sound_players(std::chrono::seconds(2));
+        wait_for_silence(*real);
     }
     slot::set_sound_service(nullptr);
     timed.reset();
@@ -97,5 +113,114 @@ void BM_SpinTuneStartLatency(benchmark::State& state) {
     state.counters["thread_max_ms"] = percentile(thread_start, 1.0);
 }
 BENCHMARK(BM_SpinTuneStartLatency)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// Forwards the spin tune to the game's cues and notes when it is called; the other cues are silent.
+class TimedCues final : public slot::SoundCues {
+public:
+    void bell_1() override {}
+    void bell_2() override {}
+    void bell_trigger() override {}
+    void start_spin_tune(bool is_bonus) override {
+        tune_call_ns = now_ns();
+        system_.start_spin_tune(is_bonus);
+    }
+    void stop_spin_tune() override { system_.stop_spin_tune(); }
+    void win_tally(int, double) override {}
+    void bonus_20x_jingle() override {}
+    void stop_audio() override { system_.stop_audio(); }
+    std::int64_t tune_call_ns = 0;
+
+private:
+    slot::SystemSoundCues system_;
+};
+
+// The machine without a window: what it shows goes nowhere.
+class Headless final : public slot::PlayController {
+public:
+    using PlayController::PlayController;
+    void show_dashboard(const slot::DashboardView&) override {}
+    void show_subtitle(const std::string&) override {}
+    void set_status(const std::string&) override {}
+    void render_cell(int, int, slot::Symbol, int, bool) override {}
+    void set_control_text(slot::Control, const std::string&) override {}
+    void set_control_enabled(slot::Control, bool) override {}
+    void apply_theme() override {}
+    void show_bonus_panel(const slot::BonusPanel&) override {}
+    void destroy_bonus_panel() override {}
+};
+
+// From the SPIN command to the first sample, through the whole machine: balance check, the stats
+// file's saves, the draw and evaluation, then the cue. Grids never win, so every spin is alike.
+void BM_SpinCommandToFirstSample(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / ("bench_sound_latency_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    slot::load_or_init_ini();
+    slot::init_bells();
+    auto real = slot::open_sdl_sound_service();
+    if (!real) {
+        fs::current_path(home);
+        state.SkipWithError("no audio device (set SDL_AUDIODRIVER=dummy)");
+        return;
+    }
+    std::atomic<std::int64_t> first_sound_ns{0};
+    real->set_output_tap([&](std::span<const std::int16_t> block) {
+        if (first_sound_ns.load() != 0) return;
+        if (std::any_of(block.begin(), block.end(), [](std::int16_t v) { return v != 0; }))
+            first_sound_ns.store(now_ns());
+    });
+    slot::set_sound_service(real);
+    slot::SOUND_SETTING = 2;
+
+    auto clock = std::make_shared<slot::VirtualClock>();
+    auto grids = std::make_shared<slot::testing::ScriptedGridSource>();
+    auto cues = std::make_shared<TimedCues>();
+    slot::Grid no_win{};
+    using S = slot::Symbol;
+    constexpr std::array<S, slot::COLS> cols{S::SCOREBOARD, S::BARRIER, S::RED_CARD, S::BALL_1STAR, S::BALL_2STAR};
+    for (auto& row : no_win) row = cols;
+    slot::Platform platform;
+    platform.scheduler = clock;
+    platform.grids = grids;
+    platform.sounds = cues;
+    Headless machine(platform);
+    machine.init_play_state();
+
+    std::vector<double> total, before_cue, after_cue;
+    std::mt19937 rng(11);
+    for (auto _ : state) {
+        if (machine.credits < machine.bet_amount) machine.top_up_credits();
+        grids->push_grid(no_win);
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 6000));
+        first_sound_ns = 0;
+        const std::int64_t t0 = now_ns();
+        machine.on_spin_button_clicked();
+        while (first_sound_ns.load() == 0 && now_ns() - t0 < 2'000'000'000)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        const double ms = static_cast<double>(first_sound_ns.load() - t0) / 1e6;
+        total.push_back(ms);
+        before_cue.push_back(static_cast<double>(cues->tune_call_ns - t0) / 1e6);
+        after_cue.push_back(static_cast<double>(first_sound_ns.load() - cues->tune_call_ns) / 1e6);
+        state.SetIterationTime(ms / 1000.0);
+        clock->advance(10000);  // the reels stop (and the tune with them); no win to count
+        slot::wait_for_sound_players(std::chrono::seconds(2));
+        wait_for_silence(*real);
+    }
+    slot::set_sound_service(nullptr);
+    real->set_output_tap({});
+    real->close();
+    fs::current_path(home);
+    fs::remove_all(dir);
+    state.counters["median_ms"] = percentile(total, 0.5);
+    state.counters["p99_ms"] = percentile(total, 0.99);
+    state.counters["max_ms"] = percentile(total, 1.0);
+    state.counters["to_cue_median_ms"] = percentile(before_cue, 0.5);
+    state.counters["to_cue_max_ms"] = percentile(before_cue, 1.0);
+    state.counters["cue_to_sound_median_ms"] = percentile(after_cue, 0.5);
+    state.counters["cue_to_sound_max_ms"] = percentile(after_cue, 1.0);
+}
+BENCHMARK(BM_SpinCommandToFirstSample)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

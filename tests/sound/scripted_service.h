@@ -16,10 +16,10 @@
 
 namespace slot::testing_sound {
 
-// Time moves only when a player sleeps or a tone "plays".
+// Time moves only when a player sleeps or a tone "plays"; it is the scripted service's timeline.
 class VirtualClock final : public SoundClock {
 public:
-    double now_ms() override {
+    double now_ms() {
         std::lock_guard lk(m_);
         return now_;
     }
