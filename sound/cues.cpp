@@ -51,6 +51,11 @@ std::shared_ptr<SoundClock> current_clock() {
     return s.clock;
 }
 
+// A player places its next tone this long (besides the pause) before the tone is due, so that a
+// thread woken late on a busy machine still places it in time. The service asks the stop signal
+// again when the tone is due, so this lead never lets a stopped run sound a further tone.
+constexpr int PLACE_AHEAD_MS = 20;
+
 bool shut_down_since(std::uint64_t token) { return state().shutdowns.load() != token; }
 
 // What one run needs, captured at the cue's call.
@@ -88,8 +93,8 @@ struct Run {
         bool ok = false;
         double start = next_ms;
         try {
-            // The pause that follows is time enough to place the next tone: the call may end early by it.
-            const auto played = service->play_tone_at(hz, ms, next_ms, std::move(stopped), pause_ms);
+            const auto played =
+                service->play_tone_at(hz, ms, next_ms, std::move(stopped), pause_ms + PLACE_AHEAD_MS);
             ok = played.ok;
             if (ok) start = played.start_ms;
         } catch (...) {
