@@ -165,13 +165,8 @@ void BM_SpinCommandToFirstSample(benchmark::State& state) {
         state.SkipWithError("no audio device (set SDL_AUDIODRIVER=dummy)");
         return;
     }
-    std::atomic<std::int64_t> first_sound_ns{0};
-    real->set_output_tap([&](std::span<const std::int16_t> block) {
-        if (first_sound_ns.load() != 0) return;
-        if (std::any_of(block.begin(), block.end(), [](std::int16_t v) { return v != 0; }))
-            first_sound_ns.store(now_ns());
-    });
-    slot::set_sound_service(real);
+    auto timed = std::make_shared<Timed>(real);
+    slot::set_sound_service(timed);
     slot::SOUND_SETTING = 2;
 
     auto clock = std::make_shared<slot::VirtualClock>();
@@ -188,28 +183,31 @@ void BM_SpinCommandToFirstSample(benchmark::State& state) {
     Headless machine(platform);
     machine.init_play_state();
 
-    std::vector<double> total, before_cue, after_cue;
+    std::vector<double> total, before_cue, cue_to_thread, thread_to_sound;
     std::mt19937 rng(11);
     for (auto _ : state) {
         if (machine.credits < machine.bet_amount) machine.top_up_credits();
         grids->push_grid(no_win);
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 6000));
-        first_sound_ns = 0;
+        timed->first_call_ns = 0;
+        timed->first_sound_ns = 0;
         const std::int64_t t0 = now_ns();
         machine.on_spin_button_clicked();
-        while (first_sound_ns.load() == 0 && now_ns() - t0 < 2'000'000'000)
+        while (timed->first_sound_ns.load() == 0 && now_ns() - t0 < 2'000'000'000)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
-        const double ms = static_cast<double>(first_sound_ns.load() - t0) / 1e6;
+        const std::int64_t sound = timed->first_sound_ns.load();
+        const double ms = static_cast<double>(sound - t0) / 1e6;
         total.push_back(ms);
         before_cue.push_back(static_cast<double>(cues->tune_call_ns - t0) / 1e6);
-        after_cue.push_back(static_cast<double>(first_sound_ns.load() - cues->tune_call_ns) / 1e6);
+        cue_to_thread.push_back(static_cast<double>(timed->first_call_ns.load() - cues->tune_call_ns) / 1e6);
+        thread_to_sound.push_back(static_cast<double>(sound - timed->first_call_ns.load()) / 1e6);
         state.SetIterationTime(ms / 1000.0);
         clock->advance(10000);  // the reels stop (and the tune with them); no win to count
         slot::wait_for_sound_players(std::chrono::seconds(2));
         wait_for_silence(*real);
     }
     slot::set_sound_service(nullptr);
-    real->set_output_tap({});
+    timed.reset();
     real->close();
     fs::current_path(home);
     fs::remove_all(dir);
@@ -218,8 +216,10 @@ void BM_SpinCommandToFirstSample(benchmark::State& state) {
     state.counters["max_ms"] = percentile(total, 1.0);
     state.counters["to_cue_median_ms"] = percentile(before_cue, 0.5);
     state.counters["to_cue_max_ms"] = percentile(before_cue, 1.0);
-    state.counters["cue_to_sound_median_ms"] = percentile(after_cue, 0.5);
-    state.counters["cue_to_sound_max_ms"] = percentile(after_cue, 1.0);
+    state.counters["cue_to_thread_median_ms"] = percentile(cue_to_thread, 0.5);
+    state.counters["cue_to_thread_max_ms"] = percentile(cue_to_thread, 1.0);
+    state.counters["thread_to_sound_median_ms"] = percentile(thread_to_sound, 0.5);
+    state.counters["thread_to_sound_max_ms"] = percentile(thread_to_sound, 1.0);
 }
 BENCHMARK(BM_SpinCommandToFirstSample)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 

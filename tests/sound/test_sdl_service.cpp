@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +73,42 @@ TEST(SdlSoundService, DummyDeviceBlocksForTheSoundAndRejectsBadImages) {
     EXPECT_FALSE(service->play_tone(1000, 5000));  // returns at once once closed
     EXPECT_FALSE(service->play_wav(synthesize_bell_wav(0.1)));
     service->close();  // twice is harmless
+}
+
+TEST(SdlSoundService, TonesArePlacedOnTheTimelineAndAskedAgainWhenDue) {
+    DriverEnv env("dummy");
+    auto service = open_sdl_sound_service();
+    ASSERT_NE(service, nullptr);
+    using Clock = std::chrono::steady_clock;
+    // A tone placed 150 ms ahead whose stop comes before it is due: dropped unheard, and the call
+    // returns when it was due rather than after its length.
+    std::atomic<bool> stop{false};
+    const double ahead = service->timeline_ms() + 150;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        stop = true;
+    });
+    const auto t0 = Clock::now();
+    const auto dropped = service->play_tone_at(1000, 2000, ahead, [&] { return stop.load(); });
+    const auto took = Clock::now() - t0;
+    stopper.join();
+    EXPECT_TRUE(dropped.ok);
+    EXPECT_NEAR(dropped.start_ms, ahead, 0.1);
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_EQ(service->sounding(), 0);
+
+    // A tone whose caller allows an early return: back before the end, the rest still sounding.
+    int asked = 0;
+    const auto at = service->timeline_ms();
+    const auto played = service->play_tone_at(1000, 2000, at, [&] { return ++asked, false; }, 1900);
+    EXPECT_TRUE(played.ok);
+    EXPECT_GE(played.start_ms, at);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(service->sounding(), 1);
+    const double left = played.start_ms + 2000 - service->timeline_ms();
+    EXPECT_GT(left, 0);
+    EXPECT_LE(left, 1900);
+    service->close();
 }
 
 TEST(SdlSoundService, CloseReleasesEveryWaitingCaller) {
