@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <condition_variable>
-#include <mutex>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 

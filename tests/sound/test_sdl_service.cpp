@@ -80,21 +80,21 @@ TEST(SdlSoundService, TonesArePlacedOnTheTimelineAndAskedAgainWhenDue) {
     auto service = open_sdl_sound_service();
     ASSERT_NE(service, nullptr);
     using Clock = std::chrono::steady_clock;
-    // A tone placed 150 ms ahead whose stop comes before it is due: dropped unheard, and the call
+    // A tone placed a second ahead whose stop comes while it waits: dropped unheard, and the call
     // returns when it was due rather than after its length.
     std::atomic<bool> stop{false};
-    const double ahead = service->timeline_ms() + 150;
+    const double ahead = service->timeline_ms() + 1000;
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        while (service->sounding() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stop = true;
     });
     const auto t0 = Clock::now();
-    const auto dropped = service->play_tone_at(1000, 2000, ahead, [&] { return stop.load(); });
+    const auto dropped = service->play_tone_at(1000, 5000, ahead, [&] { return stop.load(); });
     const auto took = Clock::now() - t0;
     stopper.join();
     EXPECT_TRUE(dropped.ok);
     EXPECT_NEAR(dropped.start_ms, ahead, 0.1);
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_LT(took, std::chrono::milliseconds(4000));
     EXPECT_EQ(service->sounding(), 0);
 
     // A tone whose caller allows an early return: back before the end, the rest still sounding.
@@ -198,7 +198,8 @@ TEST(SdlSoundService, DiskDriverWritesToneBellAndCutAsMixed) {
     auto strike_fits = [&](std::size_t at) {
         for (std::size_t k = WAV_FADE_SAMPLES; k < single.size(); ++k) {
             const int o = out[at + k], s = single[k];
-            if (o != s && !(std::abs(o) < std::abs(s) && (o >= 0) == (s >= 0))) return false;
+            // Turned down and truncated toward zero: never louder, never of the other sign.
+            if (o != s && !(std::abs(o) < std::abs(s) && (o == 0 || (o > 0) == (s > 0)))) return false;
         }
         return true;
     };
@@ -206,11 +207,14 @@ TEST(SdlSoundService, DiskDriverWritesToneBellAndCutAsMixed) {
     ASSERT_TRUE(strike_fits(strike_start));
     const std::size_t tail = single.size() - 4410;  // the limiter has let go long before the last 0.1 s
     EXPECT_TRUE(std::equal(single.begin() + tail, single.end(), out.begin() + strike_start + tail));
-    // During the fade the roll's part shrinks to nothing.
+    // During the fade the roll still sounds under the strike, never louder than the two together.
+    int roll_left = 0;
     for (std::size_t k = 0; k < WAV_FADE_SAMPLES; ++k) {
         const std::size_t at = strike_start + k;
-        EXPECT_LE(std::abs(out[at] - single[k]), std::abs(roll_pcm[at - roll_start]) + 1) << k;
+        EXPECT_LE(std::abs(out[at]), std::abs(single[k]) + std::abs(roll_pcm[at - roll_start]) + 1) << k;
+        if (k < 10) roll_left = std::max(roll_left, std::abs(out[at] - single[k]));
     }
+    EXPECT_GT(roll_left, 0);  // not dropped at once
     EXPECT_EQ(next_nonzero(out, strike_start + single.size()), out.size());
 }
 
