@@ -43,7 +43,8 @@ public:
     // Used when the process ends; irreversible.
     virtual void close() {}
 
-    // How many sounds (images and tones) are playing at this moment; for diagnostics and tests.
+    // How many sounds (images and tones) are playing at this moment or placed to play later; for
+    // diagnostics and tests.
     virtual int sounding() { return 0; }
 
     // Sees every block of output as it is handed to the device, on the audio thread; for probes and

@@ -162,6 +162,7 @@ void BM_SpinCommandToFirstSample(benchmark::State& state) {
     auto real = slot::open_sdl_sound_service();
     if (!real) {
         fs::current_path(home);
+        fs::remove_all(dir);
         state.SkipWithError("no audio device (set SDL_AUDIODRIVER=dummy)");
         return;
     }
