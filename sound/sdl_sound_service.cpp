@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "sound/mixer.h"
@@ -70,13 +71,16 @@ public:
         const Mixer::Position end = start + length;
         const Mixer::Position early = std::min<Mixer::Position>(ms_to_sample(early_ms), length);
         const auto wait = std::chrono::microseconds((end - mixer_.now()) * 1'000'000 / MIX_SAMPLE_RATE);
-        ++tone_waiters_;
+        // Where this caller may be let go before the end, never before the tone has begun (its skip
+        // must not outlive the call); the callback wakes it once the mixer gets there.
+        const Mixer::Position let_go = std::max(start + 1, end - early);
+        std::multiset<Mixer::Position>::iterator wake;
+        if (early > 0) wake = wake_points_.insert(let_go);
         const auto deadline = std::chrono::steady_clock::now() + wait + STALL_GRACE;
         const bool done = cv_.wait_until(lk, deadline, [&] {
-            // Never before the tone has begun: its skip must not outlive the call.
-            return closed_ || !mixer_.is_active(id) || (early > 0 && mixer_.now() > start && mixer_.now() + early >= end);
+            return closed_ || !mixer_.is_active(id) || (early > 0 && mixer_.now() >= let_go);
         });
-        --tone_waiters_;
+        if (early > 0) wake_points_.erase(wake);
         if (!done) mixer_.cancel(id);
         return {done && !closed_, static_cast<double>(start) * 1000.0 / MIX_SAMPLE_RATE};
     }
@@ -121,8 +125,9 @@ private:
         {
             std::lock_guard lk(self->m_);
             finished = self->mixer_.render(reinterpret_cast<std::int16_t*>(stream), frames);
-            // Tone callers wait for a point on the timeline, not only for an end.
-            finished = finished || self->tone_waiters_ > 0;
+            // Tone callers let go early wait for a point on the timeline, not only for an end. Only
+            // they are woken, and only then: every wake-up takes the lock this thread needs.
+            finished = finished || (!self->wake_points_.empty() && self->mixer_.now() >= *self->wake_points_.begin());
             if (self->tap_) self->tap_({reinterpret_cast<const std::int16_t*>(stream), frames});
         }
         if (finished) self->cv_.notify_all();
@@ -133,7 +138,7 @@ private:
     Mixer mixer_;
     OutputTap tap_;
     bool closed_ = false;
-    int tone_waiters_ = 0;
+    std::multiset<Mixer::Position> wake_points_;
     bool subsystem_up_ = false;
     SDL_AudioDeviceID dev_ = 0;
 };
