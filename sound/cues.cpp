@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -34,10 +35,6 @@ CueState& state() {
 
 class SteadyClock final : public SoundClock {
 public:
-    double now_ms() override {
-        using namespace std::chrono;
-        return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-    }
     // Cut short by shutdown_sound(), so no player lingers in a pause.
     void sleep_ms(int ms) override {
         auto& s = state();
@@ -54,25 +51,62 @@ std::shared_ptr<SoundClock> current_clock() {
     return s.clock;
 }
 
+// A player places its next tone this long (besides the pause) before the tone is due, so that a
+// thread woken late on a busy machine still places it in time. The service asks the stop signal
+// again when the tone is due, so this lead never lets a stopped run sound a further tone.
+constexpr int PLACE_AHEAD_MS = 20;
+
+bool shut_down_since(std::uint64_t token) { return state().shutdowns.load() != token; }
+
 // What one run needs, captured at the cue's call.
 struct Run {
     std::shared_ptr<SoundService> service;
     std::shared_ptr<SoundClock> clock;
     std::uint64_t shutdown_token;
+    // Where the run's next sound goes on the service's timeline: each tone is placed right after
+    // the one before and its pause, so the run keeps its rhythm to the sample.
+    double next_ms = 0;
 
-    bool shutting_down() const { return state().shutdowns.load() != shutdown_token; }
+    bool shutting_down() const { return shut_down_since(shutdown_token); }
 
-    void sleep(int ms) const {
-        if (!shutting_down()) clock->sleep_ms(ms);
-    }
-
-    void tone(int hz, int ms) const {
+    double timeline_now() const {
         try {
-            service->play_tone(hz, ms);
+            return service->timeline_ms();
+        } catch (...) {
+            return next_ms;
+        }
+    }
+    // The run's first sound goes at the service's now.
+    void begin() { next_ms = timeline_now(); }
+
+    // The clock's sleep, cut short by a shutdown.
+    void sleep(double ms) const {
+        if (ms > 0 && !shutting_down()) clock->sleep_ms(static_cast<int>(std::ceil(ms)));
+    }
+    // Waits until next_ms on the timeline, but no longer than at_most_ms (a service that has
+    // failed may have a timeline that no longer moves).
+    void wait_for_next(double at_most_ms) const { sleep(std::min(at_most_ms, next_ms - timeline_now())); }
+
+    // Sounds a tone at next_ms, unless `stopped` says so when it is due, and moves next_ms past it
+    // and the pause that follows.
+    void tone(int hz, int ms, int pause_ms, std::function<bool()> stopped) {
+        bool ok = false;
+        double start = next_ms;
+        try {
+            const auto played =
+                service->play_tone_at(hz, ms, next_ms, std::move(stopped), pause_ms + PLACE_AHEAD_MS);
+            ok = played.ok;
+            if (ok) start = played.start_ms;
         } catch (...) {
             // a failing call is ignored; the run goes on with its pause
         }
+        next_ms = start + ms + pause_ms;
+        // A failed call may have come back at once: the pause still passes.
+        if (!ok) sleep(pause_ms);
     }
+
+    // A silent stretch: only the place of the next sound moves.
+    void rest(int ms) { next_ms += ms; }
 };
 
 // The gate of every cue: a service, sound not off, not shut down.
@@ -148,11 +182,16 @@ void start_spin_tune(bool is_bonus) {
     const std::span<const Tone> notes = is_bonus ? std::span<const Tone>(SPIN_TUNE_BONUS)
                                                  : std::span<const Tone>(SPIN_TUNE_BASE);
     launch(std::move(*run), [notes, token](Run& r) {
+        // Asked before each tone, and again by the service when the tone is due. It holds no reference
+        // into the run: the service may keep it a little longer.
+        const auto stopped = [token, shut = r.shutdown_token] {
+            return SPIN_TUNE_STOP_EVENT.stops() != token || shut_down_since(shut);
+        };
+        r.begin();
         for (;;) {
             for (const Tone& t : notes) {
-                if (SPIN_TUNE_STOP_EVENT.stops() != token || r.shutting_down()) return;
-                r.tone(t.hz, t.ms);
-                r.sleep(SPIN_TUNE_PAUSE_MS);
+                if (stopped()) return;
+                r.tone(t.hz, t.ms, SPIN_TUNE_PAUSE_MS, stopped);
             }
         }
     });
@@ -165,15 +204,19 @@ void play_win_tally_sound_for_duration(int tier, double duration_ms) {
     if (!run) return;
     AUDIO_STOP_EVENT.clear();
     const std::uint64_t token = AUDIO_STOP_EVENT.stops();
+    // The end time is kept on the sound's own timeline (the audio device's clock), where the beeps
+    // are placed: the count of beeps then follows from the duration alone.
     // A duration that is not a number counts as none rather than as endless.
-    const double end_ms = run->clock->now_ms() + (std::isnan(duration_ms) ? 0.0 : duration_ms);
+    run->begin();
+    const double end_ms = run->next_ms + (std::isnan(duration_ms) ? 0.0 : duration_ms);
     const std::span<const int> pitches = tally_pitches(tier);
     launch(std::move(*run), [pitches, token, end_ms](Run& r) {
+        const auto stopped = [token, shut = r.shutdown_token] {
+            return AUDIO_STOP_EVENT.stops() != token || shut_down_since(shut);
+        };
         for (std::size_t counter = 0;; ++counter) {
-            if (r.clock->now_ms() >= end_ms || AUDIO_STOP_EVENT.stops() != token || r.shutting_down())
-                return;
-            r.tone(pitches[counter % pitches.size()], TALLY_BEEP_MS);
-            r.sleep(TALLY_PAUSE_MS);
+            if (r.next_ms >= end_ms || stopped()) return;
+            r.tone(pitches[counter % pitches.size()], TALLY_BEEP_MS, TALLY_PAUSE_MS, stopped);
         }
     });
 }
@@ -182,12 +225,15 @@ void play_bonus_20x_jingle() {
     auto run = gate();
     if (!run) return;
     launch(std::move(*run), [](Run& r) {
+        // Only the end of the process cuts the jingle.
+        const auto stopped = [shut = r.shutdown_token] { return shut_down_since(shut); };
+        r.begin();
         for (const Tone& t : JINGLE_NOTES) {
-            if (r.shutting_down()) return;  // only the end of the process cuts the jingle
-            if (t.hz > 0) r.tone(t.hz, t.ms);
-            else r.sleep(t.ms);
-            r.sleep(JINGLE_PAUSE_MS);
+            if (stopped()) return;
+            if (t.hz > 0) r.tone(t.hz, t.ms, JINGLE_PAUSE_MS, stopped);
+            else r.rest(t.ms + JINGLE_PAUSE_MS);
         }
+        r.wait_for_next(JINGLE_PAUSE_MS);  // the last pause
     });
 }
 

@@ -81,12 +81,13 @@ void play_bonus_20x_jingle();
 // afterwards until set_sound_service() installs a service again.
 void shutdown_sound();
 
-// The time source of the players: a monotonic clock for the tally's end time and the sleeps of
-// the pauses and rests. Tests install a virtual one; nullptr restores the real clock.
+// Tones, pauses, rests and the tally's end time are kept on the sound service's own timeline
+// (SoundService::timeline_ms), so the players keep their rhythm to the sample. The players sleep
+// on this clock only where the service gives no time: the pause after a tone the service failed to
+// sound, and the jingle's last pause. Tests install a virtual one; nullptr restores the real clock.
 class SoundClock {
 public:
     virtual ~SoundClock() = default;
-    virtual double now_ms() = 0;
     virtual void sleep_ms(int ms) = 0;
 };
 void set_sound_clock(std::shared_ptr<SoundClock> clock);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
+#include <utility>
 
 #include "sound/mixer.h"
 #include "sound/sound_service.h"
@@ -12,7 +14,7 @@ namespace slot {
 
 namespace {
 
-// A small buffer keeps the 25 ms tally beeps close to their beat.
+// A small buffer keeps the first sample of a cue close to its call (at most one buffer, 5.8 ms).
 constexpr Uint16 BUFFER_FRAMES = 256;
 // A call gives up this long after its sound should have ended, so a stalled device never keeps a
 // player thread waiting for ever.
@@ -53,11 +55,34 @@ public:
         return wait_for(lk, id, length);
     }
 
-    bool play_tone(int hz, int ms) override {
+    double timeline_ms() override {
+        std::lock_guard lk(m_);
+        return static_cast<double>(mixer_.now()) * 1000.0 / MIX_SAMPLE_RATE;
+    }
+
+    TonePlay play_tone_at(int hz, int ms, double at_ms, std::function<bool()> skip, double early_ms) override {
         std::unique_lock lk(m_);
-        if (closed_) return false;
-        const auto id = mixer_.start_tone(hz, ms);
-        return wait_for(lk, id, std::chrono::milliseconds(std::max(ms, 0)));
+        if (closed_) return {false, at_ms};
+        // The length is taken between the rounded ends, so tones placed end to end keep their sum.
+        const Mixer::Position at = ms_to_sample(at_ms);
+        const std::size_t length = ms > 0 ? ms_to_sample(at_ms + ms) - at : 0;
+        const Mixer::Position start = std::max(at, mixer_.now());
+        const auto id = mixer_.start_tone_at(hz, start, length, std::move(skip));
+        const Mixer::Position end = start + length;
+        const Mixer::Position early = std::min<Mixer::Position>(ms_to_sample(early_ms), length);
+        const auto wait = std::chrono::microseconds((end - mixer_.now()) * 1'000'000 / MIX_SAMPLE_RATE);
+        // Where this caller may be let go before the end, never before the tone has begun (its skip
+        // must not outlive the call); the callback wakes it once the mixer gets there.
+        const Mixer::Position let_go = std::max(start + 1, end - early);
+        std::multiset<Mixer::Position>::iterator wake;
+        if (early > 0) wake = wake_points_.insert(let_go);
+        const auto deadline = std::chrono::steady_clock::now() + wait + STALL_GRACE;
+        const bool done = cv_.wait_until(lk, deadline, [&] {
+            return closed_ || !mixer_.is_active(id) || (early > 0 && mixer_.now() >= let_go);
+        });
+        if (early > 0) wake_points_.erase(wake);
+        if (!done) mixer_.cancel(id);
+        return {done && !closed_, static_cast<double>(start) * 1000.0 / MIX_SAMPLE_RATE};
     }
 
     void close() override {
@@ -73,6 +98,11 @@ public:
         dev_ = 0;
         if (subsystem_up_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         subsystem_up_ = false;
+    }
+
+    void set_output_tap(OutputTap tap) override {
+        std::lock_guard lk(m_);
+        tap_ = std::move(tap);
     }
 
     int sounding() override {
@@ -95,6 +125,10 @@ private:
         {
             std::lock_guard lk(self->m_);
             finished = self->mixer_.render(reinterpret_cast<std::int16_t*>(stream), frames);
+            // Tone callers let go early wait for a point on the timeline, not only for an end. Only
+            // they are woken, and only then: every wake-up takes the lock this thread needs.
+            finished = finished || (!self->wake_points_.empty() && self->mixer_.now() >= *self->wake_points_.begin());
+            if (self->tap_) self->tap_({reinterpret_cast<const std::int16_t*>(stream), frames});
         }
         if (finished) self->cv_.notify_all();
     }
@@ -102,7 +136,9 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     Mixer mixer_;
+    OutputTap tap_;
     bool closed_ = false;
+    std::multiset<Mixer::Position> wake_points_;
     bool subsystem_up_ = false;
     SDL_AudioDeviceID dev_ = 0;
 };

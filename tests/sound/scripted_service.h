@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -15,10 +16,10 @@
 
 namespace slot::testing_sound {
 
-// Time moves only when a player sleeps or a tone "plays".
+// Time moves only when a player sleeps or a tone "plays"; it is the scripted service's timeline.
 class VirtualClock final : public SoundClock {
 public:
-    double now_ms() override {
+    double now_ms() {
         std::lock_guard lk(m_);
         return now_;
     }
@@ -26,6 +27,10 @@ public:
     void advance(double ms) {
         std::lock_guard lk(m_);
         now_ += ms;
+    }
+    void advance_to(double ms) {
+        std::lock_guard lk(m_);
+        now_ = std::max(now_, ms);
     }
 
 private:
@@ -51,10 +56,15 @@ public:
     bool play_wav(std::span<const std::uint8_t> wav) override {
         return outcome(record(Call{true, 0, 0, {wav.begin(), wav.end()}, std::this_thread::get_id(), clock_->now_ms()}));
     }
-    bool play_tone(int hz, int ms) override {
-        const Failure f = record(Call{false, hz, ms, {}, std::this_thread::get_id(), clock_->now_ms()});
+    // The virtual clock is the service's timeline.
+    double timeline_ms() override { return clock_->now_ms(); }
+    TonePlay play_tone_at(int hz, int ms, double at_ms, std::function<bool()> skip, double) override {
+        clock_->advance_to(at_ms);  // the time before the tone passes
+        if (skip && skip()) return {true, clock_->now_ms()};
+        const double start = clock_->now_ms();
+        const Failure f = record(Call{false, hz, ms, {}, std::this_thread::get_id(), start});
         clock_->advance(ms);  // a real service blocks this long
-        return outcome(f);
+        return {outcome(f), start};
     }
     void close() override {
         std::lock_guard lk(m_);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include "tests/sound/pitch.h"
@@ -211,21 +212,188 @@ TEST(Mixer, TonesAddUp) {
     EXPECT_EQ(both.active_voices(), 0u);
 }
 
-TEST(Mixer, ImagePlaysExactlyAndANewImageCutsIt) {
+TEST(Mixer, ImagePlaysExactlyAndANewImageCutsItWithAFade) {
     std::vector<std::int16_t> first(1000), second(300);
-    for (std::size_t i = 0; i < first.size(); ++i) first[i] = static_cast<std::int16_t>(i + 1);
+    for (std::size_t i = 0; i < first.size(); ++i) first[i] = static_cast<std::int16_t>(10000 + i);
     for (std::size_t i = 0; i < second.size(); ++i) second[i] = static_cast<std::int16_t>(-1 - int(i));
     Mixer m;
     const auto a = m.start_wav(first);
     auto out = render(m, 400);
     EXPECT_TRUE(std::equal(out.begin(), out.end(), first.begin()));
     const auto b = m.start_wav(second);
-    EXPECT_FALSE(m.is_active(a));
+    EXPECT_FALSE(m.is_active(a));  // its caller returns at the cut
     EXPECT_TRUE(m.is_active(b));
+    EXPECT_EQ(m.active_voices(), 1u);
     out = render(m, 400);
-    EXPECT_TRUE(std::equal(second.begin(), second.end(), out.begin()));
+    // The cut image goes on under the new one, falling smoothly from its level to nothing.
+    int prev_old = first[399];
+    for (int i = 0; i < WAV_FADE_SAMPLES; ++i) {
+        const int old_part = out[i] - second[i];
+        ASSERT_LE(old_part, prev_old) << i;
+        ASSERT_LE(prev_old - old_part, 10000 * 3 / WAV_FADE_SAMPLES + 2) << i;  // no step
+        prev_old = old_part;
+    }
+    EXPECT_LT(prev_old, 10);
+    EXPECT_TRUE(std::equal(second.begin() + WAV_FADE_SAMPLES, second.end(), out.begin() + WAV_FADE_SAMPLES));
     EXPECT_EQ(out[300], 0);  // nothing of the cut image comes back
     EXPECT_FALSE(m.is_active(b));
+}
+
+// Largest second difference of s over [from, to): small for a sine, the height of any step.
+int largest_bend(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to) {
+    int worst = 0;
+    for (std::size_t i = from; i < to; ++i) worst = std::max(worst, std::abs(s[i + 1] - 2 * s[i] + s[i - 1]));
+    return worst;
+}
+
+TEST(Mixer, BellCutByTheNextBellDoesNotClick) {
+    init_bells();
+    const auto roll = *decode_wav(WAV_BELL_200);
+    // Cut the roll where it is loudest, at every phase around there. The cutting image is silent
+    // here so that only the cut image's part is seen (the fade does not depend on the new image).
+    std::size_t loud = 1;
+    for (std::size_t i = 1; i < roll.size(); ++i)
+        if (std::abs(roll[i]) > std::abs(roll[loud])) loud = i;
+    int excess = 0, hard_step = 0;
+    for (std::size_t cut = loud - 30; cut < loud + 30; ++cut) {
+        Mixer m;
+        m.start_wav(roll);
+        auto out = render(m, cut);
+        m.start_wav(std::vector<std::int16_t>(1000, 0));
+        const auto after = render(m, 1000);
+        out.insert(out.end(), after.begin(), after.end());
+        // Against the roll going on uncut over the same stretch.
+        excess = std::max(excess, largest_bend(out, cut - 300, cut + 300) - largest_bend(roll, cut - 300, cut + 300));
+        hard_step = std::max(hard_step, std::abs(int(roll[cut])));
+    }
+    RecordProperty("hard_cut_step", hard_step);
+    RecordProperty("bend_added_by_cut", excess);
+    EXPECT_GT(hard_step, 25000);  // what a cut without a fade would step by here
+    EXPECT_LE(excess, 300);
+}
+
+TEST(Mixer, BellCutByARealBellStaysBelowFullScale) {
+    init_bells();
+    const auto roll = *decode_wav(WAV_BELL_200);
+    const auto single = *decode_wav(WAV_BELL_SINGLE);
+    for (std::size_t cut : {std::size_t(3000), std::size_t(5300), std::size_t(40000)}) {
+        Mixer m;
+        m.start_wav(roll);
+        auto out = render(m, cut);
+        m.start_wav(single);
+        const auto after = render(m, single.size() + 10);
+        // Once the fade is over the new strike plays exactly.
+        for (std::size_t i = 400; i < single.size(); ++i) ASSERT_EQ(after[i], single[i]) << cut << " " << i;
+        for (auto v : after) ASSERT_LE(std::abs(int(v)), LIMIT_CEILING);
+    }
+}
+
+TEST(Mixer, LoneSoundsPassUntouched) {
+    init_bells();
+    for (const auto* img : {&WAV_BELL_200, &WAV_BELL_SINGLE}) {
+        const auto pcm = *decode_wav(*img);
+        Mixer m;
+        m.start_wav(pcm);
+        const auto out = render(m, pcm.size() + 300);
+        EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), out.begin()));
+    }
+}
+
+// The loudest overlaps of the game: the bell roll at its peak with the tones that can sound with it
+// (a jingle note, the spin tune and tally beeps), each tone placed to peak with the roll.
+TEST(Mixer, WorstOverlapsNeverClip) {
+    init_bells();
+    const auto roll = *decode_wav(WAV_BELL_200);
+    std::size_t peak = 0;
+    for (std::size_t i = 0; i < roll.size(); ++i)
+        if (std::abs(roll[i]) > std::abs(roll[peak])) peak = i;
+    ASSERT_EQ(std::abs(roll[peak]), 29442);
+    const double sign = roll[peak] > 0 ? 1.0 : -1.0;
+    const int tone_hz[] = {2637, 1046, 2349, 784};  // jingle, tune, tally, a second tune run
+    for (int tones = 1; tones <= 4; ++tones) {
+        SCOPED_TRACE(tones);
+        Mixer m, plain;
+        m.start_wav(roll);
+        for (int k = 0; k < tones; ++k) {
+            // The sample offset from the tone's start at which it is nearest its crest of that sign.
+            const double step = 2.0 * std::numbers::pi * tone_hz[k] / MIX_SAMPLE_RATE;
+            const double crest = (sign > 0 ? 0.5 : 1.5) * std::numbers::pi;
+            const auto offset = static_cast<std::size_t>(std::llround((crest + 2 * std::numbers::pi * 20) / step));
+            m.start_tone_at(tone_hz[k], peak - offset, 20000);
+            plain.start_tone_at(tone_hz[k], peak - offset, 20000);
+        }
+        const auto out = render(m, roll.size() + 100);
+        const auto tones_alone = render(plain, roll.size() + 100);
+        const std::size_t tones_start = static_cast<std::size_t>(
+            std::find_if(tones_alone.begin(), tones_alone.end(), [](std::int16_t v) { return v != 0; }) -
+            tones_alone.begin()) - 1;
+        // Unmixed, the sum would go far past full scale.
+        const int sum_at_peak = roll[peak] + tones_alone[peak];
+        EXPECT_GT(std::abs(sum_at_peak), 29442 + tones * 7800);
+        std::size_t clipped = 0;
+        int loudest = 0;
+        for (auto v : out) {
+            clipped += (v >= 32767 || v <= -32767);
+            loudest = std::max(loudest, std::abs(int(v)));
+        }
+        EXPECT_EQ(clipped, 0u);
+        EXPECT_LE(loudest, LIMIT_CEILING);
+        // The overlap is turned down only where it needs it: before the tones, the roll is exact.
+        for (std::size_t i = 0; i + LIMIT_ATTACK_SAMPLES < tones_start; ++i) ASSERT_EQ(out[i], roll[i]) << i;
+        // ... and at the peak it keeps most of its level.
+        EXPECT_GT(std::abs(int(out[peak])), LIMIT_CEILING * 9 / 10);
+    }
+}
+
+TEST(Mixer, TonesStartOnTheirSampleWhateverTheBlocks) {
+    for (std::size_t block : {std::size_t(256), std::size_t(1000), std::size_t(37)}) {
+        SCOPED_TRACE(block);
+        Mixer m;
+        // Three tones end to end with 10 ms (441 samples) between them, placed ahead of time.
+        const Mixer::Position starts[] = {1000, 1000 + 3087 + 441, 1000 + 2 * (3087 + 441)};
+        for (auto s : starts) m.start_tone_at(523, s, 3087);
+        const auto out = render(m, 12000, block);
+        for (auto s : starts) {
+            // The ramp's zero, then sound; silence right before and after.
+            EXPECT_EQ(out[s - 1], 0);
+            EXPECT_EQ(out[s], 0);
+            EXPECT_NE(out[s + 1], 0);
+            EXPECT_NE(out[s + 3085], 0);
+            EXPECT_EQ(out[s + 3086], 0);
+            EXPECT_EQ(out[s + 3087], 0);
+        }
+        EXPECT_EQ(m.now(), 12000u);
+    }
+}
+
+TEST(Mixer, ATonePlacedInThePastStartsNowAndSkipIsAskedOnlyWhenDue) {
+    Mixer m;
+    std::vector<std::int16_t> buf(256);
+    m.render(buf.data(), buf.size());
+    const auto late = m.start_tone_at(1000, 10, 441);
+    EXPECT_EQ(m.end_of(late), 256u + 441u);
+
+    int asked = 0;
+    bool stop = false;
+    const auto later = m.start_tone_at(1000, 1000, 441, [&] {
+        ++asked;
+        return stop;
+    });
+    m.render(buf.data(), buf.size());  // up to 512: not due yet
+    EXPECT_EQ(asked, 0);
+    stop = true;  // the stop comes before the tone is due: it is dropped unheard
+    m.render(buf.data(), buf.size());  // 512 .. 768
+    m.render(buf.data(), buf.size());  // 768 .. 1024: due
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(m.is_active(later));
+    for (std::size_t i = 1000 - 768; i < buf.size(); ++i) ASSERT_EQ(buf[i], 0);
+
+    const auto kept = m.start_tone_at(1000, 1100, 441, [&] { return ++asked, false; });
+    m.render(buf.data(), buf.size());  // 1024 .. 1280: due and wanted
+    stop = true;
+    m.render(buf.data(), buf.size());
+    EXPECT_EQ(asked, 2);  // asked once, at its start only
+    EXPECT_TRUE(m.is_active(kept));
 }
 
 TEST(Mixer, RenderReportsWhenAVoiceEnds) {
@@ -237,14 +405,16 @@ TEST(Mixer, RenderReportsWhenAVoiceEnds) {
     EXPECT_FALSE(m.render(buf.data(), buf.size()));
 }
 
-TEST(Mixer, LoudSumsClipInsteadOfWrapping) {
+TEST(Mixer, LoudSumsAreLimitedInsteadOfWrapping) {
     Mixer m;
     m.start_wav(std::vector<std::int16_t>(2000, 32000));
     m.start_tone(1000, 40);
     m.start_tone(1000, 40);
     const auto out = render(m, 2000);
-    for (auto v : out) ASSERT_GE(v, 32000 - 2 * int(TONE_AMPLITUDE * 32767) - 2);
-    EXPECT_EQ(*std::max_element(out.begin(), out.end()), 32767);
+    for (auto v : out) {
+        ASSERT_GT(v, 0);
+        ASSERT_LE(v, LIMIT_CEILING);
+    }
 }
 
 TEST(Mixer, DegenerateTonesAreSilentAndEnd) {

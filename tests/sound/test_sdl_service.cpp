@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +73,42 @@ TEST(SdlSoundService, DummyDeviceBlocksForTheSoundAndRejectsBadImages) {
     EXPECT_FALSE(service->play_tone(1000, 5000));  // returns at once once closed
     EXPECT_FALSE(service->play_wav(synthesize_bell_wav(0.1)));
     service->close();  // twice is harmless
+}
+
+TEST(SdlSoundService, TonesArePlacedOnTheTimelineAndAskedAgainWhenDue) {
+    DriverEnv env("dummy");
+    auto service = open_sdl_sound_service();
+    ASSERT_NE(service, nullptr);
+    using Clock = std::chrono::steady_clock;
+    // A tone placed a second ahead whose stop comes while it waits: dropped unheard, and the call
+    // returns when it was due rather than after its length.
+    std::atomic<bool> stop{false};
+    const double ahead = service->timeline_ms() + 1000;
+    std::thread stopper([&] {
+        while (service->sounding() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stop = true;
+    });
+    const auto t0 = Clock::now();
+    const auto dropped = service->play_tone_at(1000, 5000, ahead, [&] { return stop.load(); });
+    const auto took = Clock::now() - t0;
+    stopper.join();
+    EXPECT_TRUE(dropped.ok);
+    EXPECT_NEAR(dropped.start_ms, ahead, 0.1);
+    EXPECT_LT(took, std::chrono::milliseconds(4000));
+    EXPECT_EQ(service->sounding(), 0);
+
+    // A tone whose caller allows an early return: back before the end, the rest still sounding.
+    int asked = 0;
+    const auto at = service->timeline_ms();
+    const auto played = service->play_tone_at(1000, 2000, at, [&] { return ++asked, false; }, 1900);
+    EXPECT_TRUE(played.ok);
+    EXPECT_GE(played.start_ms, at);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(service->sounding(), 1);
+    const double left = played.start_ms + 2000 - service->timeline_ms();
+    EXPECT_GT(left, 0);
+    EXPECT_LE(left, 1900);
+    service->close();
 }
 
 TEST(SdlSoundService, CloseReleasesEveryWaitingCaller) {
@@ -146,17 +184,37 @@ TEST(SdlSoundService, DiskDriverWritesToneBellAndCutAsMixed) {
     EXPECT_TRUE(std::equal(single.begin(), single.end(), out.begin() + bell_start));
     const std::size_t after_bell = bell_start + single.size();
 
-    // The roll, then at the cut the strike whole, with nothing of the roll mixed into it.
+    // The roll, then at the cut the strike, with the roll fading out under its first samples.
     const auto roll_pcm = pcm(WAV_BELL_200);
     const std::size_t roll_start = next_nonzero(out, after_bell) - 1;
     std::size_t cut = roll_start;
     while (cut < out.size() && cut - roll_start < roll_pcm.size() && out[cut] == roll_pcm[cut - roll_start]) ++cut;
-    // The strike's leading zero sample may match the roll by chance; it begins at or just before.
-    const std::size_t strike_start = out[cut] == single[1] ? cut - 1 : cut;
-    ASSERT_GT(strike_start - roll_start, 44100u / 10) << "roll too short before the cut";
-    ASSERT_LT(strike_start - roll_start, roll_pcm.size()) << "the roll was not cut";
-    ASSERT_LE(strike_start + single.size(), out.size());
-    EXPECT_TRUE(std::equal(single.begin(), single.end(), out.begin() + strike_start));
+    ASSERT_GT(cut - roll_start, 44100u / 10) << "roll too short before the cut";
+    ASSERT_LT(cut - roll_start, roll_pcm.size()) << "the roll was not cut";
+    ASSERT_LE(cut + single.size(), out.size());
+    // The strike begins at the first sample that differs, or one before when its leading zero
+    // happened to leave the roll's sample as it was. Once the fade is over only the strike sounds:
+    // itself, or turned down for a moment by the limiter where the two overlapped loudly.
+    auto strike_fits = [&](std::size_t at) {
+        for (std::size_t k = WAV_FADE_SAMPLES; k < single.size(); ++k) {
+            const int o = out[at + k], s = single[k];
+            // Turned down and truncated toward zero: never louder, never of the other sign.
+            if (o != s && !(std::abs(o) < std::abs(s) && (o == 0 || (o > 0) == (s > 0)))) return false;
+        }
+        return true;
+    };
+    const std::size_t strike_start = strike_fits(cut) ? cut : cut - 1;
+    ASSERT_TRUE(strike_fits(strike_start));
+    const std::size_t tail = single.size() - 4410;  // the limiter has let go long before the last 0.1 s
+    EXPECT_TRUE(std::equal(single.begin() + tail, single.end(), out.begin() + strike_start + tail));
+    // During the fade the roll still sounds under the strike, never louder than the two together.
+    int roll_left = 0;
+    for (std::size_t k = 0; k < WAV_FADE_SAMPLES; ++k) {
+        const std::size_t at = strike_start + k;
+        EXPECT_LE(std::abs(out[at]), std::abs(single[k]) + std::abs(roll_pcm[at - roll_start]) + 1) << k;
+        if (k < 10) roll_left = std::max(roll_left, std::abs(out[at] - single[k]));
+    }
+    EXPECT_GT(roll_left, 0);  // not dropped at once
     EXPECT_EQ(next_nonzero(out, strike_start + single.size()), out.size());
 }
 
