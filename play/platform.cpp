@@ -73,5 +73,6 @@ void SystemSoundCues::stop_spin_tune() { slot::stop_spin_tune(); }
 void SystemSoundCues::win_tally(int tier, double duration_ms) { play_win_tally_sound_for_duration(tier, duration_ms); }
 void SystemSoundCues::bonus_20x_jingle() { play_bonus_20x_jingle(); }
 void SystemSoundCues::stop_audio() { AUDIO_STOP_EVENT.set(); }
+void SystemSoundCues::set_level(int level) { set_sound_level(level); }
 
 }  // namespace slot

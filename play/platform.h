@@ -116,6 +116,8 @@ public:
     virtual void bonus_20x_jingle() = 0;
     // Sets AUDIO_STOP_EVENT: ends a running win tally.
     virtual void stop_audio() = 0;
+    // The sound level the cues' gate reads (0 is off); told at start and on every change.
+    virtual void set_level(int /*level*/) {}
 };
 
 // The cues of sound/cues.h, each behind its own gate (service present, sound level above 0).
@@ -129,6 +131,7 @@ public:
     void win_tally(int tier, double duration_ms) override;
     void bonus_20x_jingle() override;
     void stop_audio() override;
+    void set_level(int level) override;
 };
 
 // Everything the play needs from its surroundings. A missing member is filled by whoever builds

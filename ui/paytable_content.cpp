@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/pricing.h"
-#include "engine/settings.h"
 #include "engine/symbols.h"
 #include "play/format.h"
 #include "play/play_controller.h"
@@ -51,10 +50,8 @@ PaytableFigures take_paytable_figures(int vol_idx, int rtp_pct, int bet_amount, 
 }
 
 PaytableFigures take_paytable_figures(const PlayController& play) {
-    const int vol_idx = std::clamp(VOLATILITY_INDEX, 0, MODE_COUNT - 1);
-    const int rtp = RTP_OPTIONS[static_cast<std::size_t>(
-        std::clamp(RTP_INDEX, 0, static_cast<int>(RTP_OPTIONS.size()) - 1))];
-    PaytableFigures f = take_paytable_figures(vol_idx, rtp, play.bet_amount, play.spins_without_bonus);
+    const Combo combo = play.settings.combo();
+    PaytableFigures f = take_paytable_figures(combo.mode, combo.rtp, play.bet_amount, play.spins_without_bonus);
     // The machine's own price operation, so the window quotes what BUY BONUS charges.
     f.cost = play.calculate_bonus_cost();
     return f;

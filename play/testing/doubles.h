@@ -87,6 +87,8 @@ public:
     }
     void bonus_20x_jingle() override { cues.push_back("jingle"); }
     void stop_audio() override { cues.push_back("stop_audio"); }
+    void set_level(int l) override { level = l; }  // a setting, not a cue: not in cues
+    int level = -1;
 
     int count(const std::string& name) const {
         int n = 0;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/reels.h"
-#include "engine/settings.h"
 #include "engine/simulation.h"
 #include "engine/symbols.h"
 #include "engine/ways.h"
@@ -269,21 +268,6 @@ TEST(RunRtpSimulation, ChosenCombosKeepWalkOrderAndTheirSeededFigures) {
                                                  "P 4/4 EXTREME 99", "R EXTREME 99"}));
     ASSERT_EQ(rec.results.size(), 4u);
     expect_same_results(rec.results, {full[0], full[11], full[24], full[35]});
-}
-
-// The player's bet, mode and RTP settings are not read by the run.
-TEST(RunRtpSimulation, PlayerSettingsDoNotChangeTheRun) {
-    SimOptions opt;
-    opt.seed = 9;
-    opt.modes = {1};
-    const auto before = run_seeded(2000, opt);
-    const int saved_vol = VOLATILITY_INDEX, saved_rtp = RTP_INDEX;
-    VOLATILITY_INDEX = 2;
-    RTP_INDEX = 0;
-    const auto during = run_seeded(2000, opt);
-    VOLATILITY_INDEX = saved_vol;
-    RTP_INDEX = saved_rtp;
-    expect_same_results(before, during);
 }
 
 TEST(RunRtpSimulation, BadArgumentsThrowBeforeAnyCallback) {

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "engine/pricing.h"
-#include "engine/settings.h"
 #include "engine/symbols.h"
 #include "play/testing/doubles.h"
 #include "store/stats_store.h"
@@ -143,9 +142,9 @@ TEST_F(PaytableText, EmptyAuditLine) {
 }
 
 TEST_F(PaytableText, CurrentSettingsAndPlayState) {
-    VOLATILITY_INDEX = 1;
-    RTP_INDEX = 0;
     testing::FakeMachine play;
+    play.settings.set_mode(1);
+    play.settings.set_rtp_index(0);
     play.bet_amount = 125;
     play.spins_without_bonus = 12;
     const PaytableFigures f = take_paytable_figures(play);
@@ -514,8 +513,8 @@ TEST_F(PaytableWin, EachPressIsASnapshotOfItsMoment) {
     const auto before = shown_texts(first);
 
     machine_->bet_amount = 100;
-    VOLATILITY_INDEX = 2;
-    RTP_INDEX = 0;
+    machine_->settings.set_mode(2);
+    machine_->settings.set_rtp_index(0);
     machine_->spins_without_bonus = 5;
     add_stats_for_combo("CLASSIC", 95, 1000, 900);
     set_banked_balance(std::int64_t{42});
