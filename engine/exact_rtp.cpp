@@ -541,8 +541,7 @@ ExactColumn exact_column_distribution(const ReelPool& pool, int col) {
     return out;
 }
 
-std::array<double, 4> exact_multiplier_odds(int vol_idx, int rtp_pct) {
-    check_mode(vol_idx);
+std::array<double, 4> exact_multiplier_odds(Combo combo) {
     // The draw's real is k / 2^53 for a uniform whole k; the multiplier falls as k rises, so a
     // bisection over k finds how many k give at least m.
     constexpr std::uint64_t SPAN = std::uint64_t{1} << 53;
@@ -550,7 +549,7 @@ std::array<double, 4> exact_multiplier_odds(int vol_idx, int rtp_pct) {
         std::uint64_t lo = 0, hi = SPAN;
         while (lo < hi) {
             const std::uint64_t mid = lo + (hi - lo) / 2;
-            if (multiplier_for(static_cast<double>(mid) * 0x1.0p-53, vol_idx, rtp_pct) >= m) lo = mid + 1;
+            if (multiplier_for(static_cast<double>(mid) * 0x1.0p-53, combo) >= m) lo = mid + 1;
             else hi = mid;
         }
         return lo;
@@ -604,14 +603,14 @@ double spin_variance(const ExactGridMoments& base, const ExactGridMoments& free)
 }
 
 // One combo from the reels and their figures (which serve every target RTP of the reels).
-ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs, int vol_idx, int rtp_pct) {
+ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs, Combo combo) {
+    const int vol_idx = combo.mode(), rtp_pct = combo.rtp();
     std::array<ColumnFigures, COLS> figs = reel_figs.columns;
-    check_mode(vol_idx);
-    const double f = effective_factor(vol_idx, rtp_pct);
+    const double f = effective_factor(combo);
     const double bet = 50.0;  // the reference bet: table values are credits at this bet
     const double pct = 100.0 / bet;
 
-    const auto odds = exact_multiplier_odds(vol_idx, rtp_pct);
+    const auto odds = exact_multiplier_odds(combo);
     const double mean_multiplier = 10 * odds[0] + 5 * odds[1] + 3 * odds[2] + 2 * odds[3];
     const double mean_multiplier_sq = 100 * odds[0] + 25 * odds[1] + 9 * odds[2] + 4 * odds[3];
     for (ColumnFigures& f : figs) with_multiplier(f, mean_multiplier);
@@ -716,14 +715,14 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
     }
     r.bought_bonus_free_games = bought_award * game_games;
     bought_return += times(r.bought_bonus_free_games, free_pay);
-    r.bought_bonus_rtp = bought_return / static_cast<double>(bonus_price(static_cast<int>(bet), vol_idx, rtp_pct)) * 100.0;
+    r.bought_bonus_rtp = bought_return / static_cast<double>(bonus_price(static_cast<int>(bet), combo)) * 100.0;
     return r;
 }
 
 }  // namespace
 
-ExactComboResult exact_combo_rtp(const ExactReels& reels, int vol_idx, int rtp_pct) {
-    return combo_rtp(reels, reel_figures(reels), vol_idx, rtp_pct);
+ExactComboResult exact_combo_rtp(const ExactReels& reels, Combo combo) {
+    return combo_rtp(reels, reel_figures(reels), combo);
 }
 
 std::vector<ExactComboResult> exact_rtp_table(const std::vector<int>& modes, const std::vector<int>& rtps) {
@@ -744,7 +743,7 @@ std::vector<ExactComboResult> exact_rtp_table(const std::vector<int>& modes, con
         const ExactReels reels = exact_reels(get_calibrated_reel_pools(v));
         const auto figs = reel_figures(reels);
         for (int rtp : RTP_OPTIONS) {
-            if (wanted(rtps, rtp)) out.push_back(combo_rtp(reels, figs, v, rtp));
+            if (wanted(rtps, rtp)) out.push_back(combo_rtp(reels, figs, Combo{v, rtp}));
         }
     }
     return out;

@@ -63,10 +63,9 @@ void check_mode(int vol_idx) {
     }
 }
 
-Combo make_combo(int mode, int rtp_pct) {
+void throw_bad_combo(int mode, int rtp_pct) {
     check_mode(mode);
-    if (!valid_rtp(rtp_pct)) throw std::out_of_range("target RTP out of range: " + std::to_string(rtp_pct));
-    return Combo{mode, rtp_pct};
+    throw std::out_of_range("target RTP out of range: " + std::to_string(rtp_pct));
 }
 
 }  // namespace slot

@@ -46,10 +46,10 @@ inline double settle(double raw, bool round_to_int) {
 
 }  // namespace
 
-EvalResult evaluate_1024_ways_core(const Grid& grid, const WildMults& wild_mults, bool is_bonus, int vol_idx,
-                                   int rtp_pct, int bet_amount, bool round_to_int) {
+EvalResult evaluate_1024_ways_core(const Grid& grid, const WildMults& wild_mults, bool is_bonus, Combo combo,
+                                   int bet_amount, bool round_to_int) {
     const double scale = bet_amount / 50.0;
-    const double f = effective_factor(vol_idx, rtp_pct);
+    const double f = effective_factor(combo);
     EvalResult res;
 
     for (Symbol target : REGULAR_SYMBOLS) {
@@ -139,10 +139,10 @@ constexpr auto PAY_TABLE = [] {
 
 }  // namespace
 
-WaysTotal evaluate_1024_ways_total(const Grid& grid, const WildMults& wild_mults, bool is_bonus, int vol_idx,
-                                   int rtp_pct, int bet_amount, bool round_to_int) {
+WaysTotal evaluate_1024_ways_total(const Grid& grid, const WildMults& wild_mults, bool is_bonus, Combo combo,
+                                   int bet_amount, bool round_to_int) {
     const double scale = bet_amount / 50.0;
-    const double f = effective_factor(vol_idx, rtp_pct);
+    const double f = effective_factor(combo);
 
     // Per reel: the matches of every regular target at once (its own cells plus the wilds), and
     // the column multiplier (1 where the column has no wild, which leaves a group unchanged).

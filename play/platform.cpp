@@ -59,8 +59,8 @@ int VirtualClock::run_until_idle(int max_callbacks) {
     return ran;
 }
 
-Outcome EngineGridSource::draw_outcome(const ReelPools& pools, bool is_bonus, int vol_idx, int rtp_pct) {
-    return generate_grid_outcome(pools, is_bonus, vol_idx, rtp_pct, thread_rng());
+Outcome EngineGridSource::draw_outcome(const ReelPools& pools, bool is_bonus, Combo combo) {
+    return generate_grid_outcome(pools, is_bonus, combo, thread_rng());
 }
 
 Symbol EngineGridSource::draw_regular_symbol() { return thread_rng().choice(REGULAR_SYMBOLS); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/combo.h"
 #include "engine/reels.h"
 #include "engine/types.h"
 
@@ -68,7 +69,7 @@ class GridSource {
 public:
     virtual ~GridSource() = default;
     // One grid with its wild multipliers, drawn from the pools.
-    virtual Outcome draw_outcome(const ReelPools& pools, bool is_bonus, int vol_idx, int rtp_pct) = 0;
+    virtual Outcome draw_outcome(const ReelPools& pools, bool is_bonus, Combo combo) = 0;
     // A uniform choice from REGULAR_SYMBOLS: a cell of a spinning reel or of the first grid.
     virtual Symbol draw_regular_symbol() = 0;
 };
@@ -76,7 +77,7 @@ public:
 // The machine's own draw: generate_grid_outcome with the calling thread's random source.
 class EngineGridSource final : public GridSource {
 public:
-    Outcome draw_outcome(const ReelPools& pools, bool is_bonus, int vol_idx, int rtp_pct) override;
+    Outcome draw_outcome(const ReelPools& pools, bool is_bonus, Combo combo) override;
     Symbol draw_regular_symbol() override;
 };
 

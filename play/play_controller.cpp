@@ -141,7 +141,7 @@ void PlayController::draw_first_grid() {
 }
 
 std::int64_t PlayController::calculate_bonus_cost() const {
-    return bonus_price(bet_amount, settings.mode(), settings.rtp());
+    return bonus_price(bet_amount, settings.combo());
 }
 
 DashboardView PlayController::dashboard_view() const {
@@ -448,9 +448,9 @@ void PlayController::start_spin() {
     update_stats();
 
     const bool is_bonus = free_spins_left > 0;
-    const Outcome drawn = grids().draw_outcome(reel_pools, is_bonus, settings.mode(), rtp);
+    const Outcome drawn = grids().draw_outcome(reel_pools, is_bonus, settings.combo());
     const EvalResult eval =
-        evaluate_1024_ways_core(drawn.grid, drawn.wild_mults, is_bonus, settings.mode(), rtp, bet_amount, true);
+        evaluate_1024_ways_core(drawn.grid, drawn.wild_mults, is_bonus, settings.combo(), bet_amount, true);
     begin_reels(drawn, eval, is_bonus);
 }
 
@@ -667,13 +667,13 @@ void PlayController::buy_bonus_feature() {
     set_status("BONUS PURCHASED FOR " + with_commas(cost) + " CR! PREPARING FREE SPINS...");
 
     const int rtp = settings.rtp();
-    Outcome drawn = grids().draw_outcome(reel_pools, false, settings.mode(), rtp);
+    Outcome drawn = grids().draw_outcome(reel_pools, false, settings.combo());
     // Three forced scatters; a wild drawn there is replaced, its multiplier entry left as drawn.
     drawn.grid[1][0] = Symbol::GOLD_BALL;
     drawn.grid[2][1] = Symbol::GOLD_BALL;
     drawn.grid[1][2] = Symbol::GOLD_BALL;
     const EvalResult eval =
-        evaluate_1024_ways_core(drawn.grid, drawn.wild_mults, false, settings.mode(), rtp, bet_amount, true);
+        evaluate_1024_ways_core(drawn.grid, drawn.wild_mults, false, settings.combo(), bet_amount, true);
     is_spinning = true;
     update_stats();
     begin_reels(drawn, eval, false);
@@ -683,7 +683,7 @@ void PlayController::show_in_window_bonus_trigger(int bonus_spins, const std::ve
                                                   std::int64_t scatter_pay) {
     is_spinning = false;
     const int rtp = settings.rtp();
-    const std::int64_t jackpot = max_jackpot(bet_amount, settings.mode(), rtp);
+    const std::int64_t jackpot = max_jackpot(bet_amount, settings.combo());
     for (const Cell& c : scatter_cells) render_cell(c.row, c.col, Symbol::GOLD_BALL, 1, true);
 
     BonusPanel p;

@@ -45,7 +45,7 @@ inline Outcome outcome(const Grid& g, const WildMults& m = ones()) { return Outc
 // What the machine will pay for a grid at a combo (the start settings unless told).
 inline std::int64_t pay_of(const Grid& g, bool is_bonus, int bet = 50, const WildMults& m = ones(), Combo combo = {}) {
     return static_cast<std::int64_t>(
-        evaluate_1024_ways_core(g, m, is_bonus, combo.mode, combo.rtp, bet).total_payout);
+        evaluate_1024_ways_core(g, m, is_bonus, combo, bet).total_payout);
 }
 
 class Rig {

@@ -81,14 +81,14 @@ TEST(RunRtpSimulation, SeededRunEqualsTheAlgorithmReplayedOnTheEngine) {
                 Rng rng = sim_combo_rng(seed, sim_combo_index(v, rtp));
                 double coin_out = 0.0;
                 for (std::int64_t i = 0; i < spins; ++i) {
-                    const Outcome o = generate_grid_outcome(pools, false, v, rtp, rng);
-                    const EvalResult e = evaluate_1024_ways_core(o.grid, o.wild_mults, false, v, rtp, 50, false);
+                    const Outcome o = generate_grid_outcome(pools, false, Combo{v, rtp}, rng);
+                    const EvalResult e = evaluate_1024_ways_core(o.grid, o.wild_mults, false, Combo{v, rtp}, 50, false);
                     coin_out += e.total_payout;
                     int free_left = e.awarded_spins;
                     while (free_left > 0) {
                         --free_left;
-                        const Outcome b = generate_grid_outcome(pools, true, v, rtp, rng);
-                        const EvalResult fe = evaluate_1024_ways_core(b.grid, b.wild_mults, true, v, rtp, 50, false);
+                        const Outcome b = generate_grid_outcome(pools, true, Combo{v, rtp}, rng);
+                        const EvalResult fe = evaluate_1024_ways_core(b.grid, b.wild_mults, true, Combo{v, rtp}, 50, false);
                         coin_out += fe.total_payout;
                         free_left += fe.awarded_spins;
                     }
