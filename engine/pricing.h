@@ -6,12 +6,9 @@
 #include <string_view>
 
 #include "engine/combo.h"
+#include "engine/rounding.h"
 
 namespace slot {
-
-// Nearest integer, ties to the even one (2.5 -> 2, 3.5 -> 4), whatever the FPU rounding mode.
-// NaN gives 0; values beyond the int64 range saturate.
-std::int64_t round_half_even(double x);
 
 // rtp / 95 * CALIBRATION_SCALAR * VOL_MODE_SCALES[mode], in this order.
 double effective_factor(Combo combo);
