@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/draw_rules.h"
 #include "engine/pricing.h"
 #include "engine/symbols.h"
 
@@ -630,11 +631,11 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
         if (n >= 3) {
             base_scatter += pn * scatter_pay_base(n) * f;
             trigger += pn;
-            trigger_award += pn * bonus_games_award(n);
+            trigger_award += pn * free_games_award(n, false);
         }
         if (n >= 2) {
             free_scatter += pn * scatter_pay_bonus(n) * f;
-            free_award += pn * (n == 2 ? RETRIGGER_TWO_SCATTER_AWARD : bonus_games_award(n));
+            free_award += pn * free_games_award(n, true);
             free_retrigger += pn;
         }
     }
@@ -676,10 +677,10 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
             double pay = 0.0, award = 0.0;
             if (free_games && n >= 2) {
                 pay = scatter_pay_bonus(n) * f;
-                award = n == 2 ? RETRIGGER_TWO_SCATTER_AWARD : bonus_games_award(n);
+                award = free_games_award(n, true);
             } else if (!free_games && n >= 3) {
                 pay = scatter_pay_base(n) * f;
-                award = bonus_games_award(n);
+                award = free_games_award(n, false);
             }
             m.pay += lines_n + pn * pay;
             m.pay_sq += 2.0 * pay * lines_n + pn * pay * pay;
@@ -711,7 +712,7 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
     for (std::size_t n = 0; n < bought.size(); ++n) {
         const int count = 3 + static_cast<int>(n);
         bought_return += bought[n] * scatter_pay_base(count) * f;
-        bought_award += bought[n] * bonus_games_award(count);
+        bought_award += bought[n] * free_games_award(count, false);
     }
     r.bought_bonus_free_games = bought_award * game_games;
     bought_return += times(r.bought_bonus_free_games, free_pay);

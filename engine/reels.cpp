@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/draw_rules.h"
 #include "engine/pricing.h"
 #include "engine/symbol_counts.h"
 #include "engine/symbols.h"
@@ -20,11 +21,7 @@ constexpr std::array<Symbol, 9> REGULAR_PASS_ORDER{
 constexpr int REGULAR_STACK_LIMIT = 2;
 
 // Multiplier 1 in every cell: a block copy, cheaper than filling cell by cell.
-constexpr WildMults ALL_PLAIN = [] {
-    WildMults m{};
-    for (auto& row : m) row.fill(1);
-    return m;
-}();
+constexpr const WildMults& ALL_PLAIN = ALL_ONES_MULTS;
 
 // Keeps the topmost `limit` picks of `s`; each one below is replaced, from the top down, by a
 // choice from `fill`. A replaced pick is not looked at again in this turn.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "engine/draw_rules.h"
 #include "engine/pricing.h"
 #include "engine/symbol_counts.h"
 #include "engine/symbols.h"
@@ -30,11 +31,10 @@ inline ScatterRule scatter_rule(int count, bool is_bonus, double scale, double f
     const int key = std::min(count, 5);
     if (is_bonus && count >= 2) {
         return {BASE_SCATTER_PAYS_BONUS[static_cast<std::size_t>(key)] * scale * f,
-                count == 2 ? RETRIGGER_TWO_SCATTER_AWARD : BONUS_GAMES_AWARD[static_cast<std::size_t>(key)]};
+                free_games_award(count, true)};
     }
     if (!is_bonus && count >= 3) {
-        return {BASE_SCATTER_PAYS_BASE[static_cast<std::size_t>(key)] * scale * f,
-                BONUS_GAMES_AWARD[static_cast<std::size_t>(key)]};
+        return {BASE_SCATTER_PAYS_BASE[static_cast<std::size_t>(key)] * scale * f, free_games_award(count, false)};
     }
     return {};
 }

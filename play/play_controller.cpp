@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/draw_rules.h"
 #include "engine/money.h"
 #include "engine/number_text.h"
 #include "engine/pricing.h"
@@ -81,11 +82,7 @@ PlayController::~PlayController() {
     for (TimerId id : live_timers_) platform_.scheduler->cancel(id);
 }
 
-WildMults PlayController::all_ones() {
-    WildMults m;
-    for (auto& row : m) row.fill(1);
-    return m;
-}
+WildMults PlayController::all_ones() { return ALL_ONES_MULTS; }
 
 TimerId PlayController::schedule_timer(int delay_ms, std::function<void()> callback) {
     // The id is known only after schedule() returns; the callback finds it through this slot.
