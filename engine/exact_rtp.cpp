@@ -694,15 +694,20 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
     r.free_grid = moments(true, line_second_moment(figs, reel_figs.pairs, true, mean_multiplier, mean_multiplier_sq));
     r.spin_sd = std::sqrt(spin_variance(r.base_grid, r.free_grid)) / bet;
 
-    // The bought bonus: scatters forced into (row 1, reel 1), (row 2, reel 2), (row 1, reel 3); a
-    // scatter the draw put elsewhere on those reels adds one, and its line wins are dropped.
-    constexpr std::array<int, 3> FORCED_ROW{1, 2, 1};
+    // The bought bonus: scatters forced into BOUGHT_BONUS_SCATTERS (one on each of the first
+    // reels); a scatter the draw put elsewhere on those reels adds one, and its line wins are dropped.
+    static_assert([] {
+        for (std::size_t i = 0; i < BOUGHT_BONUS_SCATTERS.size(); ++i)
+            if (BOUGHT_BONUS_SCATTERS[i].col != static_cast<int>(i)) return false;
+        return true;
+    }());
     std::array<double, COLS> extra{};
     for (std::size_t c = 0; c < COLS; ++c) {
-        if (c < FORCED_ROW.size()) {
+        if (c < BOUGHT_BONUS_SCATTERS.size()) {
+            const int forced_row = BOUGHT_BONUS_SCATTERS[c].row;
             const ExactColumn& col = reels.columns[c];
             for (const ExactColumnState& st : col.states)
-                if (st.scatter_row >= 0 && st.scatter_row != FORCED_ROW[c]) extra[c] += col.probability(st);
+                if (st.scatter_row >= 0 && st.scatter_row != forced_row) extra[c] += col.probability(st);
         } else {
             extra[c] = scatter_chance[c];
         }

@@ -423,7 +423,6 @@ void PlayController::start_spin() {
     sounds().stop_audio();
     cancel_timer(cycle_job);
     cancel_timer(auto_spin_job);
-    const int rtp = settings.rtp();
 
     if (free_spins_left == 0) {
         if (credits < bet_amount) {
@@ -663,12 +662,10 @@ void PlayController::buy_bonus_feature() {
     reset_buy_bonus_lock();
     set_status("BONUS PURCHASED FOR " + with_commas(cost) + " CR! PREPARING FREE SPINS...");
 
-    const int rtp = settings.rtp();
     Outcome drawn = grids().draw_outcome(reel_pools, false, settings.combo());
     // Three forced scatters; a wild drawn there is replaced, its multiplier entry left as drawn.
-    drawn.grid[1][0] = Symbol::GOLD_BALL;
-    drawn.grid[2][1] = Symbol::GOLD_BALL;
-    drawn.grid[1][2] = Symbol::GOLD_BALL;
+    for (const Cell& c : BOUGHT_BONUS_SCATTERS)
+        drawn.grid[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.col)] = Symbol::GOLD_BALL;
     const EvalResult eval =
         evaluate_1024_ways_core(drawn.grid, drawn.wild_mults, false, settings.combo(), bet_amount, true);
     is_spinning = true;
@@ -679,7 +676,6 @@ void PlayController::buy_bonus_feature() {
 void PlayController::show_in_window_bonus_trigger(int bonus_spins, const std::vector<Cell>& scatter_cells,
                                                   std::int64_t scatter_pay) {
     is_spinning = false;
-    const int rtp = settings.rtp();
     const std::int64_t jackpot = max_jackpot(bet_amount, settings.combo());
     for (const Cell& c : scatter_cells) render_cell(c.row, c.col, Symbol::GOLD_BALL, 1, true);
 
