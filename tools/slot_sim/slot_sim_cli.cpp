@@ -36,6 +36,7 @@ constexpr std::string_view USAGE =
     "                game is not counted down), trigger rate, hit rate of a base spin, free games\n"
     "                per bonus in both countings and the return of a bought bonus on its price\n"
     "  -h, --help    show this help and exit\n"
+    "  --version     show the version and exit\n"
     "\n"
     "Options take their value as the next argument or after '=' (--spins=100000).\n"
     "Exit status: 0 done, 2 bad argument (nothing is run).\n";
@@ -138,6 +139,10 @@ SlotSimParse parse_slot_sim_args(std::span<const std::string_view> args) {
         a.help = true;
         return {a, {}};
     }
+    if (std::find(args.begin(), args.end(), std::string_view("--version")) != args.end()) {
+        a.version = true;
+        return {a, {}};
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (!arg.starts_with("-")) return {std::nullopt, "unexpected argument " + quoted(arg) + " (see --help)"};
@@ -171,6 +176,10 @@ int run_slot_sim(std::span<const std::string_view> args, std::ostream& out, std:
     const SlotSimArgs& a = *parsed.args;
     if (a.help) {
         out << USAGE;
+        return SLOT_SIM_EXIT_OK;
+    }
+    if (a.version) {
+        out << "slot-sim " << SLOT_VERSION << '\n';
         return SLOT_SIM_EXIT_OK;
     }
     try {
