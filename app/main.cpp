@@ -16,15 +16,13 @@ int main(int argc, char** argv) {
     // A start from the desktop menu works in the user's data folder, so that the stats file does
     // not land in the home folder; from a shell the working directory is the game's folder.
     if (slot::wants_user_data_dir(argc, argv)) slot::enter_user_data_dir(SLOT_APP_ID);
-    // The image library and its many libraries load on a thread of their own while the toolkit
-    // starts, rather than before main.
-    slot::prepare_png_decoder();
-
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(SLOT_APP_ID));
     QApplication::setStyle(QStringLiteral("Fusion"));
     slot::startup::mark("toolkit");
-    // The symbols decode at the screen's pixel density, side by side, while the rest starts.
+    // The image library (with its hundred-odd libraries, opened only now: while the toolkit loads
+    // its own plugins the two would queue for the dynamic loader) and the symbols at the
+    // screen's pixel density, on threads of their own while the rest starts.
     const QScreen* screen = QGuiApplication::primaryScreen();
     slot::begin_symbol_image_load(slot::find_asset_dir(),
                                   slot::symbol_pixel_size(screen ? screen->devicePixelRatio() : 1.0));

@@ -38,7 +38,7 @@ bool is_inside(const fs::path& path, const fs::path& dir) {
 
 SlotPngDecodeFn open_decoder() {
     const fs::path path = png_decoder_module_path();
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (module == nullptr) return nullptr;
     // Never closed: the image library cannot be unloaded once it has been set up.
     const auto init = reinterpret_cast<SlotPngInitFn>(::dlsym(module, SLOT_PNG_INIT_SYMBOL));
