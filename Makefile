@@ -57,12 +57,14 @@ fuzz: deps
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# A build of its own with Debian's hardening flags and without the tests, then cpack over its install.
+# A build of its own with Debian's hardening flags and without the tests, laid out as Debian
+# lays out a game (/usr/games, the module under the multiarch library folder), then cpack.
 package: deps
 	DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
 	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
-	cmake -S . -B $(BUILD_PKG) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOT_BUILD_TESTS=OFF
+	cmake -S . -B $(BUILD_PKG) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOT_BUILD_TESTS=OFF \
+		-DCMAKE_INSTALL_PREFIX=/usr -DSLOT_INSTALL_GAME_DIR=games
 	cmake --build $(BUILD_PKG) -j $(JOBS)
 	cd $(BUILD_PKG) && cpack -G DEB
 	./tools/check-package.sh $(BUILD_PKG)

@@ -25,7 +25,7 @@ fi
 while IFS= read -r f; do
   mode=$(stat -c %a "$root/$f")
   case "$f" in
-    bin/*) [ "$mode" = 755 ] || fail "$f has mode $mode, want 755" ;;
+    bin/* | games/*) [ "$mode" = 755 ] || fail "$f has mode $mode, want 755" ;;
     *) [ "$mode" = 644 ] || fail "$f has mode $mode, want 644" ;;
   esac
 done <<<"$actual"
@@ -38,7 +38,7 @@ appstreamcli validate --no-net "$root/share/metainfo/$app_id.metainfo.xml" >/dev
 # The desktop entry names an icon that is installed and a program that is.
 grep -qx "Icon=$app_id" "$root/share/applications/$app_id.desktop" || fail "desktop entry's Icon is not $app_id"
 exec_prog=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$root/share/applications/$app_id.desktop")
-[ -x "$root/bin/$exec_prog" ] || fail "desktop entry runs $exec_prog, which is not installed"
+[ -x "$root/bin/$exec_prog" ] || [ -x "$root/games/$exec_prog" ] || fail "desktop entry runs $exec_prog, which is not installed"
 
 # Each PNG icon is a PNG of the size its folder names (width and height from the IHDR chunk).
 for png in "$root"/share/icons/hicolor/*x*/apps/"$app_id".png; do
