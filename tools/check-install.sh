@@ -48,7 +48,8 @@ for png in "$root"/share/icons/hicolor/*x*/apps/"$app_id".png; do
 done
 
 # One version everywhere.
-got=$("$root/bin/slot-sim" --version)
+for sim in "$root"/bin/slot-sim "$root"/games/slot-sim; do [ -x "$sim" ] && break; done
+got=$("$sim" --version)
 [ "$got" = "slot-sim $version" ] || fail "slot-sim --version says '$got', want 'slot-sim $version'"
 grep -q "<release version=\"$version\"" "$root/share/metainfo/$app_id.metainfo.xml" || fail "metainfo release is not $version"
 for page in "$root"/share/man/man*/*.gz; do

@@ -26,11 +26,13 @@ fi
 
 depends=$(field Depends)
 echo "Depends: $depends"
+# The package names alone, one a line (versions and alternatives dropped).
+names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*//; s/^ *//; s/ *$//' | grep -v '^$')
 for need in libqt6widgets6 libqt6gui6 libqt6core6 libvips42 libsdl2-2.0-0 libstdc++6 libc6 \
             fonts-open-sans fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-noto-color-emoji; do
-  grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need"
+  grep -qxF "$need" <<<"$names" || fail "Depends lacks $need"
 done
-if grep -Eq -- '-dev( |,|$)' <<<"$depends"; then fail "Depends names a -dev package"; fi
+if grep -q -- '-dev$' <<<"$names"; then fail "Depends names a -dev package"; fi
 
 # lintian: no error and no warning (information tags are printed, not held against it).
 if command -v lintian >/dev/null; then
