@@ -1,9 +1,9 @@
 // The symbol images: each PNG decoded and scaled once at start, never during a draw.
 //
 // The decoding is done by the PNG decoder module (png_decoder.h), opened on a background thread:
-// prepare_png_decoder() at the top of main starts that, and begin_symbol_image_load() starts the
-// thirteen decodes, side by side, while the toolkit builds the window; the window takes the set
-// when it is done, and does not hold its first frame back for it.
+// begin_symbol_image_load(), called by main once the toolkit is up, opens it and starts the
+// thirteen decodes, side by side, while the rest of the start runs; the window takes the set when
+// it is done, and does not hold its first frame back for it.
 #pragma once
 
 #include <QFuture>
