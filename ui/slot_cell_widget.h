@@ -26,6 +26,10 @@ public:
     // drawn after a brightness change takes the new colours.
     void render(Symbol sym, const QPixmap& img_obj, int multiplier = 1, bool highlight = false);
 
+    // Puts another image in place of the one drawn and keeps everything else (tile, border,
+    // badge, highlight): for the symbol images that arrive after the window's first frame.
+    void replace_image(const QPixmap& img_obj);
+
     // Side of the square, pixels. The name hides QWidget::size(); call that one qualified.
     const int size;
     std::optional<Symbol> current_symbol;   // empty until the first draw
