@@ -128,8 +128,7 @@ QRectF emoji_ink(const QString& emoji, int pixel_size = INK_REF_PX, qreal dpr = 
 
 // Where the emoji of a text go: ink as tall as the letters (the font's ascent, kept within 1.3 to
 // 1.4 capitals so that fonts with tall or short ascents look alike), centred on the capitals, with
-// a pixel or two of air beside the ink where text stands, none at the line's ends, so the buttons
-// sized for these texts keep their widths within a pixel or two.
+// a pixel or two of air either side of the ink, as the glyph's own bearings gave it.
 struct EmojiPlacement {
     int pixel_size;
     qreal width;        // room taken in the line
@@ -137,27 +136,19 @@ struct EmojiPlacement {
     qreal ink_width;
 };
 
-// air_before/air_after: whether text stands on that side (none is needed at the line's ends).
-EmojiPlacement place_emoji(const QString& emoji, const QFontMetricsF& fm, bool air_before, bool air_after) {
+EmojiPlacement place_emoji(const QString& emoji, const QFontMetricsF& fm) {
     const qreal cap = fm.capHeight();
     const qreal target = std::clamp(fm.ascent(), 1.3 * cap, 1.4 * cap);
     const QRectF ink = emoji_ink(emoji);
     const int px = std::max(1, static_cast<int>(std::lround(INK_REF_PX * target / ink.height())));
     const qreal scale = static_cast<qreal>(px) / INK_REF_PX;
     const qreal air = std::max(1.0, std::floor(0.05 * target));
-    const qreal before = air_before ? air : 0;
-    const qreal after = air_after ? air : 0;
-    return {px, before + ink.width() * scale + after, before, ink.width() * scale};
-}
-
-EmojiPlacement place_emoji_in(const std::vector<Run>& runs, std::size_t i, const QFontMetricsF& fm) {
-    return place_emoji(runs[i].text, fm, i > 0, i + 1 < runs.size());
+    return {px, air + ink.width() * scale + air, air, ink.width() * scale};
 }
 
 qreal line_width(const std::vector<Run>& runs, const QFontMetricsF& fm) {
     qreal w = 0;
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        w += runs[i].emoji ? place_emoji_in(runs, i, fm).width : fm.horizontalAdvance(runs[i].text);
+    for (const Run& r : runs) w += r.emoji ? place_emoji(r.text, fm).width : fm.horizontalAdvance(r.text);
     return w;
 }
 
@@ -231,10 +222,9 @@ void draw_text_with_emoji(QPainter& p, const QRect& rect, int flags, const QStri
         if (flags & Qt::AlignRight) x += rect.width() - w;
         else if (flags & Qt::AlignHCenter) x += (rect.width() - w) / 2;
         const qreal baseline = top + baselines[static_cast<std::size_t>(i)];
-        for (std::size_t j = 0; j < runs.size(); ++j) {
-            const Run& r = runs[j];
+        for (const Run& r : runs) {
             if (r.emoji) {
-                const EmojiPlacement e = place_emoji_in(runs, j, fm);
+                const EmojiPlacement e = place_emoji(r.text, fm);
                 // Centred in its room and on the capitals, by its ink as drawn at this size.
                 const QRectF ink = emoji_ink(r.text, e.pixel_size, dpr);
                 const qreal pen_x = x + e.ink_left + (e.ink_width - ink.width()) / 2 - ink.left();
