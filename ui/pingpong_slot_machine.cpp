@@ -226,7 +226,7 @@ void PingPongSlotMachine::setup_ui() {
     QObject::connect(btn_reset_all, &QPushButton::clicked, btn_reset_all, [this] { reset_all_stats(); });
 
     top_row->addStretch(1);
-    lbl_header = new QLabel(qs("🏓 MARLSTONE SLOTS 🏓"), top_bar);
+    lbl_header = new EmojiLabel(qs("🏓 MARLSTONE SLOTS 🏓"), top_bar);
     lbl_header->setFont(game_font("Impact", 16));
     lbl_header->setAlignment(Qt::AlignCenter);
     lbl_header->setContentsMargins(1, 1, 1, 1);
