@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/symbols.h"
+#include "ui/symbol_cache.h"
 
 namespace slot {
 
@@ -62,8 +63,54 @@ SlotPngDecodeFn decoder() {
 
 QImage load_symbol(const fs::path& dir, int index, int pixel_size) {
     const fs::path path = dir / (std::string(symbol_id(static_cast<Symbol>(index))) + ".png");
-    QImage img = load_scaled_png(path, pixel_size, pixel_size);
-    return img.isNull() ? missing_image_tile(pixel_size, pixel_size) : img;
+    return load_scaled_png(path, pixel_size, pixel_size);
+}
+
+// The 13 decodes, on several threads; a null image where a file is missing or unusable.
+SymbolImages decode_symbol_images(const fs::path& dir, int pixel_size) {
+    SymbolImages images;
+    // Each decode is independent: spread them over the cores (two images on one core gain nothing).
+    const int workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int i; (i = next.fetch_add(1)) < SYMBOL_COUNT;)
+            images[static_cast<std::size_t>(i)] = load_symbol(dir, i, pixel_size);
+    };
+    std::vector<std::future<void>> helpers;
+    for (int w = 1; w < workers; ++w) helpers.push_back(std::async(std::launch::async, work));
+    work();
+    for (auto& h : helpers) h.get();
+    return images;
+}
+
+void fill_missing_with_tiles(SymbolImages& images, int pixel_size) {
+    for (QImage& img : images)
+        if (img.isNull()) img = missing_image_tile(pixel_size, pixel_size);
+}
+
+// The cache when it holds these sources, else the decodes; `deliver` gets the set as soon as it is
+// there, and a decoded set is written to the cache only after that.
+template <class Deliver>
+void load_symbol_images_through(const fs::path& dir, int pixel_size, const fs::path& cache_dir, Deliver&& deliver) {
+    const fs::path file = cache_dir.empty() ? fs::path() : symbol_cache_file(cache_dir, pixel_size);
+    const SymbolSources sources = read_symbol_sources(dir);
+    if (!file.empty()) {
+        if (std::optional<SymbolImages> cached = read_symbol_cache(file, pixel_size, sources)) {
+            fill_missing_with_tiles(*cached, pixel_size);
+            deliver(std::move(*cached));
+            return;
+        }
+    }
+    SymbolImages decoded = decode_symbol_images(dir, pixel_size);
+    SymbolImages shown = decoded;
+    fill_missing_with_tiles(shown, pixel_size);
+    deliver(std::move(shown));
+    if (file.empty()) return;
+    // Without the decoder module every present file failed for want of it, not for its content:
+    // such a set is not worth keeping.
+    for (std::size_t i = 0; i < decoded.size(); ++i)
+        if (decoded[i].isNull() && sources[i].present && !png_decoder_available()) return;
+    write_symbol_cache(file, pixel_size, sources, decoded);  // a failure only means decoding next time
 }
 
 struct PendingLoad {
@@ -131,19 +178,15 @@ int symbol_pixel_size(double device_pixel_ratio) {
 }
 
 SymbolImages load_symbol_images(const fs::path& dir, int pixel_size) {
-    SymbolImages images;
-    // Each decode is independent: spread them over the cores (two images on one core gain nothing).
-    const int workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    std::atomic<int> next{0};
-    const auto work = [&] {
-        for (int i; (i = next.fetch_add(1)) < SYMBOL_COUNT;)
-            images[static_cast<std::size_t>(i)] = load_symbol(dir, i, pixel_size);
-    };
-    std::vector<std::future<void>> helpers;
-    for (int w = 1; w < workers; ++w) helpers.push_back(std::async(std::launch::async, work));
-    work();
-    for (auto& h : helpers) h.get();
+    SymbolImages images = decode_symbol_images(dir, pixel_size);
+    fill_missing_with_tiles(images, pixel_size);
     return images;
+}
+
+SymbolImages load_symbol_images_cached(const fs::path& dir, int pixel_size, const fs::path& cache_dir) {
+    SymbolImages out;
+    load_symbol_images_through(dir, pixel_size, cache_dir, [&out](SymbolImages images) { out = std::move(images); });
+    return out;
 }
 
 void begin_symbol_image_load(const fs::path& dir, int pixel_size) {
@@ -153,8 +196,10 @@ void begin_symbol_image_load(const fs::path& dir, int pixel_size) {
     promise->start();
     pending = PendingLoad{dir, pixel_size, promise->future()};
     load_thread = std::async(std::launch::async, [promise, dir, pixel_size] {
-        promise->addResult(load_symbol_images(dir, pixel_size));
-        promise->finish();
+        load_symbol_images_through(dir, pixel_size, symbol_cache_dir(), [&promise](SymbolImages images) {
+            promise->addResult(std::move(images));
+            promise->finish();
+        });
     });
 }
 

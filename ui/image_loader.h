@@ -1,7 +1,8 @@
 // The symbol images: each PNG decoded and scaled once at start, never during a draw.
 //
 // The decoding is done by the PNG decoder module (png_decoder.h), opened on a background thread:
-// begin_symbol_image_load(), called by main once the toolkit is up, opens it and starts the
+// begin_symbol_image_load(), called by main once the toolkit is up, reads the set from the user's
+// cache (symbol_cache.h) or, when that is missing or stale, opens the module and starts the
 // thirteen decodes, side by side, while the rest of the start runs; the window takes the set when
 // it is done, and does not hold its first frame back for it.
 #pragma once
@@ -61,8 +62,14 @@ using SymbolImages = std::array<QImage, SYMBOL_COUNT>;
 // or the solid tile when that file is missing or unusable. Decodes on several threads. Never throws.
 SymbolImages load_symbol_images(const std::filesystem::path& dir = ASSET_DIR, int pixel_size = SYMBOL_IMAGE_SIZE);
 
-// Starts load_symbol_images(dir, pixel_size) on a background thread and returns at once; the
-// result waits for take_pending_symbol_images. Does nothing while another load waits there.
+// The same set, taken from the cache file for pixel_size in `cache_dir` when that still matches
+// every source, otherwise decoded and then written there (quietly skipped when it cannot be).
+// An empty cache_dir: decoded, nothing written.
+SymbolImages load_symbol_images_cached(const std::filesystem::path& dir, int pixel_size,
+                                       const std::filesystem::path& cache_dir);
+
+// Starts load_symbol_images_cached(dir, pixel_size, symbol_cache_dir()) on a background thread
+// and returns at once; the result waits for take_pending_symbol_images. Does nothing while another load waits there.
 void begin_symbol_image_load(const std::filesystem::path& dir, int pixel_size);
 
 // Puts a load that some other code runs in that place (begin_symbol_image_load does; tests hand

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <iterator>
+#include <functional>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -21,6 +25,7 @@
 #include "tests/play/fake_machine.h"
 #include "ui/image_loader.h"
 #include "ui/pingpong_slot_machine.h"
+#include "ui/symbol_cache.h"
 
 namespace slot {
 namespace {
@@ -312,6 +317,151 @@ TEST(Images, WindowTakesBegunSymbolsWhenTheyArrive) {
     PingPongSlotMachine other(platform);
     EXPECT_FALSE(other.symbol_images_pending());
     EXPECT_TRUE(is_missing_tile(other.image_for(Symbol::COIN).toImage()));
+}
+
+
+// The decoded symbols kept in the cache folder. Every test here uses a cache folder of its own.
+class SymbolCache : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* id : {"COIN", "NET", "TABLE"})
+            fs::copy_file(fs::path(SLOT_SOURCE_DIR) / "assets" / (std::string(id) + ".png"), assets / (std::string(id) + ".png"));
+        write_bytes(assets / "WILD.png", "not a png");  // present but unusable: the tile
+    }
+    fs::path cache_file() const { return symbol_cache_file(cache.path(), SYMBOL_IMAGE_SIZE); }
+    std::optional<SymbolImages> cached() const {
+        return read_symbol_cache(cache_file(), SYMBOL_IMAGE_SIZE, read_symbol_sources(assets.path()));
+    }
+    static void expect_identical(const SymbolImages& got, const SymbolImages& want) {
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(std::string(symbol_id(static_cast<Symbol>(i))));
+            ASSERT_EQ(got[i].format(), want[i].format());
+            ASSERT_EQ(got[i].size(), want[i].size());
+            for (int y = 0; y < got[i].height(); ++y)
+                ASSERT_EQ(std::memcmp(got[i].constScanLine(y), want[i].constScanLine(y), static_cast<std::size_t>(got[i].width()) * 4), 0)
+                    << "row " << y;
+        }
+    }
+    TempDir assets;
+    TempDir cache;
+};
+
+TEST_F(SymbolCache, ASecondLoadComesFromTheCacheBitForBit) {
+    const SymbolImages decoded = load_symbol_images(assets.path());
+    expect_identical(load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, cache.path()), decoded);
+    ASSERT_TRUE(fs::exists(cache_file()));
+    EXPECT_EQ(cache_file().filename(), "symbols-98.bin");
+
+    const std::optional<SymbolImages> hit = cached();
+    ASSERT_TRUE(hit.has_value());
+    // Solid entries come back empty (the caller draws the tile); the others are the decoded pixels.
+    for (std::size_t i = 0; i < hit->size(); ++i) EXPECT_EQ((*hit)[i].isNull(), is_missing_tile(decoded[i])) << i;
+    expect_identical(load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, cache.path()), decoded);
+
+    // Another pixel size has a file of its own; one size's file is never taken for another.
+    const SymbolImages dense = load_symbol_images_cached(assets.path(), 196, cache.path());
+    EXPECT_EQ(dense[static_cast<std::size_t>(Symbol::COIN)].size(), QSize(196, 196));
+    ASSERT_TRUE(fs::exists(symbol_cache_file(cache.path(), 196)));
+    fs::copy_file(cache_file(), symbol_cache_file(cache.path(), 196), fs::copy_options::overwrite_existing);
+    EXPECT_FALSE(read_symbol_cache(symbol_cache_file(cache.path(), 196), 196, read_symbol_sources(assets.path())));
+}
+
+// A source that changes, appears or disappears makes the set decoded again and the cache rewritten.
+TEST_F(SymbolCache, AChangedSourceIsDecodedAgain) {
+    load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, cache.path());
+    ASSERT_TRUE(cached());
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"new content, same name", [&] {
+             QImage green(40, 40, QImage::Format_RGB32);
+             green.fill(QColor(0, 255, 0));
+             ASSERT_TRUE(green.save(QString::fromStdString((assets / "COIN.png").string()), "PNG"));
+         }},
+        {"one byte changed, same size", [&] {
+             std::fstream f(assets / "NET.png", std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(100);
+             f.put('\x5a');
+         }},
+        {"removed", [&] { fs::remove(assets / "TABLE.png"); }},
+        {"added", [&] { fs::copy_file(fs::path(SLOT_SOURCE_DIR) / "assets/GOLD_BALL.png", assets / "GOLD_BALL.png"); }},
+        {"unusable one mended", [&] { fs::copy_file(fs::path(SLOT_SOURCE_DIR) / "assets/WILD.png", assets / "WILD.png", fs::copy_options::overwrite_existing); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_FALSE(cached()) << "a stale entry must not be used";
+        expect_identical(load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, cache.path()), load_symbol_images(assets.path()));
+        EXPECT_TRUE(cached()) << "rewritten for the new sources";
+    }
+    const SymbolImages now = load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, cache.path());
+    EXPECT_EQ(now[static_cast<std::size_t>(Symbol::COIN)].pixelColor(49, 49), QColor(0, 255, 0));
+    EXPECT_TRUE(is_missing_tile(now[static_cast<std::size_t>(Symbol::TABLE)]));
+    EXPECT_FALSE(is_missing_tile(now[static_cast<std::size_t>(Symbol::WILD)]));
+}
+
+// A damaged cache is never used: the set is decoded and the file written whole again.
+TEST_F(SymbolCache, ADamagedCacheIsDecodedAndRewritten) {
+    const SymbolImages decoded = load_symbol_images(assets.path());
+    load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, cache.path());
+    std::string good;
+    {
+        std::ifstream in(cache_file(), std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(good.size(), 1000u);
+    std::string flipped_pixel = good;
+    flipped_pixel[good.size() / 2] ^= 0x01;
+    std::string flipped_header = good;
+    flipped_header[12] ^= 0x40;
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"truncated", good.substr(0, good.size() / 3)},
+        {"checksum cut off", good.substr(0, good.size() - 8)},
+        {"one byte more", good + "x"},
+        {"garbage", std::string(good.size(), '\x7f')},
+        {"a pixel bit flipped", flipped_pixel},
+        {"a header bit flipped", flipped_header},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(cache_file(), c.bytes);
+        EXPECT_FALSE(cached());
+        expect_identical(load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, cache.path()), decoded);
+        EXPECT_TRUE(cached()) << "rewritten";
+    }
+}
+
+TEST_F(SymbolCache, AnUnwritableCacheFolderStillShowsTheSymbols) {
+    write_bytes(cache / "blocker", "a file where a folder should be");
+    const fs::path unwritable = cache / "blocker" / "app";
+    const SymbolImages decoded = load_symbol_images(assets.path());
+    expect_identical(load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, unwritable), decoded);
+    EXPECT_FALSE(write_symbol_cache(symbol_cache_file(unwritable, SYMBOL_IMAGE_SIZE), SYMBOL_IMAGE_SIZE,
+                                    read_symbol_sources(assets.path()), decoded));
+    // No cache folder at all: decoded each time.
+    expect_identical(load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, fs::path()), decoded);
+}
+
+TEST(SymbolCacheDir, FollowsTheXdgRule) {
+    const struct {
+        const char* xdg;
+        const char* home;
+        const char* want;
+    } cases[] = {
+        {"/x/cache", "/home/u", "/x/cache/io.github.quorvin.PingPongSlot"},
+        {nullptr, "/home/u", "/home/u/.cache/io.github.quorvin.PingPongSlot"},
+        {"", "/home/u/", "/home/u/.cache/io.github.quorvin.PingPongSlot"},
+        {"relative/cache", "/home/u", "/home/u/.cache/io.github.quorvin.PingPongSlot"},
+        {nullptr, "relative", ""},
+        {nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(symbol_cache_dir(c.xdg, c.home), fs::path(c.want)) << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
 }
 
 }  // namespace
