@@ -1,9 +1,13 @@
 # make run   installs what is missing, builds, starts the game in the project root
 # make test  installs, builds, runs every test
+# make install PREFIX=~/.local   installs the game (default prefix /usr/local)
+# make package                   the Debian package, in build-package/
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 BUILD_REL  ?= build-release
 BUILD_FUZZ ?= build-fuzz
+BUILD_PKG  ?= build-package
+PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 CMAKE_GEN  := -G Ninja
@@ -11,7 +15,7 @@ CMAKE_GEN  := -G Ninja
 # Tests never need a display or a sound card.
 TEST_ENV := QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
-.PHONY: all deps build run test test-sanitize bench fuzz clean
+.PHONY: all deps build run test test-sanitize bench fuzz install package clean
 
 all: build
 
@@ -50,5 +54,20 @@ fuzz: deps
 		mkdir -p $(BUILD_FUZZ)/corpus/$$(basename $$f); \
 		"$$f" -max_total_time=$(FUZZ_SECONDS) $(BUILD_FUZZ)/corpus/$$(basename $$f) || exit 1; done
 
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A build of its own with Debian's hardening flags and without the tests, laid out as Debian
+# lays out a game (/usr/games, the module under the multiarch library folder), then cpack.
+package: deps
+	DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B $(BUILD_PKG) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOT_BUILD_TESTS=OFF \
+		-DCMAKE_INSTALL_PREFIX=/usr -DSLOT_INSTALL_GAME_DIR=games
+	cmake --build $(BUILD_PKG) -j $(JOBS)
+	cd $(BUILD_PKG) && cpack -G DEB
+	./tools/check-package.sh $(BUILD_PKG)
+
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_REL) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_REL) $(BUILD_FUZZ) $(BUILD_PKG)

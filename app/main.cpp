@@ -1,24 +1,46 @@
 // Entry point: stats file, bells, sound service, then the main window until it is closed.
 #include <QApplication>
+#include <QScreen>
 
+#include "app/startup_trace.h"
+#include "app/user_data_dir.h"
 #include "sound/bell.h"
 #include "sound/cues.h"
 #include "sound/sound_service.h"
 #include "store/stats_store.h"
+#include "ui/image_loader.h"
 #include "ui/pingpong_slot_machine.h"
 
 int main(int argc, char** argv) {
+    slot::startup::mark("main");
+    // A start from the desktop menu works in the user's data folder, so that the stats file does
+    // not land in the home folder; from a shell the working directory is the game's folder.
+    if (slot::wants_user_data_dir(argc, argv)) slot::enter_user_data_dir(SLOT_APP_ID);
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(SLOT_APP_ID));
     QApplication::setStyle(QStringLiteral("Fusion"));
+    slot::startup::mark("toolkit");
+    // The image library (with its hundred-odd libraries, opened only now: while the toolkit loads
+    // its own plugins the two would queue for the dynamic loader) and the symbols at the
+    // screen's pixel density, on threads of their own while the rest starts.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    slot::begin_symbol_image_load(slot::find_asset_dir(),
+                                  slot::symbol_pixel_size(screen ? screen->devicePixelRatio() : 1.0));
 
     slot::load_or_init_ini();
+    slot::startup::mark("stats_file");
     slot::init_bells();
+    slot::startup::mark("bells");
     slot::set_sound_service(slot::open_sdl_sound_service());
+    slot::startup::mark("sound");
 
     int rc = 0;
     {
         slot::PingPongSlotMachine machine;
+        slot::startup::mark("window_built");
+        slot::startup::exit_after_first_frame(&machine, [&machine] { return !machine.symbol_images_pending(); });
         machine.show();
+        slot::startup::mark("shown");
         rc = QApplication::exec();
     }
     slot::shutdown_sound();

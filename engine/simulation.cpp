@@ -1,9 +1,11 @@
 #include "engine/simulation.h"
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -59,6 +61,43 @@ std::vector<ComboJob> chosen_combos(const SimOptions& options) {
     return jobs;
 }
 
+// How many base spins a tallied run gathers before it folds their returns into the tally: few
+// enough for the returns to stay in the first-level cache; a divisor of SIM_STOP_CHECK_SPINS.
+constexpr std::int64_t TALLY_CHUNK_SPINS = 512;
+static_assert(SIM_STOP_CHECK_SPINS % TALLY_CHUNK_SPINS == 0);
+
+// sim_play_combo with every base spin tallied into `t` as well. The spins are played in chunks
+// that end at every checkpoint of the path, so that the loop over the spins tests nothing but its
+// count; the returns of a chunk (without its zeros) are folded into the tally in one go, where
+// the sums stay in registers instead of going to memory around every spin's calls.
+template <class PlayFn, class StopFn>
+std::optional<double> tally_combo(std::int64_t spins, PlayFn&& play, StopFn&& should_stop, SpinTally& t) {
+    const std::vector<std::int64_t> marks = sim_checkpoints(spins);
+    std::array<double, TALLY_CHUNK_SPINS> returns;
+    double coin_out = 0.0;
+    std::int64_t done = 0;
+    for (const std::int64_t mark : marks) {
+        while (done < mark) {
+            if (done % SIM_STOP_CHECK_SPINS == 0 && should_stop()) return std::nullopt;
+            const std::int64_t end = std::min(mark, done - done % TALLY_CHUNK_SPINS + TALLY_CHUNK_SPINS);
+            double* next = returns.data();
+            std::int64_t triggers = 0;
+            sim_play_spins(end - done, play, coin_out, [&](double spin_total, bool triggered) {
+                // Kept only when above 0, without a branch. A return adds pays of 0 or more to +0,
+                // so it is never negative nor -0, and above 0 just when its bits are not all 0.
+                *next = spin_total;
+                next += std::bit_cast<std::uint64_t>(spin_total) != 0 ? 1 : 0;
+                triggers += triggered ? 1 : 0;
+            });
+            t.add_spins(end - done, std::span<const double>(returns.data(), next), SIM_BET);
+            t.triggers += triggers;
+            done = end;
+        }
+        t.path.emplace_back(done, coin_out);
+    }
+    return coin_out;
+}
+
 // One combo played: its result, and its tally when the run tallies.
 struct Played {
     ComboResult result;
@@ -79,21 +118,7 @@ std::optional<Played> play_combo(std::int64_t spins, const ComboJob& job, const 
     std::optional<double> coin_out;
     std::optional<SpinTally> spin_tally;
     if (tally) {
-        // The path grows apart from the sums, so that the sums can stay in registers.
-        SpinTally t;
-        std::vector<std::pair<std::int64_t, double>> path;
-        const std::vector<std::int64_t> marks = sim_checkpoints(spins);
-        std::size_t next = 0;
-        std::int64_t next_mark = marks.empty() ? -1 : marks[0];
-        coin_out = sim_play_combo(spins, play, should_stop, [&](double spin_total, bool triggered, double so_far) {
-            t.add(spin_total / SIM_BET, triggered);
-            if (t.spins == next_mark) {
-                path.emplace_back(t.spins, so_far);
-                next_mark = ++next < marks.size() ? marks[next] : -1;
-            }
-        });
-        t.path = std::move(path);
-        spin_tally = std::move(t);
+        coin_out = tally_combo(spins, play, should_stop, spin_tally.emplace());
     } else {
         coin_out = sim_play_combo(spins, play, should_stop);
     }

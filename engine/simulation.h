@@ -1,6 +1,7 @@
 // Headless Monte Carlo RTP run over the 36 combos of mode and target RTP, optionally on worker threads.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -86,19 +87,21 @@ constexpr int sim_combo_index(int vol_idx, int rtp_pct) { return vol_idx * 12 + 
 // index, so no two combos ever share draws.
 Rng sim_combo_rng(std::uint64_t seed, int combo_index);
 
-// The counting of one combo: `spins` base spins, each followed by the free games it awards, each
-// free game taken away once played (also one that retriggers) while its award is added. `play`
-// is called as play(is_bonus) and returns the spin's WaysTotal. Returns coin out, or nothing when
-// should_stop() said so (it is asked every SIM_STOP_CHECK_SPINS base spins, from the first on).
-// `on_spin(spin_total, triggered, coin_out)` hears of every base spin once its free games are
-// over: its own return with theirs, whether it started the bonus, and the coin out so far.
-template <class PlayFn, class StopFn, class SpinFn>
-std::optional<double> sim_play_combo(std::int64_t spins, PlayFn&& play, StopFn&& should_stop, SpinFn&& on_spin) {
-    double coin_out = 0.0;
-    for (std::int64_t i = 0; i < spins; ++i) {
-        if (i % SIM_STOP_CHECK_SPINS == 0 && should_stop()) return std::nullopt;
+// The counting of `count` base spins, each followed by the free games it awards, each free game
+// taken away once played (also one that retriggers) while its award is added; every game's pay is
+// added to coin_out. `play` is called as play(is_bonus) and returns the spin's WaysTotal.
+// `on_spin(spin_total, triggered)` hears of every base spin once its free games are over: its own
+// return with theirs, and whether it started the bonus.
+template <class PlayFn, class SpinFn>
+void sim_play_spins(std::int64_t count, PlayFn&& play, double& coin_out, SpinFn&& on_spin) {
+    for (std::int64_t i = 0; i < count; ++i) {
         const WaysTotal base = play(false);
         coin_out += base.total_payout;  // a triggering spin counts whole: lines and scatter pay
+        if (base.awarded_spins <= 0) {
+            // Most spins end here, where on_spin knows without a test that nothing was triggered.
+            on_spin(base.total_payout, false);
+            continue;
+        }
         double spin_total = base.total_payout;
         std::int64_t free_left = base.awarded_spins;
         while (free_left > 0) {
@@ -108,13 +111,21 @@ std::optional<double> sim_play_combo(std::int64_t spins, PlayFn&& play, StopFn&&
             spin_total += fg.total_payout;
             free_left += fg.awarded_spins;
         }
-        on_spin(spin_total, base.awarded_spins > 0, coin_out);
+        on_spin(spin_total, true);
     }
-    return coin_out;
 }
+
+// The counting of one combo: `spins` base spins as sim_play_spins counts them. Returns coin out,
+// or nothing when should_stop() said so (it is asked every SIM_STOP_CHECK_SPINS base spins, from
+// the first on).
 template <class PlayFn, class StopFn>
 std::optional<double> sim_play_combo(std::int64_t spins, PlayFn&& play, StopFn&& should_stop) {
-    return sim_play_combo(spins, play, should_stop, [](double, bool, double) {});
+    double coin_out = 0.0;
+    for (std::int64_t done = 0; done < spins; done += SIM_STOP_CHECK_SPINS) {
+        if (should_stop()) return std::nullopt;
+        sim_play_spins(std::min(SIM_STOP_CHECK_SPINS, spins - done), play, coin_out, [](double, bool) {});
+    }
+    return coin_out;
 }
 
 }  // namespace slot

@@ -6,6 +6,27 @@
 
 namespace slot {
 
+void SpinTally::add_spins(std::int64_t count, std::span<const double> nonzero_returns, double bet) {
+    // Locals, so that the loop keeps them in registers; the sums are added in play order, as the
+    // run's figures must not depend on how its spins were chunked.
+    double most = max_bets, s1 = power_sums[0], s2 = power_sums[1], s3 = power_sums[2], s4 = power_sums[3];
+#pragma GCC unroll 4
+    for (const double credits : nonzero_returns) {
+        const double bets = credits / bet;
+        ++buckets[win_bucket_above_zero(bets)];
+        most = most > bets ? most : bets;  // one instruction written this way round
+        const double sq = bets * bets;
+        s1 += bets;
+        s2 += sq;
+        s3 += sq * bets;
+        s4 += sq * sq;
+    }
+    buckets[0] += count - static_cast<std::int64_t>(nonzero_returns.size());
+    spins += count;
+    max_bets = most;
+    power_sums = {s1, s2, s3, s4};
+}
+
 double SpinTally::share(std::size_t bucket) const {
     return spins > 0 ? static_cast<double>(buckets[bucket]) / static_cast<double>(spins) : 0.0;
 }

@@ -3,9 +3,11 @@
 // rate and the running RTP; and the statistics that judge a run against the exact figures.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -19,17 +21,26 @@ inline constexpr std::array<double, WIN_BUCKET_COUNT - 2> WIN_BUCKET_EDGES{1, 2,
 inline constexpr std::array<std::string_view, WIN_BUCKET_COUNT> WIN_BUCKET_LABELS{
     "0", "(0,1)", "[1,2)", "[2,5)", "[5,10)", "[10,20)", "[20,50)", "[50,100)", "[100,500)", "[500,1000)", "1000+"};
 
-template <std::size_t... I>
-constexpr std::size_t edges_at_or_below(double bets, std::index_sequence<I...>) {
-    return (static_cast<std::size_t>(bets >= WIN_BUCKET_EDGES[I]) + ...);
+// Every edge is a whole number of bets, so the whole part of a return above 0 (capped at the last
+// edge) gives its bucket from a table: a few instructions and no branch to mispredict, for a
+// lookup the simulation makes for every base spin that returns anything.
+inline constexpr std::size_t WIN_BUCKET_TOP = static_cast<std::size_t>(WIN_BUCKET_EDGES.back());
+inline constexpr std::array<std::uint8_t, WIN_BUCKET_TOP + 1> WIN_BUCKET_OF_WHOLE = [] {
+    std::array<std::uint8_t, WIN_BUCKET_TOP + 1> table{};
+    for (std::size_t whole = 0; whole < table.size(); ++whole) {
+        table[whole] = 1;  // above 0, below the first edge
+        for (double edge : WIN_BUCKET_EDGES) table[whole] += static_cast<std::uint8_t>(static_cast<double>(whole) >= edge);
+    }
+    return table;
+}();
+
+// The bucket of a return above 0 bets.
+constexpr std::size_t win_bucket_above_zero(double bets) {
+    const double capped = std::min(bets, static_cast<double>(WIN_BUCKET_TOP));
+    return WIN_BUCKET_OF_WHOLE[static_cast<std::size_t>(static_cast<std::int64_t>(capped))];
 }
 
-// Counts the edges at or below the return, without branches or a loop: the simulation calls it
-// for every base spin, and a search would mispredict on the random returns.
-constexpr std::size_t win_bucket(double bets) {
-    return static_cast<std::size_t>(bets > 0.0) +
-           edges_at_or_below(bets, std::make_index_sequence<WIN_BUCKET_EDGES.size()>{});
-}
+constexpr std::size_t win_bucket(double bets) { return bets > 0.0 ? win_bucket_above_zero(bets) : 0; }
 
 struct SpinTally {
     std::int64_t spins = 0;
@@ -42,17 +53,16 @@ struct SpinTally {
     // The running total: (spins played, coin out so far) at each count of sim_checkpoints.
     std::vector<std::pair<std::int64_t, double>> path;
 
+    // One base spin's return in bets (0 or more).
     void add(double bets, bool triggered) {
-        ++spins;
         triggers += triggered ? 1 : 0;
-        ++buckets[win_bucket(bets)];
-        max_bets = bets > max_bets ? bets : max_bets;
-        const double sq = bets * bets;
-        power_sums[0] += bets;
-        power_sums[1] += sq;
-        power_sums[2] += sq * bets;
-        power_sums[3] += sq * sq;
+        add_spins(1, bets > 0.0 ? std::span<const double>(&bets, 1) : std::span<const double>(), 1.0);
     }
+    // Base spins in bulk, as a run gathers them: `count` spins, of which those that returned
+    // anything are in `nonzero_returns`, in order and in credits at `bet`; the others returned 0.
+    // The same figures to the last bit as adding each spin's return / bet on its own, since a
+    // return of 0 adds nothing to the sums and cannot be the largest.
+    void add_spins(std::int64_t count, std::span<const double> nonzero_returns, double bet);
     double share(std::size_t bucket) const;
     double share_std_error(std::size_t bucket) const;  // binomial: sqrt(p (1 - p) / n)
     double trigger_rate() const;

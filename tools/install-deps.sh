@@ -14,6 +14,7 @@ PACKAGES=(
   librsvg2-bin
   libsqlite3-dev
   locales
+  desktop-file-utils appstream lintian dpkg-dev
 )
 
 missing=()

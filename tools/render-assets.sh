@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Renders the symbol art: assets/src/{id}.svg -> assets/{id}.png, 256x256, transparent.
+# Renders the symbol art: assets/src/{id}.svg -> assets/{id}.png, 256x256, transparent;
+# and the desktop icon: assets/icon/{app id}.svg -> assets/icon/{size}.png for the hicolor sizes.
 # The PNGs are committed so the game needs no SVG renderer at run time; run this after
 # editing a source and commit both files.
 set -euo pipefail
@@ -25,5 +26,13 @@ for id in "${IDS[@]}"; do
                --output "$tmp" "$src"
   mv "$tmp" "assets/$id.png"
   echo "assets/$id.png"
+done
+
+ICON_SRC=assets/icon/io.github.quorvin.PingPongSlot.svg
+for size in 16 24 32 48 64 128 256 512; do
+  tmp="assets/icon/.$size.png.tmp"
+  rsvg-convert --width "$size" --height "$size" --keep-aspect-ratio --format png --output "$tmp" "$ICON_SRC"
+  mv "$tmp" "assets/icon/$size.png"
+  echo "assets/icon/$size.png"
 done
 exit "$status"

@@ -19,8 +19,7 @@ void stack(QVBoxLayout* col, QWidget* w, int above, int below) {
     col->addSpacing(below);
 }
 
-QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const char* fg) {
-    auto* l = new QLabel(text, parent);
+QLabel* make_label(QLabel* l, const QFont& font, const char* fg) {
     l->setFont(font);
     l->setAlignment(Qt::AlignCenter);
     set_background(l, hex_color(BonusPanelWidget::BACKGROUND));
@@ -41,13 +40,14 @@ BonusPanelWidget::BonusPanelWidget(const BonusPanel& panel, QWidget* container, 
     col->setContentsMargins(frameWidth(), frameWidth(), frameWidth(), frameWidth());
     col->setSpacing(0);
 
-    title_ = make_label(this, qs(panel.title), game_font("Impact", trigger ? 24 : 22), "#FFD700");
+    // The title's emoji are drawn as tall as its letters.
+    title_ = make_label(new EmojiLabel(qs(panel.title), this), game_font("Impact", trigger ? 24 : 22), "#FFD700");
     if (trigger) stack(col, title_, 16, 6);
     else stack(col, title_, 20, 8);
 
     QStringList lines;
     for (const auto& l : panel.lines) lines << qs(l);
-    info_ = make_label(this, lines.join(QLatin1Char('\n')), game_font("Segoe UI", trigger ? 10 : 13, true), "#FFFFFF");
+    info_ = make_label(new QLabel(lines.join(QLatin1Char('\n')), this), game_font("Segoe UI", trigger ? 10 : 13, true), "#FFFFFF");
     info_->setTextFormat(Qt::PlainText);
     if (trigger) stack(col, info_, 6, 6);
     else stack(col, info_, 12, 12);

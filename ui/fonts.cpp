@@ -1,6 +1,7 @@
 #include "ui/fonts.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 
 namespace slot {
 
@@ -44,6 +45,14 @@ QFont game_font(std::string_view design_family, int point_size, bool bold) {
         f.setWeight(QFont::Bold);
         f.setStretch(QFont::Condensed);
     }
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+QFont emoji_font(int pixel_size) {
+    QFont f;
+    f.setFamilies({EMOJI_FAMILY});
+    f.setPixelSize(std::max(1, pixel_size));
     f.setStyleStrategy(QFont::PreferAntialias);
     return f;
 }

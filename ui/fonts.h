@@ -16,6 +16,9 @@ QFont game_font(std::string_view design_family, int point_size, bool bold = fals
 // The installed families that stand for a design family, in order of preference, emoji last.
 QStringList font_families_for(std::string_view design_family);
 
+// The colour emoji font alone, at a size in pixels: for drawing an emoji larger than its text.
+QFont emoji_font(int pixel_size);
+
 // Characters per width unit and lines per height unit of a font: a width counted in characters
 // is this many pixels per character (the advance of "0"), a height in lines this many pixels.
 int char_width_px(const QFont& font);

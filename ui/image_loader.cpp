@@ -1,94 +1,168 @@
-// The only file that talks to the image library.
-#include <vips/vips8>
-
+// Loading the symbol images through the PNG decoder module, opened with dlopen on a background
+// thread (this file does not include the image library; png_decoder_vips.cpp does).
 #include "ui/image_loader.h"
 
-#include <cstring>
+#include <dlfcn.h>
+
+#include <QPromise>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "engine/symbols.h"
+#include "ui/symbol_cache.h"
 
 namespace slot {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-void ignore_log(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
-
-void ensure_vips() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        vips_init("pingpong_slot");
-        // Thirteen small images once: no operation cache to keep alive, no worker pool needed.
-        vips_cache_set_max(0);
-        vips_concurrency_set(1);
-        // A bad asset is shown as the blank tile; the library's own warnings would only be noise.
-        g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), ignore_log,
-                          nullptr);
-    });
+fs::path executable_dir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
 }
 
-// Any decoded PNG (grey, grey+alpha, RGB, RGBA, 8 or 16 bit, palette) as 8-bit sRGB with alpha.
-vips::VImage to_rgba8(vips::VImage img) {
-    if (img.interpretation() != VIPS_INTERPRETATION_sRGB || img.format() != VIPS_FORMAT_UCHAR)
-        img = img.colourspace(VIPS_INTERPRETATION_sRGB);
-    if (img.format() != VIPS_FORMAT_UCHAR) img = img.cast(VIPS_FORMAT_UCHAR);
-    if (img.bands() == 1) img = img.bandjoin({img, img});
-    if (img.bands() == 2) img = img.extract_band(0).bandjoin({img.extract_band(0), img.extract_band(0), img.extract_band(1)});
-    if (img.bands() == 3) img = img.bandjoin_const({255.0});
-    if (img.bands() > 4) img = img.extract_band(0, vips::VImage::option()->set("n", 4));
-    return img;
+// True when `path` lies inside `dir` (both absolute, compared part by part).
+bool is_inside(const fs::path& path, const fs::path& dir) {
+    const auto [d, p] = std::mismatch(dir.begin(), dir.end(), path.begin(), path.end());
+    return d == dir.end();
 }
+
+SlotPngDecodeFn open_decoder() {
+    const fs::path path = png_decoder_module_path();
+    void* module = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (module == nullptr) return nullptr;
+    // Never closed: the image library cannot be unloaded once it has been set up.
+    const auto init = reinterpret_cast<SlotPngInitFn>(::dlsym(module, SLOT_PNG_INIT_SYMBOL));
+    const auto decode = reinterpret_cast<SlotPngDecodeFn>(::dlsym(module, SLOT_PNG_DECODE_SYMBOL));
+    if (init == nullptr || decode == nullptr || init() != 0) return nullptr;
+    return decode;
+}
+
+std::mutex decoder_mutex;
+std::shared_future<SlotPngDecodeFn> decoder_future;
+
+SlotPngDecodeFn decoder() {
+    prepare_png_decoder();
+    std::shared_future<SlotPngDecodeFn> f;
+    {
+        std::lock_guard lock(decoder_mutex);
+        f = decoder_future;
+    }
+    return f.get();
+}
+
+QImage load_symbol(const fs::path& dir, int index, int pixel_size) {
+    const fs::path path = dir / (std::string(symbol_id(static_cast<Symbol>(index))) + ".png");
+    return load_scaled_png(path, pixel_size, pixel_size);
+}
+
+// The 13 decodes, on several threads; a null image where a file is missing or unusable.
+SymbolImages decode_symbol_images(const fs::path& dir, int pixel_size) {
+    SymbolImages images;
+    // Each decode is independent: spread them over the cores (two images on one core gain nothing).
+    const int workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int i; (i = next.fetch_add(1)) < SYMBOL_COUNT;)
+            images[static_cast<std::size_t>(i)] = load_symbol(dir, i, pixel_size);
+    };
+    std::vector<std::future<void>> helpers;
+    for (int w = 1; w < workers; ++w) helpers.push_back(std::async(std::launch::async, work));
+    work();
+    for (auto& h : helpers) h.get();
+    return images;
+}
+
+void fill_missing_with_tiles(SymbolImages& images, int pixel_size) {
+    for (QImage& img : images)
+        if (img.isNull()) img = missing_image_tile(pixel_size, pixel_size);
+}
+
+// The cache when it holds these sources, else the decodes; `deliver` gets the set as soon as it is
+// there, and a decoded set is written to the cache only after that.
+template <class Deliver>
+void load_symbol_images_through(const fs::path& dir, int pixel_size, const fs::path& cache_dir, Deliver&& deliver) {
+    const fs::path file = cache_dir.empty() ? fs::path() : symbol_cache_file(cache_dir, pixel_size);
+    const SymbolSources sources = read_symbol_sources(dir);
+    if (!file.empty()) {
+        if (std::optional<SymbolImages> cached = read_symbol_cache(file, pixel_size, sources)) {
+            fill_missing_with_tiles(*cached, pixel_size);
+            deliver(std::move(*cached));
+            return;
+        }
+    }
+    SymbolImages decoded = decode_symbol_images(dir, pixel_size);
+    SymbolImages shown = decoded;
+    fill_missing_with_tiles(shown, pixel_size);
+    deliver(std::move(shown));
+    if (file.empty()) return;
+    // Without the decoder module every present file failed for want of it, not for its content:
+    // such a set is not worth keeping.
+    for (std::size_t i = 0; i < decoded.size(); ++i)
+        if (decoded[i].isNull() && sources[i].present && !png_decoder_available()) return;
+    write_symbol_cache(file, pixel_size, sources, decoded);  // a failure only means decoding next time
+}
+
+struct PendingLoad {
+    fs::path dir;
+    int pixel_size = 0;
+    QFuture<SymbolImages> images;
+};
+std::mutex pending_mutex;
+std::optional<PendingLoad> pending;
+// The thread of a begun load. Held here, after everything it uses, so that the end of the program
+// waits for a load still running instead of pulling the decoder away from under it.
+std::future<void> load_thread;
 
 }  // namespace
 
-QImage load_scaled_png(const std::filesystem::path& path, int width, int height) {
-    if (width <= 0 || height <= 0) return {};
+fs::path find_asset_dir() { return find_asset_dir(executable_dir()); }
+
+fs::path find_asset_dir(const fs::path& program_dir) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return {};
-    const auto bytes = std::filesystem::file_size(path, ec);
-    if (ec || bytes == 0 || bytes > static_cast<std::uintmax_t>(MAX_SOURCE_FILE_BYTES)) return {};
-
-    ensure_vips();
-    try {
-        // Only the header is read here; pixels are decoded as the pipeline pulls them.
-        vips::VImage img = vips::VImage::pngload(path.c_str(), vips::VImage::option()
-                                                                   ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                                                                   ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-        const int w = img.width();
-        const int h = img.height();
-        if (w <= 0 || h <= 0 || w > MAX_SOURCE_SIDE || h > MAX_SOURCE_SIDE ||
-            static_cast<long long>(w) * h > MAX_SOURCE_PIXELS)
-            return {};
-
-        img = to_rgba8(img);
-        // Filtering premultiplied colour keeps the colour of transparent pixels out of the edges.
-        img = img.premultiply()
-                  .resize(static_cast<double>(width) / w, vips::VImage::option()
-                                                              ->set("vscale", static_cast<double>(height) / h)
-                                                              ->set("kernel", VIPS_KERNEL_LANCZOS3))
-                  .unpremultiply();
-        img = (img + 0.5).cast(VIPS_FORMAT_UCHAR);
-        // The scale factors can round one pixel short or over: pin the exact size.
-        if (img.width() != width || img.height() != height)
-            img = img.embed(0, 0, width, height, vips::VImage::option()->set("extend", VIPS_EXTEND_COPY));
-
-        size_t len = 0;
-        void* mem = img.write_to_memory(&len);
-        if (mem == nullptr || len != static_cast<size_t>(width) * height * 4) {
-            g_free(mem);
-            return {};
-        }
-        QImage out(width, height, QImage::Format_RGBA8888);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(out.scanLine(y), static_cast<const unsigned char*>(mem) + static_cast<size_t>(y) * width * 4,
-                        static_cast<size_t>(width) * 4);
-        g_free(mem);
-        return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    } catch (const vips::VError&) {
-        vips_error_clear();
-        return {};
+    if (fs::is_directory(ASSET_DIR, ec)) return ASSET_DIR;
+    if (!program_dir.empty()) {
+        const fs::path installed = (program_dir / SLOT_INSTALL_ASSETS_FROM_BIN).lexically_normal();
+        if (fs::is_directory(installed, ec)) return installed;
     }
+    return ASSET_DIR;
+}
+
+fs::path png_decoder_module_path() {
+    const fs::path dir = executable_dir();
+    // A program of the build folder (the game, a test, a tool) uses the module built beside it.
+    if (!dir.empty() && is_inside(dir, fs::path(SLOT_BUILD_DIR))) return SLOT_BUILD_PNG_DECODER;
+    return (dir / SLOT_INSTALL_PNG_DECODER_FROM_BIN).lexically_normal();
+}
+
+void prepare_png_decoder() {
+    std::lock_guard lock(decoder_mutex);
+    if (!decoder_future.valid()) decoder_future = std::async(std::launch::async, open_decoder).share();
+}
+
+bool png_decoder_available() { return decoder() != nullptr; }
+
+QImage load_scaled_png(const fs::path& path, int width, int height) {
+    if (width <= 0 || height <= 0 || width > MAX_SOURCE_SIDE || height > MAX_SOURCE_SIDE) return {};
+    // A missing file needs no decoder (and no wait for it).
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return {};
+    const SlotPngDecodeFn decode = decoder();
+    if (decode == nullptr) return {};
+    QImage out(width, height, QImage::Format_RGBA8888);
+    if (out.isNull() || out.bytesPerLine() != static_cast<qsizetype>(width) * 4) return {};
+    if (decode(path.c_str(), width, height, out.bits()) != 0) return {};
+    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QImage missing_image_tile(int width, int height) {
@@ -97,15 +171,51 @@ QImage missing_image_tile(int width, int height) {
     return img;
 }
 
-std::array<QImage, SYMBOL_COUNT> load_symbol_images(const std::filesystem::path& dir) {
-    std::array<QImage, SYMBOL_COUNT> images;
-    for (int i = 0; i < SYMBOL_COUNT; ++i) {
-        const auto sym = static_cast<Symbol>(i);
-        const std::filesystem::path path = dir / (std::string(symbol_id(sym)) + ".png");
-        QImage img = load_scaled_png(path, SYMBOL_IMAGE_SIZE, SYMBOL_IMAGE_SIZE);
-        images[static_cast<std::size_t>(i)] = img.isNull() ? missing_image_tile(SYMBOL_IMAGE_SIZE, SYMBOL_IMAGE_SIZE) : img;
-    }
+int symbol_pixel_size(double device_pixel_ratio) {
+    if (!(device_pixel_ratio >= 1.0)) return SYMBOL_IMAGE_SIZE;  // also NaN
+    const double px = std::round(SYMBOL_IMAGE_SIZE * std::min(device_pixel_ratio, 8.0));
+    return static_cast<int>(px);
+}
+
+SymbolImages load_symbol_images(const fs::path& dir, int pixel_size) {
+    SymbolImages images = decode_symbol_images(dir, pixel_size);
+    fill_missing_with_tiles(images, pixel_size);
     return images;
+}
+
+SymbolImages load_symbol_images_cached(const fs::path& dir, int pixel_size, const fs::path& cache_dir) {
+    SymbolImages out;
+    load_symbol_images_through(dir, pixel_size, cache_dir, [&out](SymbolImages images) { out = std::move(images); });
+    return out;
+}
+
+void begin_symbol_image_load(const fs::path& dir, int pixel_size) {
+    std::lock_guard lock(pending_mutex);
+    if (pending) return;
+    auto promise = std::make_shared<QPromise<SymbolImages>>();
+    promise->start();
+    pending = PendingLoad{dir, pixel_size, promise->future()};
+    load_thread = std::async(std::launch::async, [promise, dir, pixel_size] {
+        load_symbol_images_through(dir, pixel_size, symbol_cache_dir(), [&promise](SymbolImages images) {
+            promise->addResult(std::move(images));
+            promise->finish();
+        });
+    });
+}
+
+void set_pending_symbol_images(const fs::path& dir, int pixel_size, QFuture<SymbolImages> images) {
+    std::lock_guard lock(pending_mutex);
+    pending = PendingLoad{dir, pixel_size, std::move(images)};
+}
+
+std::optional<QFuture<SymbolImages>> take_pending_symbol_images(const fs::path& dir, int pixel_size) {
+    std::optional<PendingLoad> load;
+    {
+        std::lock_guard lock(pending_mutex);
+        load.swap(pending);
+    }
+    if (load && load->dir == dir && load->pixel_size == pixel_size) return std::move(load->images);
+    return std::nullopt;
 }
 
 }  // namespace slot

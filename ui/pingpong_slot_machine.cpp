@@ -1,6 +1,7 @@
 #include "ui/pingpong_slot_machine.h"
 
 #include <QCloseEvent>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -78,8 +79,43 @@ PingPongSlotMachine::~PingPongSlotMachine() {
 }
 
 void PingPongSlotMachine::load_images() {
-    const auto images = load_symbol_images(ASSET_DIR);
-    for (std::size_t i = 0; i < images.size(); ++i) loaded_images[i] = QPixmap::fromImage(images[i]);
+    // Decoded at the screen's pixel density, so that the symbols stay sharp on a scaled screen.
+    const int pixel_size = symbol_pixel_size(devicePixelRatioF());
+    const std::filesystem::path dir = find_asset_dir();
+    std::optional<QFuture<SymbolImages>> begun = take_pending_symbol_images(dir, pixel_size);
+    if (!begun) {
+        set_symbol_images(load_symbol_images(dir, pixel_size), pixel_size);
+        return;
+    }
+    // Begun by main while the toolkit started. When it is not done yet, the window opens with
+    // bare tiles rather than wait, and the symbols appear in the cells the moment they are.
+    const auto take = [this, pixel_size](const QFuture<SymbolImages>& images) {
+        symbol_images_pending_ = false;
+        set_symbol_images(images.resultCount() > 0 ? images.result() : SymbolImages{}, pixel_size);
+    };
+    if (begun->isFinished()) {
+        take(*begun);
+        return;
+    }
+    symbol_images_pending_ = true;
+    auto* watcher = new QFutureWatcher<SymbolImages>(this);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, this, [watcher, take] {
+        take(watcher->future());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(*begun);
+}
+
+void PingPongSlotMachine::set_symbol_images(const SymbolImages& images, int pixel_size) {
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const QImage& img = images[i].isNull() ? missing_image_tile(pixel_size, pixel_size) : images[i];
+        loaded_images[i] = QPixmap::fromImage(img);
+        loaded_images[i].setDevicePixelRatio(static_cast<double>(pixel_size) / SYMBOL_IMAGE_SIZE);
+    }
+    // Cells drawn before the images came keep everything else they show.
+    for (auto& row : reel_grid)
+        for (SlotCellWidget* cell : row)
+            if (cell != nullptr && cell->current_symbol) cell->replace_image(image_for(*cell->current_symbol));
 }
 
 void PingPongSlotMachine::setup_ui() {
@@ -189,7 +225,7 @@ void PingPongSlotMachine::setup_ui() {
     QObject::connect(btn_reset_all, &QPushButton::clicked, btn_reset_all, [this] { reset_all_stats(); });
 
     top_row->addStretch(1);
-    lbl_header = new QLabel(qs("🏓 MARLSTONE SLOTS 🏓"), top_bar);
+    lbl_header = new EmojiLabel(qs("🏓 MARLSTONE SLOTS 🏓"), top_bar);
     lbl_header->setFont(game_font("Impact", 16));
     lbl_header->setAlignment(Qt::AlignCenter);
     lbl_header->setContentsMargins(1, 1, 1, 1);

@@ -14,6 +14,7 @@
 #include "engine/types.h"
 #include "play/play_controller.h"
 #include "ui/bonus_panel.h"
+#include "ui/image_loader.h"
 #include "ui/slot_cell_widget.h"
 #include "ui/widget_kit.h"
 
@@ -49,6 +50,9 @@ public:
     void destroy_bonus_panel() override;
 
     const QPixmap& image_for(Symbol sym) const { return loaded_images[static_cast<std::size_t>(sym)]; }
+    // True from the window's construction until the symbol images begun by main have arrived
+    // (meanwhile every image is null and the cells show their bare tiles).
+    bool symbol_images_pending() const { return symbol_images_pending_; }
 
     // ---- Images and widgets -------------------------------------------------------------------
     std::array<QPixmap, SYMBOL_COUNT> loaded_images;
@@ -111,9 +115,11 @@ protected:
 private:
     QWidget* widget_of(Control control) const;
     void install_press_hook();
+    void set_symbol_images(const SymbolImages& images, int pixel_size);
 
     QPointer<QWindow> hooked_window_;
     int presses_seen_ = 0;
+    bool symbol_images_pending_ = false;
 };
 
 }  // namespace slot

@@ -43,6 +43,11 @@ void SlotCellWidget::render(Symbol sym, const QPixmap& img_obj, int multiplier_v
     update();
 }
 
+void SlotCellWidget::replace_image(const QPixmap& img_obj) {
+    items_.image = img_obj;
+    update();
+}
+
 void SlotCellWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const int s = size;
@@ -56,7 +61,10 @@ void SlotCellWidget::paintEvent(QPaintEvent*) {
     if (!items_.image.isNull()) {
         const int cx = s / 2;
         const int cy = s / 2;
-        p.drawPixmap(cx - items_.image.width() / 2, cy - items_.image.height() / 2, items_.image);
+        // The image may carry more pixels than its size on the screen (a high-density screen):
+        // place it by its size in the window's units.
+        const QSize sz = items_.image.deviceIndependentSize().toSize();
+        p.drawPixmap(cx - sz.width() / 2, cy - sz.height() / 2, items_.image);
     }
     // Border: an outline from (2, 2) to (s-2, s-2), the line centred on that outline.
     {

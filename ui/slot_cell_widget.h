@@ -29,6 +29,10 @@ public:
     // The colours of the next draws (MED until set); does not draw.
     void set_theme(const Theme& theme) { theme_ = &theme; }
 
+    // Puts another image in place of the one drawn and keeps everything else (tile, border,
+    // badge, highlight): for the symbol images that arrive after the window's first frame.
+    void replace_image(const QPixmap& img_obj);
+
     // Side of the square, pixels. The name hides QWidget::size(); call that one qualified.
     const int size;
     std::optional<Symbol> current_symbol;   // empty until the first draw

@@ -1,8 +1,16 @@
 #include "ui/widget_kit.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTextLayout>
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "ui/fonts.h"
 
 namespace slot {
 
@@ -39,7 +47,215 @@ void draw_bevel(QPainter& p, const QRect& r, const QColor& bg, int width, bool s
     }
 }
 
+
+// ---- Text with emoji ---------------------------------------------------------------------------
+
+// One piece of a line: words in the text's font, or one emoji with its selectors and joined parts.
+struct Run {
+    QString text;
+    bool emoji = false;
+};
+
+bool attaches_to_emoji(char32_t c) {
+    return c == 0xFE0F || c == 0x200D || c == 0x20E3 || (c >= 0x1F3FB && c <= 0x1F3FF);
+}
+
+std::vector<Run> split_runs(const QString& line) {
+    std::vector<Run> runs;
+    const QList<uint> cps = line.toUcs4();
+    bool after_joiner = false;
+    for (qsizetype i = 0; i < cps.size(); ++i) {
+        const auto c = static_cast<char32_t>(cps[i]);
+        const QString s = QString::fromUcs4(&c, 1);
+        if (!runs.empty() && runs.back().emoji && (after_joiner || attaches_to_emoji(c))) {
+            runs.back().text += s;
+            after_joiner = c == 0x200D;
+            continue;
+        }
+        after_joiner = false;
+        // A sign asked for in emoji presentation is an emoji even where it has a text form.
+        const bool emoji = is_emoji(c) || (i + 1 < cps.size() && cps[i + 1] == 0xFE0F);
+        if (emoji || runs.empty() || runs.back().emoji) runs.push_back({s, emoji});
+        else runs.back().text += s;
+    }
+    return runs;
+}
+
+bool has_emoji(const QString& text) {
+    for (const Run& r : split_runs(text))
+        if (r.emoji) return true;
+    return false;
+}
+
+// The emoji font's glyphs sit in their em box at very different sizes, so each emoji is measured:
+// its ink at a pixel size and screen scale, relative to the pen on the baseline, in logical pixels.
+// The reference size decides how large to draw it; the size it is drawn at (bitmap glyphs land on
+// whole device pixels) decides where.
+constexpr int INK_REF_PX = 128;
+
+QRectF emoji_ink(const QString& emoji, int pixel_size = INK_REF_PX, qreal dpr = 1.0) {
+    static QHash<QString, QRectF> cache;
+    const QString key = emoji + QLatin1Char('/') + QString::number(pixel_size) + QLatin1Char('/') + QString::number(dpr);
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    const int side = static_cast<int>(std::ceil(pixel_size * dpr));
+    QImage img(side * 4, side * 2, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    const QPoint pen(pixel_size / 2, pixel_size * 3 / 2);
+    {
+        QPainter p(&img);
+        p.setFont(emoji_font(pixel_size));
+        p.setPen(Qt::black);
+        p.drawText(pen, emoji);
+    }
+    int x0 = img.width(), y0 = img.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            if (qAlpha(row[x]) < 64) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    // Nothing drawn (no glyph): an em square standing on the baseline.
+    const QRectF ink = x1 < 0 ? QRectF(0, -pixel_size, pixel_size, pixel_size)
+                              : QRectF(x0 / dpr - pen.x(), y0 / dpr - pen.y(), (x1 - x0 + 1) / dpr, (y1 - y0 + 1) / dpr);
+    cache.insert(key, ink);
+    return ink;
+}
+
+// Where the emoji of a text go: ink as tall as the letters (the font's ascent, kept within 1.3 to
+// 1.4 capitals so that fonts with tall or short ascents look alike), centred on the capitals, with
+// a pixel or two of air either side of the ink, as the glyph's own bearings gave it.
+struct EmojiPlacement {
+    int pixel_size;
+    qreal width;        // room taken in the line
+    qreal ink_left;     // where its ink starts in that room
+    qreal ink_width;
+};
+
+EmojiPlacement place_emoji(const QString& emoji, const QFontMetricsF& fm) {
+    const qreal cap = fm.capHeight();
+    const qreal target = std::clamp(fm.ascent(), 1.3 * cap, 1.4 * cap);
+    const QRectF ink = emoji_ink(emoji);
+    const int px = std::max(1, static_cast<int>(std::lround(INK_REF_PX * target / ink.height())));
+    const qreal scale = static_cast<qreal>(px) / INK_REF_PX;
+    const qreal air = std::max(1.0, std::floor(0.05 * target));
+    return {px, air + ink.width() * scale + air, air, ink.width() * scale};
+}
+
+qreal line_width(const std::vector<Run>& runs, const QFontMetricsF& fm) {
+    qreal w = 0;
+    for (const Run& r : runs) w += r.emoji ? place_emoji(r.text, fm).width : fm.horizontalAdvance(r.text);
+    return w;
+}
+
 }  // namespace
+
+bool is_emoji(char32_t c) {
+    // The signs drawn in emoji presentation by default: the pictographs of plane 1 and the few
+    // such signs of the basic plane. Arrows, bullets, triangles and the like stay text.
+    if (c >= 0x1F000 && c <= 0x1FAFF) return !(c >= 0x1F3FB && c <= 0x1F3FF);
+    static constexpr std::pair<char32_t, char32_t> BMP[] = {
+        {0x231A, 0x231B}, {0x23E9, 0x23EC}, {0x23F0, 0x23F0}, {0x23F3, 0x23F3}, {0x25FD, 0x25FE},
+        {0x2614, 0x2615}, {0x2648, 0x2653}, {0x267F, 0x267F}, {0x2693, 0x2693}, {0x26A1, 0x26A1},
+        {0x26AA, 0x26AB}, {0x26BD, 0x26BE}, {0x26C4, 0x26C5}, {0x26CE, 0x26CE}, {0x26D4, 0x26D4},
+        {0x26EA, 0x26EA}, {0x26F2, 0x26F3}, {0x26F5, 0x26F5}, {0x26FA, 0x26FA}, {0x26FD, 0x26FD},
+        {0x2705, 0x2705}, {0x270A, 0x270B}, {0x2728, 0x2728}, {0x274C, 0x274C}, {0x274E, 0x274E},
+        {0x2753, 0x2755}, {0x2757, 0x2757}, {0x2795, 0x2797}, {0x27B0, 0x27B0}, {0x27BF, 0x27BF},
+        {0x2B1B, 0x2B1C}, {0x2B50, 0x2B50}, {0x2B55, 0x2B55},
+    };
+    for (const auto& [lo, hi] : BMP)
+        if (c >= lo && c <= hi) return true;
+    return false;
+}
+
+int text_with_emoji_width(const QString& text, const QFont& font) {
+    if (!has_emoji(text)) {
+        const QFontMetrics fm(font);
+        int w = 0;
+        for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+        return w;
+    }
+    const QFontMetricsF fm(font);
+    qreal w = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, line_width(split_runs(line), fm));
+    return static_cast<int>(std::ceil(w));
+}
+
+void draw_text_with_emoji(QPainter& p, const QRect& rect, int flags, const QString& text, const QFont& font) {
+    p.save();
+    p.setFont(font);
+    if (!has_emoji(text)) {
+        p.drawText(rect, flags, text);
+        p.restore();
+        return;
+    }
+    // Lines and baselines exactly as drawText lays them out, so the words keep their height.
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font, p.device());
+    const QFontMetricsF fm(font);
+    std::vector<qreal> baselines;
+    qreal height = -fm.leading();
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(0x01000000);
+        height = std::ceil(height + fm.leading());
+        baselines.push_back(height + l.ascent());
+        height += l.ascent() + l.descent();
+    }
+    layout.endLayout();
+    qreal top = rect.y();
+    if (flags & Qt::AlignBottom) top += rect.height() - height;
+    else if (flags & Qt::AlignVCenter) top += (rect.height() - height) / 2;
+
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    auto snap = [dpr](qreal v) { return std::round(v * dpr) / dpr; };
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size() && i < static_cast<qsizetype>(baselines.size()); ++i) {
+        const std::vector<Run> runs = split_runs(lines[i]);
+        const qreal w = line_width(runs, fm);
+        qreal x = rect.x();
+        if (flags & Qt::AlignRight) x += rect.width() - w;
+        else if (flags & Qt::AlignHCenter) x += (rect.width() - w) / 2;
+        const qreal baseline = top + baselines[static_cast<std::size_t>(i)];
+        for (const Run& r : runs) {
+            if (r.emoji) {
+                const EmojiPlacement e = place_emoji(r.text, fm);
+                // Centred in its room and on the capitals, by its ink as drawn at this size.
+                const QRectF ink = emoji_ink(r.text, e.pixel_size, dpr);
+                const qreal pen_x = x + e.ink_left + (e.ink_width - ink.width()) / 2 - ink.left();
+                const qreal pen_y = baseline - fm.capHeight() / 2 - ink.center().y();
+                p.setFont(emoji_font(e.pixel_size));
+                p.drawText(QPointF(snap(pen_x), snap(pen_y)), r.text);
+                p.setFont(font);
+                x += e.width;
+            } else {
+                p.drawText(QPointF(x, baseline), r.text);
+                x += fm.horizontalAdvance(r.text);
+            }
+        }
+    }
+    p.restore();
+}
+
+EmojiLabel::EmojiLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { setTextFormat(Qt::PlainText); }
+
+QSize EmojiLabel::sizeHint() const {
+    const QMargins m = contentsMargins();
+    return {text_with_emoji_width(text(), font()) + m.left() + m.right() + 2 * margin(), QLabel::sizeHint().height()};
+}
+
+void EmojiLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    drawFrame(&p);
+    const int m = margin();
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    draw_text_with_emoji(p, contentsRect().adjusted(m, m, -m, -m), static_cast<int>(alignment()), text(), font());
+}
 
 QColor hex_color(std::string_view hex) {
     return QColor(QString::fromLatin1(hex.data(), static_cast<qsizetype>(hex.size())));
@@ -137,7 +353,7 @@ void GameButton::set_size_in_chars(int chars, int lines, const QStringList& text
     for (const QString& t : all) {
         const QStringList parts = t.split(QLatin1Char('\n'));
         text_lines = std::max(text_lines, static_cast<int>(parts.size()));
-        for (const QString& part : parts) w = std::max(w, fm.horizontalAdvance(part));
+        w = std::max(w, text_with_emoji_width(t, font()));
     }
     const int h = text_lines * fm.lineSpacing();
     fixed_ = QSize(w + 2 * (relief_ + pad_x_), h + 2 * (relief_ + pad_y_));
@@ -148,8 +364,7 @@ QSize GameButton::sizeHint() const {
     if (fixed_.isValid()) return fixed_;
     const QFontMetrics fm(font());
     const QStringList parts = text().split(QLatin1Char('\n'));
-    int w = 0;
-    for (const QString& part : parts) w = std::max(w, fm.horizontalAdvance(part));
+    const int w = text_with_emoji_width(text(), font());
     const int h = static_cast<int>(parts.size()) * fm.lineSpacing();
     return {w + 2 * (relief_ + pad_x_), h + 2 * (relief_ + pad_y_)};
 }
@@ -163,11 +378,10 @@ void GameButton::paintEvent(QPaintEvent*) {
     QColor fg = fg_;
     if (!isEnabled() && dim_when_disabled_) fg = mix(fg_, bg_, 0.55);
     p.setPen(fg);
-    p.setFont(font());
     // A pressed button's text moves with its sunken face.
     const int shift = down && relief_ > 0 ? 1 : 0;
-    p.drawText(rect().adjusted(relief_ + shift, relief_ + shift, -relief_ + shift, -relief_ + shift),
-               Qt::AlignCenter, text());
+    draw_text_with_emoji(p, rect().adjusted(relief_ + shift, relief_ + shift, -relief_ + shift, -relief_ + shift),
+                         Qt::AlignCenter, text(), font());
 }
 
 FitLabel::FitLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { base_font_ = font(); }

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringList>
@@ -26,6 +27,27 @@ void set_border(QFrame* frame, Relief relief, int width);
 // Couples a free-standing scroll bar both ways to a view's own vertical bar, so the view can keep
 // its bar hidden while the layout places this one where it wants.
 void couple_scroll_bar(QScrollBar* outer, QScrollBar* view_bar);
+
+// Texts with colour emoji beside their words. The emoji font's glyphs fill only part of their em
+// box, so at the text's size they look like specks; these draw every emoji with the emoji font at
+// the size that makes its ink as tall as the text's letters (ascent, within 1.3-1.4 capitals),
+// centred on the capitals, and leave the words in the given font. A text without emoji is drawn
+// exactly as QPainter::drawText draws it.
+bool is_emoji(char32_t code_point);
+void draw_text_with_emoji(QPainter& p, const QRect& rect, int flags, const QString& text, const QFont& font);
+// Width of the widest line of text as draw_text_with_emoji lays it out, whole pixels.
+int text_with_emoji_width(const QString& text, const QFont& font);
+
+// A label that draws its emoji with draw_text_with_emoji (plain text only).
+class EmojiLabel : public QLabel {
+public:
+    EmojiLabel(const QString& text, QWidget* parent);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 class GameButton : public QPushButton {
 public:

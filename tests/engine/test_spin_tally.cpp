@@ -2,12 +2,15 @@
 // base spin's return against seeded tallied runs, the tally's own figures, the confidence helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <charconv>
 #include <iostream>
 #include <string>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "engine/exact_rtp.h"
@@ -51,6 +54,13 @@ TEST(WinBuckets, EdgesBelongToTheBucketAbove) {
     };
     for (const auto& [bets, bucket] : cases) EXPECT_EQ(win_bucket(bets), bucket) << bets;
     EXPECT_EQ(WIN_BUCKET_LABELS[win_bucket(1000.0)], "1000+");
+    // Each edge and the double just below it, and returns far past the last edge.
+    for (std::size_t i = 0; i < WIN_BUCKET_EDGES.size(); ++i) {
+        EXPECT_EQ(win_bucket(WIN_BUCKET_EDGES[i]), i + 2) << WIN_BUCKET_EDGES[i];
+        EXPECT_EQ(win_bucket(std::nextafter(WIN_BUCKET_EDGES[i], 0.0)), i + 1) << WIN_BUCKET_EDGES[i];
+    }
+    EXPECT_EQ(win_bucket(1e300), WIN_BUCKET_COUNT - 1);
+    EXPECT_EQ(win_bucket(std::numeric_limits<double>::denorm_min()), 1u);
 }
 
 TEST(SpinTally, MomentsAndSharesOfAKnownSample) {
@@ -161,6 +171,78 @@ TEST(TalliedRun, CountsTheSameAndRepeatsOnAnyThreadCount) {
         EXPECT_EQ(u.max_bets, t.max_bets);
         EXPECT_EQ(u.triggers, t.triggers);
     }
+}
+
+// The tally of a run is every base spin's return added one by one in play order, to the last bit:
+// replayed on the combo's own stream, across chunk, stop-check and checkpoint boundaries.
+TEST(TalliedRun, IsEverySpinTalliedOneByOne) {
+    const int mode = 2, rtp = 95;  // big returns and frequent bonuses
+    const std::int64_t spins = 2 * SIM_STOP_CHECK_SPINS + 777;
+    SimOptions opt;
+    opt.seed = 4242;
+    opt.modes = {mode};
+    opt.rtps = {rtp};
+    opt.threads = 1;
+    const auto runs = run_tallied(spins, opt);
+    ASSERT_EQ(runs.size(), 1u);
+    const SpinTally& t = runs[0].tally;
+
+    const ReelPools pools = get_calibrated_reel_pools(mode);
+    Rng rng = sim_combo_rng(*opt.seed, sim_combo_index(mode, rtp));
+    const auto play = [&](bool is_bonus) {
+        const Outcome o = generate_grid_outcome(pools, is_bonus, Combo{mode, rtp}, rng);
+        return evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, Combo{mode, rtp}, SIM_BET, false);
+    };
+    const std::vector<std::int64_t> marks = sim_checkpoints(spins);
+    std::array<std::int64_t, WIN_BUCKET_COUNT> buckets{};
+    std::array<double, 4> sums{};
+    std::vector<std::pair<std::int64_t, double>> path;
+    std::int64_t n = 0, triggers = 0;
+    double max_bets = 0.0, coin_out = 0.0;
+    sim_play_spins(spins, play, coin_out, [&](double spin_total, bool triggered) {
+        const double bets = spin_total / SIM_BET;
+        ++n;
+        triggers += triggered ? 1 : 0;
+        ++buckets[win_bucket(bets)];
+        if (bets > max_bets) max_bets = bets;
+        sums[0] += bets;
+        sums[1] += bets * bets;
+        sums[2] += bets * bets * bets;
+        sums[3] += (bets * bets) * (bets * bets);
+        if (std::find(marks.begin(), marks.end(), n) != marks.end()) path.emplace_back(n, coin_out);
+    });
+    ASSERT_GT(triggers, 0);
+    ASSERT_GT(buckets[WIN_BUCKET_COUNT - 3], 0) << "a return of 100 bets or more";
+    EXPECT_EQ(runs[0].result.coin_out, coin_out);
+    EXPECT_EQ(t.spins, spins);
+    EXPECT_EQ(t.triggers, triggers);
+    EXPECT_EQ(t.buckets, buckets);
+    EXPECT_EQ(t.max_bets, max_bets);
+    EXPECT_EQ(t.power_sums, sums);
+    EXPECT_EQ(t.path, path);
+}
+
+// A tallied combo looks at the stop signal inside the combo too. (If it did not, this would
+// never return.)
+TEST(TalliedRun, StopEndsAComboInProgress) {
+    SimOptions opt;
+    opt.threads = 1;
+    std::atomic<bool> stop{false};
+    std::thread closer;
+    int results = 0;
+    run_tallied_simulation(
+        SIM_MAX_SPINS,
+        [&](int index, int, std::string_view, int) {
+            if (index == 1) {
+                closer = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    stop = true;
+                });
+            }
+        },
+        [&](const TalliedComboResult&) { ++results; }, stop, opt);
+    closer.join();
+    EXPECT_EQ(results, 0);
 }
 
 // The exact SD of a base spin's return (free games included) against the sample SD of seeded

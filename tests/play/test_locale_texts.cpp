@@ -18,6 +18,10 @@
 #include "tests/play/play_rig.h"
 #include "tools/slot_sim/exact_table.h"
 
+// glibc keeps the locale search path it builds from LOCPATH for the life of the process; the leak
+// checker would count that as ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace slot {
 namespace {
 

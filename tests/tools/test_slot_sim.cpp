@@ -107,7 +107,13 @@ TEST(SlotSimArgs, HelpPrintsUsageAndWinsOverOtherArguments) {
         EXPECT_EQ(r.out, slot_sim_usage());
         EXPECT_TRUE(r.err.empty());
     }
-    for (std::string_view option : {"--spins", "--threads", "--seed", "--mode", "--rtp"}) {
+    for (std::vector<std::string_view> args : {std::vector<std::string_view>{"--version"}, {"--spins", "5", "--version"}}) {
+        const CliRun r = run_cli(args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, "slot-sim " SLOT_VERSION "\n");
+        EXPECT_TRUE(r.err.empty());
+    }
+    for (std::string_view option : {"--spins", "--threads", "--seed", "--mode", "--rtp", "--version"}) {
         EXPECT_NE(slot_sim_usage().find(option), std::string_view::npos) << option;
     }
 }

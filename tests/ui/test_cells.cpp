@@ -104,6 +104,37 @@ TEST_F(Cells, ImageCentredAndTileAroundIt) {
     EXPECT_EQ(hex_at(draw(cell), 55, 55), "#332204");
 }
 
+// An image decoded for a high-density screen carries twice the pixels and is placed by its size
+// in the window: the same square from (6, 6) to (104, 104).
+TEST_F(Cells, DenseImageTakesTheSameSquare) {
+    QImage dense(196, 196, QImage::Format_ARGB32_Premultiplied);
+    dense.fill(QColor("#0000FF"));
+    QPixmap pm = QPixmap::fromImage(dense);
+    pm.setDevicePixelRatio(2.0);
+    SlotCellWidget cell(nullptr);
+    cell.render(Symbol::COIN, pm, 1, false);
+    const QImage img = draw(cell);
+    for (int x : {6, 55, 103}) EXPECT_EQ(hex_at(img, x, 55), "#0000FF") << x;
+    for (int x : {5, 104}) EXPECT_EQ(hex_at(img, x, 55), "#0A1F16") << x;
+    EXPECT_EQ(hex_at(img, 55, 5), "#0A1F16");
+    EXPECT_EQ(hex_at(img, 55, 104), "#0A1F16");
+}
+
+// Images that arrive after the first frame go into the cells as they stand: highlight and badge stay.
+TEST_F(Cells, ReplacedImageKeepsTheRestOfTheDraw) {
+    SlotCellWidget cell(nullptr);
+    cell.render(Symbol::WILD, QPixmap(), 5, true);
+    QImage green(98, 98, QImage::Format_ARGB32_Premultiplied);
+    green.fill(QColor("#00FF00"));
+    cell.replace_image(QPixmap::fromImage(green));
+    const QImage img = draw(cell);
+    EXPECT_EQ(hex_at(img, 30, 55), "#00FF00");
+    EXPECT_EQ(hex_at(img, 0, 55), "#FFD700") << "still highlighted";
+    EXPECT_EQ(hex_at(img, 62, 7), "#E91E63") << "still badged";
+    EXPECT_EQ(cell.current_symbol, Symbol::WILD);
+    EXPECT_EQ(cell.multiplier, 5);
+}
+
 TEST_F(Cells, UndrawnCellShowsItsBackgroundAndEveryDrawReplacesTheLast) {
     SlotCellWidget cell(nullptr);
     EXPECT_FALSE(cell.current_symbol.has_value());

@@ -5,10 +5,17 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QTextLayout>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 #include "ui/fonts.h"
 #include "ui/qt_platform.h"
+#include "ui/widget_kit.h"
 
 namespace slot {
 namespace {
@@ -37,22 +44,24 @@ TEST(Fonts, DesignFamiliesResolveToInstalledFamilies) {
         << "Impact's stand-in is condensed";
 }
 
+// The texts of the main window and the bonus panels with all their signs and emoji.
+constexpr struct {
+const char* design;
+const char* text;
+} GAME_TEXTS[] = {
+    {"Segoe UI", "VOL: OFF BRIGHT: HIGH MODE: VOLATILE SPEED: 6x RTP: 99% SIMULATE 📊 RESET ↺ RESET ALL ⚠️"},
+    {"Arial", "◀ ▶"},
+    {"Impact", "🏓 MARLSTONE SLOTS 🏓 🏆 GRAND SLAM BONUS! 🏆 🎉 CHAMPIONSHIP COMPLETE! 🎉"},
+    {"Segoe UI", "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 1,234 | OUT: 0 | RTP: 0.00%]"},
+    {"Segoe UI", "PAY TABLE 📖 TOP UP ➕ SKIP / CLAIM ⏩ BUY BONUS (1,200 CR)"},
+    {"Segoe UI", "🏆 3 GOLD BALLS HIT! 🌟 20x+ BIG HIT! 🔔 RETRIGGER! × Ways [Wild 10x] 🏓 💰"},
+    {"Arial Black", "0123456789 CR - + BASE GAME FREE (8) 10x"},
+    {"Consolas", "Mode      RTP   Coin In"},
+    {"Segoe UI", "📋 Copy Table COLLECT BONUS PAYOUT 💰 PRESS TO START FREE SPINS 🏓"},
+};
+
 TEST(Fonts, EveryCharacterOfTheTextsHasAGlyph) {
-    // The texts of the main window and the bonus panels with all their signs and emoji.
-    const struct {
-        const char* design;
-        const char* text;
-    } texts[] = {
-        {"Segoe UI", "VOL: OFF BRIGHT: HIGH MODE: VOLATILE SPEED: 6x RTP: 99% SIMULATE 📊 RESET ↺ RESET ALL ⚠️"},
-        {"Arial", "◀ ▶"},
-        {"Impact", "🏓 MARLSTONE SLOTS 🏓 🏆 GRAND SLAM BONUS! 🏆 🎉 CHAMPIONSHIP COMPLETE! 🎉"},
-        {"Segoe UI", "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 1,234 | OUT: 0 | RTP: 0.00%]"},
-        {"Segoe UI", "PAY TABLE 📖 TOP UP ➕ SKIP / CLAIM ⏩ BUY BONUS (1,200 CR)"},
-        {"Segoe UI", "🏆 3 GOLD BALLS HIT! 🌟 20x+ BIG HIT! 🔔 RETRIGGER! × Ways [Wild 10x] 🏓 💰"},
-        {"Arial Black", "0123456789 CR - + BASE GAME FREE (8) 10x"},
-        {"Consolas", "Mode      RTP   Coin In"},
-    };
-    for (const auto& t : texts) {
+    for (const auto& t : GAME_TEXTS) {
         const QStringList families = font_families_for(t.design);
         const QString s = QString::fromUtf8(t.text);
         for (const uint cp : s.toUcs4()) {
@@ -70,6 +79,38 @@ TEST(Fonts, EveryCharacterOfTheTextsHasAGlyph) {
             EXPECT_TRUE(found) << t.design << " U+" << std::hex << cp;
         }
     }
+}
+
+// The signs the emoji-aware drawing enlarges are exactly those the emoji font draws in these
+// texts: no emoji is left at text size, and no text sign (↺, •, ◀) is drawn as a picture.
+TEST(Fonts, SignsTakenForEmojiAreThoseTheEmojiFontDraws) {
+    QFont run_font = game_font("Segoe UI", 9, true);  // the simulator's run button: its arrow is text
+    QStringList families = run_font.families();
+    families.insert(1, QStringLiteral("DejaVu Sans"));
+    run_font.setFamilies(families);
+    std::vector<std::pair<QFont, QString>> cases;
+    for (const auto& t : GAME_TEXTS) cases.emplace_back(game_font(t.design, 10, true), QString::fromUtf8(t.text));
+    cases.emplace_back(run_font, QStringLiteral("RUN SIMULATION ▶"));
+    int emoji_seen = 0;
+    for (const auto& [font, text] : cases) {
+        const QList<uint> cps = text.toUcs4();
+        for (qsizetype i = 0; i < cps.size(); ++i) {
+            if (cps[i] == 0xFE0F || cps[i] == ' ') continue;
+            const bool selected = i + 1 < cps.size() && cps[i + 1] == 0xFE0F;
+            QString piece = QString::fromUcs4(reinterpret_cast<const char32_t*>(&cps[i]), 1);
+            if (selected) piece += QChar(0xFE0F);
+            QTextLayout layout(piece, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            bool from_emoji_font = false;
+            for (const QGlyphRun& run : layout.glyphRuns())
+                from_emoji_font |= run.rawFont().familyName() == QStringLiteral("Noto Color Emoji");
+            emoji_seen += from_emoji_font;
+            EXPECT_EQ(is_emoji(cps[i]) || selected, from_emoji_font) << piece.toStdString() << " U+" << std::hex << cps[i];
+        }
+    }
+    EXPECT_GE(emoji_seen, 12);
 }
 
 TEST(Fonts, EmojiDrawInColour) {

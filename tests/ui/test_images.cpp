@@ -1,19 +1,31 @@
 // Loading the symbol images: decode, 8-bit RGBA, Lanczos to 98 by 98 stretched, and the solid tile
 // for a file that is missing or cannot be used.
 #include <QColor>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QPromise>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <iterator>
+#include <functional>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
 #include "engine/symbols.h"
+#include "play/testing/doubles.h"
+#include "tests/play/fake_machine.h"
 #include "ui/image_loader.h"
+#include "ui/pingpong_slot_machine.h"
+#include "ui/symbol_cache.h"
 
 namespace slot {
 namespace {
@@ -210,6 +222,246 @@ TEST(Images, TheGamesOwnArtLoads) {
         if (!fs::exists(file)) continue;  // art still being drawn shows as the tile
         EXPECT_FALSE(is_missing_tile(images[static_cast<std::size_t>(i)])) << file;
     }
+}
+
+TEST(Images, PixelSizeFollowsTheScreenDensity) {
+    const struct {
+        double ratio;
+        int want;
+    } cases[] = {{1.0, 98}, {1.25, 123}, {1.5, 147}, {2.0, 196}, {3.0, 294}, {0.5, 98}, {0.0, 98}, {-2.0, 98},
+                 {std::numeric_limits<double>::quiet_NaN(), 98}, {100.0, 784}};
+    for (const auto& c : cases) EXPECT_EQ(symbol_pixel_size(c.ratio), c.want) << c.ratio;
+}
+
+// At twice the density every symbol is decoded from its source at 196 pixels, not scaled up
+// from 98; a missing file is a tile of the same size.
+TEST(Images, DenseSetKeepsTheSourcesDetail) {
+    TempDir dir;
+    for (const char* id : {"COIN", "NET"})
+        fs::copy_file(fs::path(SLOT_SOURCE_DIR) / "assets" / (std::string(id) + ".png"), dir / (std::string(id) + ".png"));
+    const SymbolImages dense = load_symbol_images(dir.path(), 196);
+    const SymbolImages plain = load_symbol_images(dir.path(), 98);
+    for (const QImage& img : dense) EXPECT_EQ(img.size(), QSize(196, 196));
+    EXPECT_EQ(dense[static_cast<std::size_t>(Symbol::WILD)].pixelColor(100, 100), QColor(20, 45, 30, 255));
+    // Detail: the sum of differences between neighbouring pixels, per unit of length. An image
+    // scaled up from 98 pixels would have about half the plain one's; a decode at 196 keeps most of it.
+    const auto detail = [](const QImage& img) {
+        double sum = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 1; x < img.width(); ++x)
+                sum += std::abs(qGray(img.pixel(x, y)) - qGray(img.pixel(x - 1, y)));
+        return sum / img.height();
+    };
+    const QImage& coin_dense = dense[static_cast<std::size_t>(Symbol::COIN)];
+    const QImage& coin_plain = plain[static_cast<std::size_t>(Symbol::COIN)];
+    const QImage upscaled = coin_plain.scaled(196, 196, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_GT(detail(coin_dense), 1.3 * detail(upscaled));  // about 1.5 with the game's coin
+}
+
+TEST(Images, AssetFolderOfTheWorkingDirectoryComesFirstThenTheInstalledOne) {
+    TempDir tree;
+    const fs::path program_dir = tree / "prefix/bin";
+    fs::create_directories(program_dir);
+    fs::create_directories(tree / "elsewhere");
+    fs::create_directories(tree / "project/assets");
+    const fs::path old = fs::current_path();
+
+    fs::current_path(tree / "elsewhere");
+    EXPECT_EQ(find_asset_dir(program_dir), fs::path(ASSET_DIR)) << "nothing installed: the tiles";
+    fs::create_directories(tree / "prefix/share/pingpong-slot/assets");
+    EXPECT_EQ(find_asset_dir(program_dir), tree / "prefix/share/pingpong-slot/assets");
+    fs::current_path(tree / "project");
+    EXPECT_EQ(find_asset_dir(program_dir), fs::path(ASSET_DIR)) << "the working directory's folder wins";
+    fs::current_path(old);
+}
+
+TEST(Images, TheBuildsDecoderModuleIsUsed) {
+    const fs::path module = png_decoder_module_path();
+    EXPECT_TRUE(fs::exists(module)) << module;
+    EXPECT_TRUE(png_decoder_available());
+}
+
+// A window built while the symbols begun by main are still decoding opens with bare tiles and
+// takes them when they are done, keeping what the cells show meanwhile.
+TEST(Images, WindowTakesBegunSymbolsWhenTheyArrive) {
+    testing::StatsDir dir;
+    dir.load_fresh();
+    auto grids = std::make_shared<testing::ScriptedGridSource>();
+    const Platform platform{std::make_shared<VirtualClock>(), grids, std::make_shared<testing::RecordingDialogs>(),
+                            nullptr, nullptr, nullptr};
+    QPromise<SymbolImages> promise;
+    promise.start();
+    set_pending_symbol_images(find_asset_dir(), SYMBOL_IMAGE_SIZE, promise.future());
+    PingPongSlotMachine m(platform);
+    ASSERT_TRUE(m.symbol_images_pending());
+    SlotCellWidget* cell = m.reel_grid[1][2];
+    EXPECT_TRUE(cell->items().image.isNull()) << "a bare tile until the images come";
+    m.render_cell(1, 2, Symbol::WILD, 3, true);
+
+    SymbolImages images;
+    for (int i = 0; i < SYMBOL_COUNT; ++i) {
+        images[static_cast<std::size_t>(i)] = QImage(SYMBOL_IMAGE_SIZE, SYMBOL_IMAGE_SIZE, QImage::Format_ARGB32_Premultiplied);
+        images[static_cast<std::size_t>(i)].fill(QColor(i * 10, 0, 0));
+    }
+    promise.addResult(images);
+    promise.finish();
+    for (int i = 0; i < 100 && m.symbol_images_pending(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(m.symbol_images_pending());
+    const QImage drawn = cell->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(30, 55), QColor(static_cast<int>(Symbol::WILD) * 10, 0, 0));
+    EXPECT_EQ(drawn.pixelColor(0, 55), QColor("#FFD700")) << "the highlight stays";
+    EXPECT_EQ(m.image_for(Symbol::COIN).toImage().pixelColor(5, 5), QColor(static_cast<int>(Symbol::COIN) * 10, 0, 0));
+
+    // A load begun for another folder or density is not taken: the window loads its own.
+    set_pending_symbol_images("/nowhere", SYMBOL_IMAGE_SIZE, QFuture<SymbolImages>());
+    PingPongSlotMachine other(platform);
+    EXPECT_FALSE(other.symbol_images_pending());
+    EXPECT_TRUE(is_missing_tile(other.image_for(Symbol::COIN).toImage()));
+}
+
+
+// The decoded symbols kept in the cache folder. Every test here uses a cache folder of its own.
+class SymbolCache : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* id : {"COIN", "NET", "TABLE"})
+            fs::copy_file(fs::path(SLOT_SOURCE_DIR) / "assets" / (std::string(id) + ".png"), assets / (std::string(id) + ".png"));
+        write_bytes(assets / "WILD.png", "not a png");  // present but unusable: the tile
+    }
+    fs::path cache_file() const { return symbol_cache_file(cache.path(), SYMBOL_IMAGE_SIZE); }
+    std::optional<SymbolImages> cached() const {
+        return read_symbol_cache(cache_file(), SYMBOL_IMAGE_SIZE, read_symbol_sources(assets.path()));
+    }
+    static void expect_identical(const SymbolImages& got, const SymbolImages& want) {
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(std::string(symbol_id(static_cast<Symbol>(i))));
+            ASSERT_EQ(got[i].format(), want[i].format());
+            ASSERT_EQ(got[i].size(), want[i].size());
+            for (int y = 0; y < got[i].height(); ++y)
+                ASSERT_EQ(std::memcmp(got[i].constScanLine(y), want[i].constScanLine(y), static_cast<std::size_t>(got[i].width()) * 4), 0)
+                    << "row " << y;
+        }
+    }
+    TempDir assets;
+    TempDir cache;
+};
+
+TEST_F(SymbolCache, ASecondLoadComesFromTheCacheBitForBit) {
+    const SymbolImages decoded = load_symbol_images(assets.path());
+    expect_identical(load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, cache.path()), decoded);
+    ASSERT_TRUE(fs::exists(cache_file()));
+    EXPECT_EQ(cache_file().filename(), "symbols-98.bin");
+
+    const std::optional<SymbolImages> hit = cached();
+    ASSERT_TRUE(hit.has_value());
+    // Solid entries come back empty (the caller draws the tile); the others are the decoded pixels.
+    for (std::size_t i = 0; i < hit->size(); ++i) EXPECT_EQ((*hit)[i].isNull(), is_missing_tile(decoded[i])) << i;
+    expect_identical(load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, cache.path()), decoded);
+
+    // Another pixel size has a file of its own; one size's file is never taken for another.
+    const SymbolImages dense = load_symbol_images_cached(assets.path(), 196, cache.path());
+    EXPECT_EQ(dense[static_cast<std::size_t>(Symbol::COIN)].size(), QSize(196, 196));
+    ASSERT_TRUE(fs::exists(symbol_cache_file(cache.path(), 196)));
+    fs::copy_file(cache_file(), symbol_cache_file(cache.path(), 196), fs::copy_options::overwrite_existing);
+    EXPECT_FALSE(read_symbol_cache(symbol_cache_file(cache.path(), 196), 196, read_symbol_sources(assets.path())));
+}
+
+// A source that changes, appears or disappears makes the set decoded again and the cache rewritten.
+TEST_F(SymbolCache, AChangedSourceIsDecodedAgain) {
+    load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, cache.path());
+    ASSERT_TRUE(cached());
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"new content, same name", [&] {
+             QImage green(40, 40, QImage::Format_RGB32);
+             green.fill(QColor(0, 255, 0));
+             ASSERT_TRUE(green.save(QString::fromStdString((assets / "COIN.png").string()), "PNG"));
+         }},
+        {"one byte changed, same size", [&] {
+             std::fstream f(assets / "NET.png", std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(100);
+             f.put('\x5a');
+         }},
+        {"removed", [&] { fs::remove(assets / "TABLE.png"); }},
+        {"added", [&] { fs::copy_file(fs::path(SLOT_SOURCE_DIR) / "assets/GOLD_BALL.png", assets / "GOLD_BALL.png"); }},
+        {"unusable one mended", [&] { fs::copy_file(fs::path(SLOT_SOURCE_DIR) / "assets/WILD.png", assets / "WILD.png", fs::copy_options::overwrite_existing); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_FALSE(cached()) << "a stale entry must not be used";
+        expect_identical(load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, cache.path()), load_symbol_images(assets.path()));
+        EXPECT_TRUE(cached()) << "rewritten for the new sources";
+    }
+    const SymbolImages now = load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, cache.path());
+    EXPECT_EQ(now[static_cast<std::size_t>(Symbol::COIN)].pixelColor(49, 49), QColor(0, 255, 0));
+    EXPECT_TRUE(is_missing_tile(now[static_cast<std::size_t>(Symbol::TABLE)]));
+    EXPECT_FALSE(is_missing_tile(now[static_cast<std::size_t>(Symbol::WILD)]));
+}
+
+// A damaged cache is never used: the set is decoded and the file written whole again.
+TEST_F(SymbolCache, ADamagedCacheIsDecodedAndRewritten) {
+    const SymbolImages decoded = load_symbol_images(assets.path());
+    load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, cache.path());
+    std::string good;
+    {
+        std::ifstream in(cache_file(), std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(good.size(), 1000u);
+    std::string flipped_pixel = good;
+    flipped_pixel[good.size() / 2] ^= 0x01;
+    std::string flipped_header = good;
+    flipped_header[12] ^= 0x40;
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"truncated", good.substr(0, good.size() / 3)},
+        {"checksum cut off", good.substr(0, good.size() - 8)},
+        {"one byte more", good + "x"},
+        {"garbage", std::string(good.size(), '\x7f')},
+        {"a pixel bit flipped", flipped_pixel},
+        {"a header bit flipped", flipped_header},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(cache_file(), c.bytes);
+        EXPECT_FALSE(cached());
+        expect_identical(load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, cache.path()), decoded);
+        EXPECT_TRUE(cached()) << "rewritten";
+    }
+}
+
+TEST_F(SymbolCache, AnUnwritableCacheFolderStillShowsTheSymbols) {
+    write_bytes(cache / "blocker", "a file where a folder should be");
+    const fs::path unwritable = cache / "blocker" / "app";
+    const SymbolImages decoded = load_symbol_images(assets.path());
+    expect_identical(load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, unwritable), decoded);
+    EXPECT_FALSE(write_symbol_cache(symbol_cache_file(unwritable, SYMBOL_IMAGE_SIZE), SYMBOL_IMAGE_SIZE,
+                                    read_symbol_sources(assets.path()), decoded));
+    // No cache folder at all: decoded each time.
+    expect_identical(load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, fs::path()), decoded);
+}
+
+TEST(SymbolCacheDir, FollowsTheXdgRule) {
+    const struct {
+        const char* xdg;
+        const char* home;
+        const char* want;
+    } cases[] = {
+        {"/x/cache", "/home/u", "/x/cache/io.github.quorvin.PingPongSlot"},
+        {nullptr, "/home/u", "/home/u/.cache/io.github.quorvin.PingPongSlot"},
+        {"", "/home/u/", "/home/u/.cache/io.github.quorvin.PingPongSlot"},
+        {"relative/cache", "/home/u", "/home/u/.cache/io.github.quorvin.PingPongSlot"},
+        {nullptr, "relative", ""},
+        {nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(symbol_cache_dir(c.xdg, c.home), fs::path(c.want)) << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The main window as construction leaves it, its themes, and the window-wide press hook.
 #define QTEST_QPA_MOUSE_HANDLING  // presses travel the real path: platform window first, then widgets
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/symbols.h"
 #include "play/testing/doubles.h"
@@ -303,23 +305,65 @@ QRect ink_in(const QImage& img, const QColor& face, int x0, int x1) {
     return box;
 }
 
-TEST_F(Window, EmojiAreAsTallAsTheTextBesideThem) {
-    auto m = make();
-    for (GameButton* b : {m->btn_paytable, m->btn_simulate, m->btn_reset_all}) {
-        SCOPED_TRACE(b->text().toStdString());
-        const QImage img = b->grab().toImage().scaled(b->size());  // logical pixels at any screen scale
-        const QFontMetrics fm(b->font());
-        const QString text = b->text();
-        const QString words = text.left(text.lastIndexOf(QLatin1Char(' ')));
-        const int left = (b->width() - fm.horizontalAdvance(text)) / 2;
-        const int emoji_left = left + fm.horizontalAdvance(words + QLatin1Char(' '));
-        const QRect caps = ink_in(img, b->background(), left, left + fm.horizontalAdvance(words));
-        const QRect emoji = ink_in(img, b->background(), emoji_left, b->width());
-        ASSERT_FALSE(emoji.isEmpty());
-        EXPECT_GE(emoji.height(), caps.height() * 8 / 10);
-        EXPECT_LE(emoji.height(), caps.height() * 3 / 2);
-        EXPECT_NEAR(emoji.center().y(), caps.center().y(), 2) << "on the line of the text, not above or below it";
+// The emoji of a one-line centred text against its words, read from the pixels: each emoji's ink is
+// as tall as the letters (1.3-1.5 capitals, a pixel either way for the measure), centred on the
+// capitals and inside the widget; the capitals stay on the rows where drawText puts them.
+void expect_emoji_sized(QWidget* w, const QRect& area, const QColor& face, const QColor& ink, const QString& text,
+                        const QFont& font) {
+    SCOPED_TRACE(text.toStdString());
+    const qreal dpr = w->devicePixelRatioF();
+    const QImage img = w->grab().toImage().scaled(w->size());  // logical pixels at any screen scale
+    const int left = area.x() + (area.width() - text_with_emoji_width(text, font)) / 2;
+    auto at = [&](qsizetype n) { return left + text_with_emoji_width(text.left(n), font); };
+    QRect caps;
+    std::vector<QRect> emoji;
+    qsizetype start = 0;
+    for (const QString& token : text.split(QLatin1Char(' '))) {
+        const int x0 = at(start) + 1;
+        const int x1 = at(start + token.size()) - 1;
+        start += token.size() + 1;
+        if (is_emoji(token.toUcs4().front()) || token.contains(QChar(0xFE0F))) emoji.push_back(ink_in(img, face, x0, x1));
+        else if (std::all_of(token.begin(), token.end(), [](QChar c) { return c >= 'A' && c <= 'Z'; }))
+            caps |= ink_in(img, face, x0, x1);
     }
+    ASSERT_FALSE(caps.isEmpty());
+    ASSERT_FALSE(emoji.empty());
+    for (const QRect& e : emoji) {
+        ASSERT_FALSE(e.isEmpty());
+        EXPECT_GE(e.height() + 1, caps.height() * 13 / 10);
+        EXPECT_LE(e.height() - 1, caps.height() * 15 / 10);
+        EXPECT_LE(std::abs((e.top() + e.bottom()) - (caps.top() + caps.bottom())), 2)
+            << "on the line of the text, not above or below it";
+        EXPECT_GT(e.top(), 0);
+        EXPECT_LT(e.bottom(), w->height() - 1);
+    }
+    // The same words drawn by drawText alone, at the same screen scale.
+    QImage plain((w->size() * dpr), QImage::Format_ARGB32_Premultiplied);
+    plain.setDevicePixelRatio(dpr);
+    plain.fill(face);
+    {
+        QPainter p(&plain);
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(area, Qt::AlignCenter, text);
+    }
+    const QImage plain_px = plain.scaled(w->size());
+    const QRect plain_caps = ink_in(plain_px, face, caps.left(), caps.right() + 1);
+    EXPECT_NEAR(caps.top(), plain_caps.top(), 1);
+    EXPECT_NEAR(caps.bottom(), plain_caps.bottom(), 1);
+}
+
+TEST_F(Window, EmojiAreAsTallAsTheLettersBesideThem) {
+    auto m = make();
+    for (GameButton* b : {m->btn_paytable, m->btn_topup, m->btn_simulate, m->btn_reset_all})
+        expect_emoji_sized(b, b->rect().adjusted(2, 2, -2, -2), b->background(), b->foreground(), b->text(), b->font());
+    QLabel* h = m->lbl_header;
+    expect_emoji_sized(h, h->contentsRect(), h->palette().color(QPalette::Window), h->palette().color(QPalette::WindowText),
+                       h->text(), h->font());
+    // The header and the buttons are wide enough for their texts drawn this way.
+    EXPECT_GE(h->contentsRect().width(), text_with_emoji_width(h->text(), h->font()));
+    GameButton* spin = m->btn_spin;
+    EXPECT_GE(spin->width() - 4, text_with_emoji_width(QStringLiteral("SKIP / CLAIM ⏩"), spin->font()));
 }
 
 TEST_F(Window, ThemesColourOnlyTheirWidgets) {

@@ -49,6 +49,7 @@ constexpr std::string_view USAGE =
     "  --plot FILE   also draw the win distribution and the RTP convergence against the exact\n"
     "                RTP with its 95% band into FILE, a .png or .svg (implies --par)\n"
     "  -h, --help    show this help and exit\n"
+    "  --version     show the version and exit\n"
     "\n"
     "Options take their value as the next argument or after '=' (--spins=100000).\n"
     "Exit status: 0 done, 2 bad argument (nothing is run).\n";
@@ -199,6 +200,10 @@ SlotSimParse parse_slot_sim_args(std::span<const std::string_view> args) {
         a.help = true;
         return {a, {}};
     }
+    if (std::find(args.begin(), args.end(), std::string_view("--version")) != args.end()) {
+        a.version = true;
+        return {a, {}};
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (!arg.starts_with("-")) return {std::nullopt, "unexpected argument " + quoted(arg) + " (see --help)"};
@@ -241,6 +246,10 @@ int run_slot_sim(std::span<const std::string_view> args, std::ostream& out, std:
     const SlotSimArgs& a = *parsed.args;
     if (a.help) {
         out << USAGE;
+        return SLOT_SIM_EXIT_OK;
+    }
+    if (a.version) {
+        out << "slot-sim " << SLOT_VERSION << '\n';
         return SLOT_SIM_EXIT_OK;
     }
     try {

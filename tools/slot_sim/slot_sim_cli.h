@@ -20,6 +20,7 @@ inline constexpr int SLOT_SIM_EXIT_USAGE = 2;
 
 struct SlotSimArgs {
     bool help = false;
+    bool version = false;  // print the version and exit
     std::int64_t spins = SLOT_SIM_DEFAULT_SPINS;
     SimOptions sim;  // threads 0 = one per core; no seed; no filter
     bool exact = false;  // print the exact figures instead of simulating
