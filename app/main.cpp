@@ -1,6 +1,8 @@
-// Entry point: stats file, bells, sound service, then the main window until it is closed.
+// Entry point: stats file, then the main window until it is closed; bells, sound service and
+// symbol images are made on threads of their own meanwhile.
 #include <QApplication>
 #include <QScreen>
+#include <thread>
 
 #include "app/startup_trace.h"
 #include "app/user_data_dir.h"
@@ -27,12 +29,18 @@ int main(int argc, char** argv) {
     slot::begin_symbol_image_load(slot::find_asset_dir(),
                                   slot::symbol_pixel_size(screen ? screen->devicePixelRatio() : 1.0));
 
+    // The bells and the audio device take a good tenth of a second; nothing sounds before the
+    // first spin, so both are made beside the rest of the start. Every cue is silent until the
+    // service is installed, and it is installed only after the bells exist.
+    std::thread sound_opener([] {
+        slot::init_bells();
+        slot::startup::mark("bells");
+        slot::set_sound_service(slot::open_sdl_sound_service());
+        slot::startup::mark("sound");
+    });
+
     slot::load_or_init_ini();
     slot::startup::mark("stats_file");
-    slot::init_bells();
-    slot::startup::mark("bells");
-    slot::set_sound_service(slot::open_sdl_sound_service());
-    slot::startup::mark("sound");
 
     int rc = 0;
     {
@@ -43,6 +51,7 @@ int main(int argc, char** argv) {
         slot::startup::mark("shown");
         rc = QApplication::exec();
     }
+    sound_opener.join();
     slot::shutdown_sound();
     return rc;
 }
