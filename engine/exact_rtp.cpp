@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/draw_rules.h"
 #include "engine/pricing.h"
 #include "engine/symbols.h"
 
@@ -541,8 +542,7 @@ ExactColumn exact_column_distribution(const ReelPool& pool, int col) {
     return out;
 }
 
-std::array<double, 4> exact_multiplier_odds(int vol_idx, int rtp_pct) {
-    check_mode(vol_idx);
+std::array<double, 4> exact_multiplier_odds(Combo combo) {
     // The draw's real is k / 2^53 for a uniform whole k; the multiplier falls as k rises, so a
     // bisection over k finds how many k give at least m.
     constexpr std::uint64_t SPAN = std::uint64_t{1} << 53;
@@ -550,7 +550,7 @@ std::array<double, 4> exact_multiplier_odds(int vol_idx, int rtp_pct) {
         std::uint64_t lo = 0, hi = SPAN;
         while (lo < hi) {
             const std::uint64_t mid = lo + (hi - lo) / 2;
-            if (multiplier_for(static_cast<double>(mid) * 0x1.0p-53, vol_idx, rtp_pct) >= m) lo = mid + 1;
+            if (multiplier_for(static_cast<double>(mid) * 0x1.0p-53, combo) >= m) lo = mid + 1;
             else hi = mid;
         }
         return lo;
@@ -604,14 +604,14 @@ double spin_variance(const ExactGridMoments& base, const ExactGridMoments& free)
 }
 
 // One combo from the reels and their figures (which serve every target RTP of the reels).
-ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs, int vol_idx, int rtp_pct) {
+ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs, Combo combo) {
+    const int vol_idx = combo.mode(), rtp_pct = combo.rtp();
     std::array<ColumnFigures, COLS> figs = reel_figs.columns;
-    check_mode(vol_idx);
-    const double f = effective_factor(vol_idx, rtp_pct);
+    const double f = effective_factor(combo);
     const double bet = 50.0;  // the reference bet: table values are credits at this bet
     const double pct = 100.0 / bet;
 
-    const auto odds = exact_multiplier_odds(vol_idx, rtp_pct);
+    const auto odds = exact_multiplier_odds(combo);
     const double mean_multiplier = 10 * odds[0] + 5 * odds[1] + 3 * odds[2] + 2 * odds[3];
     const double mean_multiplier_sq = 100 * odds[0] + 25 * odds[1] + 9 * odds[2] + 4 * odds[3];
     for (ColumnFigures& f : figs) with_multiplier(f, mean_multiplier);
@@ -631,11 +631,11 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
         if (n >= 3) {
             base_scatter += pn * scatter_pay_base(n) * f;
             trigger += pn;
-            trigger_award += pn * bonus_games_award(n);
+            trigger_award += pn * free_games_award(n, false);
         }
         if (n >= 2) {
             free_scatter += pn * scatter_pay_bonus(n) * f;
-            free_award += pn * (n == 2 ? RETRIGGER_TWO_SCATTER_AWARD : bonus_games_award(n));
+            free_award += pn * free_games_award(n, true);
             free_retrigger += pn;
         }
     }
@@ -677,10 +677,10 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
             double pay = 0.0, award = 0.0;
             if (free_games && n >= 2) {
                 pay = scatter_pay_bonus(n) * f;
-                award = n == 2 ? RETRIGGER_TWO_SCATTER_AWARD : bonus_games_award(n);
+                award = free_games_award(n, true);
             } else if (!free_games && n >= 3) {
                 pay = scatter_pay_base(n) * f;
-                award = bonus_games_award(n);
+                award = free_games_award(n, false);
             }
             m.pay += lines_n + pn * pay;
             m.pay_sq += 2.0 * pay * lines_n + pn * pay * pay;
@@ -694,15 +694,20 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
     r.free_grid = moments(true, line_second_moment(figs, reel_figs.pairs, true, mean_multiplier, mean_multiplier_sq));
     r.spin_sd = std::sqrt(spin_variance(r.base_grid, r.free_grid)) / bet;
 
-    // The bought bonus: scatters forced into (row 1, reel 1), (row 2, reel 2), (row 1, reel 3); a
-    // scatter the draw put elsewhere on those reels adds one, and its line wins are dropped.
-    constexpr std::array<int, 3> FORCED_ROW{1, 2, 1};
+    // The bought bonus: scatters forced into BOUGHT_BONUS_SCATTERS (one on each of the first
+    // reels); a scatter the draw put elsewhere on those reels adds one, and its line wins are dropped.
+    static_assert([] {
+        for (std::size_t i = 0; i < BOUGHT_BONUS_SCATTERS.size(); ++i)
+            if (BOUGHT_BONUS_SCATTERS[i].col != static_cast<int>(i)) return false;
+        return true;
+    }());
     std::array<double, COLS> extra{};
     for (std::size_t c = 0; c < COLS; ++c) {
-        if (c < FORCED_ROW.size()) {
+        if (c < BOUGHT_BONUS_SCATTERS.size()) {
+            const int forced_row = BOUGHT_BONUS_SCATTERS[c].row;
             const ExactColumn& col = reels.columns[c];
             for (const ExactColumnState& st : col.states)
-                if (st.scatter_row >= 0 && st.scatter_row != FORCED_ROW[c]) extra[c] += col.probability(st);
+                if (st.scatter_row >= 0 && st.scatter_row != forced_row) extra[c] += col.probability(st);
         } else {
             extra[c] = scatter_chance[c];
         }
@@ -712,18 +717,18 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
     for (std::size_t n = 0; n < bought.size(); ++n) {
         const int count = 3 + static_cast<int>(n);
         bought_return += bought[n] * scatter_pay_base(count) * f;
-        bought_award += bought[n] * bonus_games_award(count);
+        bought_award += bought[n] * free_games_award(count, false);
     }
     r.bought_bonus_free_games = bought_award * game_games;
     bought_return += times(r.bought_bonus_free_games, free_pay);
-    r.bought_bonus_rtp = bought_return / static_cast<double>(bonus_price(static_cast<int>(bet), vol_idx, rtp_pct)) * 100.0;
+    r.bought_bonus_rtp = bought_return / static_cast<double>(bonus_price(static_cast<int>(bet), combo)) * 100.0;
     return r;
 }
 
 }  // namespace
 
-ExactComboResult exact_combo_rtp(const ExactReels& reels, int vol_idx, int rtp_pct) {
-    return combo_rtp(reels, reel_figures(reels), vol_idx, rtp_pct);
+ExactComboResult exact_combo_rtp(const ExactReels& reels, Combo combo) {
+    return combo_rtp(reels, reel_figures(reels), combo);
 }
 
 std::vector<ExactComboResult> exact_rtp_table(const std::vector<int>& modes, const std::vector<int>& rtps) {
@@ -744,7 +749,7 @@ std::vector<ExactComboResult> exact_rtp_table(const std::vector<int>& modes, con
         const ExactReels reels = exact_reels(get_calibrated_reel_pools(v));
         const auto figs = reel_figures(reels);
         for (int rtp : RTP_OPTIONS) {
-            if (wanted(rtps, rtp)) out.push_back(combo_rtp(reels, figs, v, rtp));
+            if (wanted(rtps, rtp)) out.push_back(combo_rtp(reels, figs, Combo{v, rtp}));
         }
     }
     return out;

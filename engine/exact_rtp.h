@@ -46,7 +46,7 @@ ExactColumn exact_column_distribution(const ReelPool& pool, int col);
 
 // Chance of each multiplier of a multiplier wild, {10x, 5x, 3x, 2x}, exactly as the draw turns its
 // uniform real (53 random bits) into a multiplier.
-std::array<double, 4> exact_multiplier_odds(int vol_idx, int rtp_pct);
+std::array<double, 4> exact_multiplier_odds(Combo combo);
 
 struct ExactReels {
     std::array<ExactColumn, COLS> columns;
@@ -107,8 +107,7 @@ struct ExactComboResult {
 // award / (1 - E[award of a free game]) free games per trigger, the game award / (P(no award) -
 // E[award]). When a free game awards as much as it uses up on average, the bonus never ends:
 // the free-game figures are then infinite (never with the machine's own pools).
-// Throws std::out_of_range for a mode index outside 0..2.
-ExactComboResult exact_combo_rtp(const ExactReels& reels, int vol_idx, int rtp_pct);
+ExactComboResult exact_combo_rtp(const ExactReels& reels, Combo combo);
 
 // Every chosen combo in walk order (modes outer, RTPs inner); empty filters mean all. Throws
 // std::invalid_argument for a mode index outside 0..2 or a target RTP outside 88..99.

@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/combo.h"
+#include "engine/rounding.h"
+
 namespace slot {
 
-// Nearest integer, ties to the even one (2.5 -> 2, 3.5 -> 4), whatever the FPU rounding mode.
-// NaN gives 0; values beyond the int64 range saturate.
-std::int64_t round_half_even(double x);
-
 // rtp / 95 * CALIBRATION_SCALAR * VOL_MODE_SCALES[mode], in this order.
-double effective_factor(int vol_idx, int rtp_pct);
+double effective_factor(Combo combo);
 
 inline constexpr std::array<double, 3> BONUS_PRICE_FACTORS{24.0, 30.0, 38.0};
 inline constexpr std::array<int, 3> JACKPOT_MAX_MULTS{27, 125, 1000};
@@ -20,14 +19,14 @@ inline constexpr std::array<std::string_view, 3> WILD_DESCS{"2x or 3x", "2x, 3x,
                                                            "2x, 3x, 5x, or 10x"};
 
 // Price of the bought bonus: a whole number of bets, at least one; 0 for a bet of 0 or less.
-std::int64_t bonus_price(int bet, int vol_idx, int rtp_pct);
+std::int64_t bonus_price(int bet, Combo combo);
 // A table value (line or scatter pay at bet 50) scaled to the bet, mode and RTP, rounded.
-std::int64_t scaled_pay(double table_value, int bet, int vol_idx, int rtp_pct);
+std::int64_t scaled_pay(double table_value, int bet, Combo combo);
 // Maximum theoretical single-spin jackpot (quoted only, caps nothing).
-std::int64_t max_jackpot(int bet, int vol_idx, int rtp_pct);
+std::int64_t max_jackpot(int bet, Combo combo);
 // "2x or 3x", "2x, 3x, or 5x", "2x, 3x, 5x, or 10x".
 std::string_view wild_desc(int vol_idx);
 
-// All of these throw std::out_of_range for a mode index outside 0..2.
+// wild_desc throws std::out_of_range for a mode index outside 0..2.
 
 }  // namespace slot

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/draw_rules.h"
 #include "engine/pricing.h"
 #include "engine/symbol_counts.h"
 #include "engine/symbols.h"
@@ -20,11 +21,7 @@ constexpr std::array<Symbol, 9> REGULAR_PASS_ORDER{
 constexpr int REGULAR_STACK_LIMIT = 2;
 
 // Multiplier 1 in every cell: a block copy, cheaper than filling cell by cell.
-constexpr WildMults ALL_PLAIN = [] {
-    WildMults m{};
-    for (auto& row : m) row.fill(1);
-    return m;
-}();
+constexpr const WildMults& ALL_PLAIN = ALL_ONES_MULTS;
 
 // Keeps the topmost `limit` picks of `s`; each one below is replaced, from the top down, by a
 // choice from `fill`. A replaced pick is not looked at again in this turn.
@@ -73,11 +70,10 @@ ReelPools get_calibrated_reel_pools(int vol_mode_idx) {
     return pools;
 }
 
-std::array<double, 4> multiplier_odds(int vol_idx, int rtp_pct) {
-    check_mode(vol_idx);
-    const double scale = rtp_pct / 95.0;
+std::array<double, 4> multiplier_odds(Combo combo) {
+    const double scale = combo.rtp() / 95.0;
     double p10 = 0.0, p5 = 0.0, p3 = 0.0;
-    switch (vol_idx) {
+    switch (combo.mode()) {
         case 0: p3 = 0.45 * scale; break;
         case 1: p5 = 0.12 * scale; p3 = 0.35 * scale; break;
         default: p10 = 0.05 * scale; p5 = 0.15 * scale; p3 = 0.3 * scale; break;
@@ -85,9 +81,9 @@ std::array<double, 4> multiplier_odds(int vol_idx, int rtp_pct) {
     return {p10, p5, p3, 1.0 - p10 - p5 - p3};
 }
 
-int multiplier_for(double u, int vol_idx, int rtp_pct) {
-    const double scale = rtp_pct / 95.0;
-    switch (vol_idx) {
+int multiplier_for(double u, Combo combo) {
+    const double scale = combo.rtp() / 95.0;
+    switch (combo.mode()) {
         case 0:
             return u < 0.45 * scale ? 3 : 2;
         case 1: {
@@ -95,15 +91,12 @@ int multiplier_for(double u, int vol_idx, int rtp_pct) {
             if (u < p5) return 5;
             return u < p5 + p3 ? 3 : 2;
         }
-        case 2: {
+        default: {
             const double p10 = 0.05 * scale, p5 = 0.15 * scale, p3 = 0.3 * scale;
             if (u < p10) return 10;
             if (u < p10 + p5) return 5;
             return u < p10 + p5 + p3 ? 3 : 2;
         }
-        default:
-            check_mode(vol_idx);
-            return 1;
     }
 }
 
@@ -142,8 +135,7 @@ void clean_column(std::array<Symbol, ROWS>& picks, int col, Rng& rng) {
     if (needs_passes(picks)) run_passes(picks, col, rng);
 }
 
-Outcome generate_grid_outcome(const ReelPools& pools, bool is_bonus, int vol_idx, int rtp_pct, Rng& rng) {
-    check_mode(vol_idx);
+Outcome generate_grid_outcome(const ReelPools& pools, bool is_bonus, Combo combo, Rng& rng) {
     for (const ReelPool& pool : pools) {
         if (pool.size() < ROWS) throw std::invalid_argument("reel pool with fewer than 4 entries");
     }
@@ -164,7 +156,7 @@ Outcome generate_grid_outcome(const ReelPools& pools, bool is_bonus, int vol_idx
             for (int r = 0; r < ROWS; ++r) {
                 if (picks[static_cast<std::size_t>(r)] == Symbol::WILD) {
                     out.wild_mults[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
-                        multiplier_for(local.uniform(), vol_idx, rtp_pct);
+                        multiplier_for(local.uniform(), combo);
                     break;
                 }
             }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/random.h"
+#include "engine/combo.h"
 #include "engine/types.h"
 
 namespace slot {
@@ -20,14 +21,14 @@ inline constexpr std::array<double, 3> POOL_SCALES{1.0, 0.82, 0.68};
 ReelPools get_calibrated_reel_pools(int vol_mode_idx);
 
 // Chance of each multiplier of a multiplier wild, for the mode and target RTP: {10x, 5x, 3x, 2x}.
-std::array<double, 4> multiplier_odds(int vol_idx, int rtp_pct);
+std::array<double, 4> multiplier_odds(Combo combo);
 // The multiplier for one uniform u in [0, 1) (strict comparisons, as the odds are cumulated).
-int multiplier_for(double u, int vol_idx, int rtp_pct);
+int multiplier_for(double u, Combo combo);
 
 // Draw one grid: per column four distinct pool entries (top row first), the scatter, paddle and
 // regular clean-up passes, then in free games one multiplier wild per reel 2 to 4. Mode and RTP
 // matter only for free games. Every pool needs at least 4 entries (std::invalid_argument).
-Outcome generate_grid_outcome(const ReelPools& pools, bool is_bonus, int vol_idx, int rtp_pct,
+Outcome generate_grid_outcome(const ReelPools& pools, bool is_bonus, Combo combo,
                               Rng& rng = thread_rng());
 
 // The clean-up passes of one drawn column (picks top row first), using rng for the replacement

@@ -109,10 +109,11 @@ template <class StopFn>
 std::optional<Played> play_combo(std::int64_t spins, const ComboJob& job, const ReelPools& pools, bool tally,
                                       StopFn&& should_stop) {
     Rng rng = job.rng;
+    const Combo combo(job.vol_idx, job.rtp_pct);
     // The lean evaluation: the total of evaluate_1024_ways_core without building win groups.
     const auto play = [&](bool is_bonus) {
-        const Outcome o = generate_grid_outcome(pools, is_bonus, job.vol_idx, job.rtp_pct, rng);
-        return evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, job.vol_idx, job.rtp_pct, SIM_BET, false);
+        const Outcome o = generate_grid_outcome(pools, is_bonus, combo, rng);
+        return evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, combo, SIM_BET, false);
     };
     std::optional<double> coin_out;
     std::optional<SpinTally> spin_tally;

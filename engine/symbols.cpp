@@ -1,5 +1,7 @@
 #include "engine/symbols.h"
 
+#include "engine/combo.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -59,6 +61,11 @@ void check_mode(int vol_idx) {
     if (!valid_mode(vol_idx)) {
         throw std::out_of_range("volatility mode index out of range: " + std::to_string(vol_idx));
     }
+}
+
+void throw_bad_combo(int mode, int rtp_pct) {
+    check_mode(mode);
+    throw std::out_of_range("target RTP out of range: " + std::to_string(rtp_pct));
 }
 
 }  // namespace slot

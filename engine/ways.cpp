@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "engine/draw_rules.h"
 #include "engine/pricing.h"
 #include "engine/symbol_counts.h"
 #include "engine/symbols.h"
@@ -30,11 +31,10 @@ inline ScatterRule scatter_rule(int count, bool is_bonus, double scale, double f
     const int key = std::min(count, 5);
     if (is_bonus && count >= 2) {
         return {BASE_SCATTER_PAYS_BONUS[static_cast<std::size_t>(key)] * scale * f,
-                count == 2 ? RETRIGGER_TWO_SCATTER_AWARD : BONUS_GAMES_AWARD[static_cast<std::size_t>(key)]};
+                free_games_award(count, true)};
     }
     if (!is_bonus && count >= 3) {
-        return {BASE_SCATTER_PAYS_BASE[static_cast<std::size_t>(key)] * scale * f,
-                BONUS_GAMES_AWARD[static_cast<std::size_t>(key)]};
+        return {BASE_SCATTER_PAYS_BASE[static_cast<std::size_t>(key)] * scale * f, free_games_award(count, false)};
     }
     return {};
 }
@@ -46,10 +46,10 @@ inline double settle(double raw, bool round_to_int) {
 
 }  // namespace
 
-EvalResult evaluate_1024_ways_core(const Grid& grid, const WildMults& wild_mults, bool is_bonus, int vol_idx,
-                                   int rtp_pct, int bet_amount, bool round_to_int) {
+EvalResult evaluate_1024_ways_core(const Grid& grid, const WildMults& wild_mults, bool is_bonus, Combo combo,
+                                   int bet_amount, bool round_to_int) {
     const double scale = bet_amount / 50.0;
-    const double f = effective_factor(vol_idx, rtp_pct);
+    const double f = effective_factor(combo);
     EvalResult res;
 
     for (Symbol target : REGULAR_SYMBOLS) {
@@ -139,10 +139,10 @@ constexpr auto PAY_TABLE = [] {
 
 }  // namespace
 
-WaysTotal evaluate_1024_ways_total(const Grid& grid, const WildMults& wild_mults, bool is_bonus, int vol_idx,
-                                   int rtp_pct, int bet_amount, bool round_to_int) {
+WaysTotal evaluate_1024_ways_total(const Grid& grid, const WildMults& wild_mults, bool is_bonus, Combo combo,
+                                   int bet_amount, bool round_to_int) {
     const double scale = bet_amount / 50.0;
-    const double f = effective_factor(vol_idx, rtp_pct);
+    const double f = effective_factor(combo);
 
     // Per reel: the matches of every regular target at once (its own cells plus the wilds), and
     // the column multiplier (1 where the column has no wild, which leaves a group unchanged).

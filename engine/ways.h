@@ -1,6 +1,7 @@
 // The 1024-ways evaluation of a grid into win groups, scatter pay and awarded free games.
 #pragma once
 
+#include "engine/combo.h"
 #include "engine/types.h"
 
 namespace slot {
@@ -8,9 +9,8 @@ namespace slot {
 // Full evaluation with win groups and cells (allocates). Pays scale with bet_amount / 50 and the
 // effective pay factor of mode and RTP; with round_to_int each group pay and the scatter pay are
 // rounded (ties to even) on their own. A wild cell whose multiplier entry is below 1 counts as 1.
-// Throws std::out_of_range for a mode index outside 0..2.
 EvalResult evaluate_1024_ways_core(const Grid& grid, const WildMults& wild_mults, bool is_bonus,
-                                   int vol_idx, int rtp_pct, int bet_amount, bool round_to_int = true);
+                                   Combo combo, int bet_amount, bool round_to_int = true);
 
 // What the simulation needs of a grid, computed without allocation; total_payout is bit-for-bit
 // the total of evaluate_1024_ways_core with the same arguments.
@@ -22,6 +22,6 @@ struct WaysTotal {
 };
 
 WaysTotal evaluate_1024_ways_total(const Grid& grid, const WildMults& wild_mults, bool is_bonus,
-                                   int vol_idx, int rtp_pct, int bet_amount, bool round_to_int = true);
+                                   Combo combo, int bet_amount, bool round_to_int = true);
 
 }  // namespace slot

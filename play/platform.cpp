@@ -59,8 +59,8 @@ int VirtualClock::run_until_idle(int max_callbacks) {
     return ran;
 }
 
-Outcome EngineGridSource::draw_outcome(const ReelPools& pools, bool is_bonus, int vol_idx, int rtp_pct) {
-    return generate_grid_outcome(pools, is_bonus, vol_idx, rtp_pct, thread_rng());
+Outcome EngineGridSource::draw_outcome(const ReelPools& pools, bool is_bonus, Combo combo) {
+    return generate_grid_outcome(pools, is_bonus, combo, thread_rng());
 }
 
 Symbol EngineGridSource::draw_regular_symbol() { return thread_rng().choice(REGULAR_SYMBOLS); }
@@ -73,5 +73,6 @@ void SystemSoundCues::stop_spin_tune() { slot::stop_spin_tune(); }
 void SystemSoundCues::win_tally(int tier, double duration_ms) { play_win_tally_sound_for_duration(tier, duration_ms); }
 void SystemSoundCues::bonus_20x_jingle() { play_bonus_20x_jingle(); }
 void SystemSoundCues::stop_audio() { AUDIO_STOP_EVENT.set(); }
+void SystemSoundCues::set_level(int level) { set_sound_level(level); }
 
 }  // namespace slot

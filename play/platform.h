@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/combo.h"
 #include "engine/reels.h"
 #include "engine/types.h"
 
@@ -68,7 +69,7 @@ class GridSource {
 public:
     virtual ~GridSource() = default;
     // One grid with its wild multipliers, drawn from the pools.
-    virtual Outcome draw_outcome(const ReelPools& pools, bool is_bonus, int vol_idx, int rtp_pct) = 0;
+    virtual Outcome draw_outcome(const ReelPools& pools, bool is_bonus, Combo combo) = 0;
     // A uniform choice from REGULAR_SYMBOLS: a cell of a spinning reel or of the first grid.
     virtual Symbol draw_regular_symbol() = 0;
 };
@@ -76,7 +77,7 @@ public:
 // The machine's own draw: generate_grid_outcome with the calling thread's random source.
 class EngineGridSource final : public GridSource {
 public:
-    Outcome draw_outcome(const ReelPools& pools, bool is_bonus, int vol_idx, int rtp_pct) override;
+    Outcome draw_outcome(const ReelPools& pools, bool is_bonus, Combo combo) override;
     Symbol draw_regular_symbol() override;
 };
 
@@ -116,6 +117,8 @@ public:
     virtual void bonus_20x_jingle() = 0;
     // Sets AUDIO_STOP_EVENT: ends a running win tally.
     virtual void stop_audio() = 0;
+    // The sound level the cues' gate reads (0 is off); told at start and on every change.
+    virtual void set_level(int /*level*/) {}
 };
 
 // The cues of sound/cues.h, each behind its own gate (service present, sound level above 0).
@@ -129,6 +132,7 @@ public:
     void win_tally(int tier, double duration_ms) override;
     void bonus_20x_jingle() override;
     void stop_audio() override;
+    void set_level(int level) override;
 };
 
 // Everything the play needs from its surroundings. A missing member is filled by whoever builds

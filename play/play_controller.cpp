@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/draw_rules.h"
 #include "engine/money.h"
 #include "engine/number_text.h"
 #include "engine/pricing.h"
-#include "engine/settings.h"
 #include "engine/symbols.h"
 #include "play/format.h"
 #include "play/speed.h"
@@ -30,12 +30,6 @@ public:
     bool open_url(const std::string&) override { return false; }
 };
 
-std::string_view current_mode() {
-    return VOLATILITY_MODES[static_cast<std::size_t>(std::clamp(VOLATILITY_INDEX, 0, MODE_COUNT - 1))];
-}
-int current_rtp() {
-    return RTP_OPTIONS[static_cast<std::size_t>(std::clamp(RTP_INDEX, 0, static_cast<int>(RTP_OPTIONS.size()) - 1))];
-}
 
 }  // namespace
 
@@ -81,17 +75,14 @@ PlayController::PlayController(Platform platform) : platform_(std::move(platform
     if (!platform_.clipboard) platform_.clipboard = std::make_shared<SilentClipboard>();
     if (!platform_.browser) platform_.browser = std::make_shared<SilentBrowser>();
     if (!platform_.sounds) platform_.sounds = std::make_shared<SystemSoundCues>();
+    platform_.sounds->set_level(settings.sound());
 }
 
 PlayController::~PlayController() {
     for (TimerId id : live_timers_) platform_.scheduler->cancel(id);
 }
 
-WildMults PlayController::all_ones() {
-    WildMults m;
-    for (auto& row : m) row.fill(1);
-    return m;
-}
+WildMults PlayController::all_ones() { return ALL_ONES_MULTS; }
 
 TimerId PlayController::schedule_timer(int delay_ms, std::function<void()> callback) {
     // The id is known only after schedule() returns; the callback finds it through this slot.
@@ -136,7 +127,7 @@ void PlayController::init_play_state() {
     auto_spin_job.reset();
     last_grid.reset();
     last_wild_mults = all_ones();
-    reel_pools = get_calibrated_reel_pools(VOLATILITY_INDEX);
+    reel_pools = get_calibrated_reel_pools(settings.mode());
     bonus_overlay.reset();
     tell_store_status();
 }
@@ -147,7 +138,7 @@ void PlayController::draw_first_grid() {
 }
 
 std::int64_t PlayController::calculate_bonus_cost() const {
-    return bonus_price(bet_amount, VOLATILITY_INDEX, current_rtp());
+    return bonus_price(bet_amount, settings.combo());
 }
 
 DashboardView PlayController::dashboard_view() const {
@@ -225,8 +216,8 @@ std::string PlayController::shown_credits_text() const {
 void PlayController::update_stats() { show_dashboard(dashboard_view()); }
 
 std::string PlayController::subtitle_text() const {
-    const std::string_view mode = current_mode();
-    const int target_rtp = current_rtp();
+    const std::string_view mode = settings.mode_name();
+    const int target_rtp = settings.rtp();
     const ComboStats s = get_stats_for_combo(mode, target_rtp);
     return "1024 WAYS • " + std::string(mode) + " MODE (" + std::to_string(target_rtp) + "% TARGET) [IN: " +
            with_commas(s.money_in) + " | OUT: " + with_commas(s.money_out) + " | RTP: " + fixed2(s.actual_rtp) + "%]";
@@ -282,8 +273,8 @@ void PlayController::write_bonus_bank() {
 }
 
 void PlayController::write_audit(std::int64_t delta_in, std::int64_t delta_out) {
-    const std::string_view mode = current_mode();
-    const int rtp = current_rtp();
+    const std::string_view mode = settings.mode_name();
+    const int rtp = settings.rtp();
     add_stats_for_combo(mode, rtp, delta_in, delta_out);
     tell_store_status();
     on_stats_written({StatsWrite::Kind::audit, 0, get_combo_key(mode, rtp), delta_in, delta_out});
@@ -400,17 +391,17 @@ void PlayController::finalize_rollup(std::int64_t final_val, std::int64_t target
 // ---- Spin cycle -----------------------------------------------------------------------------------
 
 int PlayController::frame_interval_ms() const {
-    const int ms = SPEED_PROFILES[static_cast<std::size_t>(std::clamp(SPEED_INDEX, 0, 5))].frame_ms;
+    const int ms = settings.speed_profile().frame_ms;
     return free_spins_left > 0 ? ms * 2 : ms;
 }
 
 int PlayController::highlight_step_ms() const {
-    const int ms = SPEED_PROFILES[static_cast<std::size_t>(std::clamp(SPEED_INDEX, 0, 5))].line_ms;
+    const int ms = settings.speed_profile().line_ms;
     return free_spins_left > 0 ? ms * 2 : ms;
 }
 
 int PlayController::auto_start_delay_ms() const {
-    const int ms = SPEED_PROFILES[static_cast<std::size_t>(std::clamp(SPEED_INDEX, 0, 5))].auto_delay;
+    const int ms = settings.speed_profile().auto_delay;
     return free_spins_left > 0 ? ms * 2 : ms;
 }
 
@@ -432,7 +423,6 @@ void PlayController::start_spin() {
     sounds().stop_audio();
     cancel_timer(cycle_job);
     cancel_timer(auto_spin_job);
-    const int rtp = current_rtp();
 
     if (free_spins_left == 0) {
         if (credits < bet_amount) {
@@ -454,9 +444,9 @@ void PlayController::start_spin() {
     update_stats();
 
     const bool is_bonus = free_spins_left > 0;
-    const Outcome drawn = grids().draw_outcome(reel_pools, is_bonus, VOLATILITY_INDEX, rtp);
+    const Outcome drawn = grids().draw_outcome(reel_pools, is_bonus, settings.combo());
     const EvalResult eval =
-        evaluate_1024_ways_core(drawn.grid, drawn.wild_mults, is_bonus, VOLATILITY_INDEX, rtp, bet_amount, true);
+        evaluate_1024_ways_core(drawn.grid, drawn.wild_mults, is_bonus, settings.combo(), bet_amount, true);
     begin_reels(drawn, eval, is_bonus);
 }
 
@@ -672,14 +662,12 @@ void PlayController::buy_bonus_feature() {
     reset_buy_bonus_lock();
     set_status("BONUS PURCHASED FOR " + with_commas(cost) + " CR! PREPARING FREE SPINS...");
 
-    const int rtp = current_rtp();
-    Outcome drawn = grids().draw_outcome(reel_pools, false, VOLATILITY_INDEX, rtp);
+    Outcome drawn = grids().draw_outcome(reel_pools, false, settings.combo());
     // Three forced scatters; a wild drawn there is replaced, its multiplier entry left as drawn.
-    drawn.grid[1][0] = Symbol::GOLD_BALL;
-    drawn.grid[2][1] = Symbol::GOLD_BALL;
-    drawn.grid[1][2] = Symbol::GOLD_BALL;
+    for (const Cell& c : BOUGHT_BONUS_SCATTERS)
+        drawn.grid[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.col)] = Symbol::GOLD_BALL;
     const EvalResult eval =
-        evaluate_1024_ways_core(drawn.grid, drawn.wild_mults, false, VOLATILITY_INDEX, rtp, bet_amount, true);
+        evaluate_1024_ways_core(drawn.grid, drawn.wild_mults, false, settings.combo(), bet_amount, true);
     is_spinning = true;
     update_stats();
     begin_reels(drawn, eval, false);
@@ -688,8 +676,7 @@ void PlayController::buy_bonus_feature() {
 void PlayController::show_in_window_bonus_trigger(int bonus_spins, const std::vector<Cell>& scatter_cells,
                                                   std::int64_t scatter_pay) {
     is_spinning = false;
-    const int rtp = current_rtp();
-    const std::int64_t jackpot = max_jackpot(bet_amount, VOLATILITY_INDEX, rtp);
+    const std::int64_t jackpot = max_jackpot(bet_amount, settings.combo());
     for (const Cell& c : scatter_cells) render_cell(c.row, c.col, Symbol::GOLD_BALL, 1, true);
 
     BonusPanel p;
@@ -700,7 +687,7 @@ void PlayController::show_in_window_bonus_trigger(int bonus_spins, const std::ve
         "SCATTER PAY: " + std::to_string(scatter_pay) + " CREDITS",
         "AWARDED: " + std::to_string(bonus_spins) + " FREE GAMES",
         "",
-        "• Mode: " + std::string(current_mode()) + " (Wild Multipliers: " + std::string(wild_desc(VOLATILITY_INDEX)) +
+        "• Mode: " + std::string(settings.mode_name()) + " (Wild Multipliers: " + std::string(wild_desc(settings.mode())) +
             ")",
         "• Free Games run at 0.5x speed without music interference!",
         "• 5-Second celebratory jingle plays on any hit of 20x bet or more!",
@@ -783,30 +770,28 @@ void PlayController::close_machine() {
 
 void PlayController::toggle_volatility() {
     if (is_spinning || is_rolling_up || free_spins_left > 0) return;
-    VOLATILITY_INDEX = (std::clamp(VOLATILITY_INDEX, 0, MODE_COUNT - 1) + 1) % MODE_COUNT;
-    const std::string mode(current_mode());
-    set_control_text(Control::btn_volatility, mode_button_text(VOLATILITY_INDEX));
+    settings.cycle_mode();
+    const std::string mode(settings.mode_name());
+    set_control_text(Control::btn_volatility, mode_button_text(settings.mode()));
     refresh_subtitle_line();
-    reel_pools = get_calibrated_reel_pools(VOLATILITY_INDEX);
+    reel_pools = get_calibrated_reel_pools(settings.mode());
     reset_buy_bonus_lock("MACHINE MODE SET TO " + mode + ". BUY BONUS RESET TO 80 SPINS.");
 }
 
 void PlayController::increase_rtp() {
     if (is_spinning || is_rolling_up) return;
-    if (RTP_INDEX >= static_cast<int>(RTP_OPTIONS.size()) - 1) return;
-    RTP_INDEX = std::max(0, RTP_INDEX + 1);
-    const int new_rtp = current_rtp();
-    set_control_text(Control::lbl_rtp_display, rtp_display_text(RTP_INDEX));
+    if (!settings.step_rtp_up()) return;
+    const int new_rtp = settings.rtp();
+    set_control_text(Control::lbl_rtp_display, rtp_display_text(settings.rtp_index()));
     refresh_subtitle_line();
     reset_buy_bonus_lock("RTP STEPPED UP TO " + std::to_string(new_rtp) + "%. BUY BONUS RESET TO 80 SPINS.");
 }
 
 void PlayController::decrease_rtp() {
     if (is_spinning || is_rolling_up) return;
-    if (RTP_INDEX <= 0) return;
-    RTP_INDEX = std::min(static_cast<int>(RTP_OPTIONS.size()) - 1, RTP_INDEX - 1);
-    const int new_rtp = current_rtp();
-    set_control_text(Control::lbl_rtp_display, rtp_display_text(RTP_INDEX));
+    if (!settings.step_rtp_down()) return;
+    const int new_rtp = settings.rtp();
+    set_control_text(Control::lbl_rtp_display, rtp_display_text(settings.rtp_index()));
     refresh_subtitle_line();
     reset_buy_bonus_lock("RTP STEPPED DOWN TO " + std::to_string(new_rtp) + "%. BUY BONUS RESET TO 80 SPINS.");
 }
@@ -826,23 +811,23 @@ void PlayController::decrease_bet() {
 }
 
 void PlayController::toggle_speed() {
-    SPEED_INDEX = (std::clamp(SPEED_INDEX, 0, static_cast<int>(SPEED_OPTIONS.size()) - 1) + 1) %
-                  static_cast<int>(SPEED_OPTIONS.size());
-    set_control_text(Control::btn_speed, speed_button_text(SPEED_INDEX));
+    settings.cycle_speed();
+    set_control_text(Control::btn_speed, speed_button_text(settings.speed()));
 }
 
 void PlayController::toggle_sound() {
-    SOUND_SETTING = (std::clamp(SOUND_SETTING, 0, 3) + 1) % 4;
-    set_control_text(Control::btn_sound, sound_button_text(SOUND_SETTING));
-    if (SOUND_SETTING == 0) {
+    settings.cycle_sound();
+    sounds().set_level(settings.sound());
+    set_control_text(Control::btn_sound, sound_button_text(settings.sound()));
+    if (settings.sound() == 0) {
         sounds().stop_audio();
         sounds().stop_spin_tune();
     }
 }
 
 void PlayController::toggle_brightness() {
-    BRIGHTNESS_SETTING = (std::clamp(BRIGHTNESS_SETTING, 0, 2) + 1) % 3;
-    set_control_text(Control::btn_bright, bright_button_text(BRIGHTNESS_SETTING));
+    settings.cycle_theme();
+    set_control_text(Control::btn_bright, bright_button_text(settings.theme()));
     apply_theme();
 }
 
@@ -859,8 +844,8 @@ void PlayController::top_up_credits() {
 
 void PlayController::reset_current_combo_stats() {
     if (is_spinning || is_rolling_up) return;
-    const std::string mode(current_mode());
-    const int target_rtp = current_rtp();
+    const std::string mode(settings.mode_name());
+    const int target_rtp = settings.rtp();
     const bool yes = dialogs().ask_yes_no("Reset Combo Audit", "Reset Money In / Money Out stats for " + mode + " @ " +
                                                                    std::to_string(target_rtp) + "% RTP to 0?");
     // The question box lets timers run: a free game may have started meanwhile, and an audit

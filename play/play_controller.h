@@ -15,6 +15,7 @@
 #include "engine/types.h"
 #include "engine/ways.h"
 #include "play/dashboard.h"
+#include "play/machine_settings.h"
 #include "play/platform.h"
 
 namespace slot {
@@ -139,6 +140,8 @@ public:
     std::optional<Grid> last_grid;
     WildMults last_wild_mults = all_ones();
     ReelPools reel_pools{};
+    // Mode, target RTP, speed, theme and sound level; the reel pools follow the mode.
+    MachineSettings settings;
     // The bonus panel being shown. While one is shown the machine counts as busy: no spin starts,
     // the bonus cannot be bought and the balance cannot be topped up, so a second panel can never
     // come up over it and no free game can start while another spin runs.

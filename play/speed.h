@@ -1,4 +1,4 @@
-// Animation speeds: the durations behind SPEED_INDEX.
+// Animation speeds: the durations behind the speed setting.
 #pragma once
 
 #include <array>

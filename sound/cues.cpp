@@ -7,7 +7,6 @@
 #include <optional>
 #include <thread>
 
-#include "engine/settings.h"
 #include "sound/bell.h"
 #include "sound/sound_service.h"
 
@@ -26,6 +25,7 @@ struct CueState {
     // Counts shutdown_sound() calls: a run ends when it changes, and a run begun after a shutdown
     // (with a service installed again) plays normally.
     std::atomic<std::uint64_t> shutdowns{0};
+    std::atomic<int> level{2};  // set by the machine from its sound setting
 };
 
 CueState& state() {
@@ -111,7 +111,7 @@ struct Run {
 
 // The gate of every cue: a service, sound not off, not shut down.
 std::optional<Run> gate() {
-    if (SOUND_SETTING == 0) return std::nullopt;
+    if (state().level.load() == 0) return std::nullopt;
     const std::uint64_t shutdown_token = state().shutdowns.load();
     auto service = get_sound_service();
     if (!service) return std::nullopt;
@@ -254,6 +254,9 @@ void shutdown_sound() {
     // Every player now ends at its next step; this is a bound, not an expected wait.
     wait_for_sound_players(std::chrono::milliseconds(300));
 }
+
+void set_sound_level(int level) { state().level.store(level); }
+int sound_level() { return state().level.load(); }
 
 void set_sound_clock(std::shared_ptr<SoundClock> clock) {
     std::lock_guard lk(state().m);

@@ -64,7 +64,12 @@ inline constexpr int JINGLE_PAUSE_MS = 10;
 // Tier 3 or more: high; 2: mid; anything else: low.
 std::span<const int> tally_pitches(int tier);
 
-// The cues. Each first applies the gate (a sound service is present, SOUND_SETTING is not 0 and
+// The sound level the cues' gate reads: 0 is off, 1..3 sound. The machine sets it from its sound
+// setting; it starts at 2.
+void set_sound_level(int level);
+int sound_level();
+
+// The cues. Each first applies the gate (a sound service is present, the sound level is not 0 and
 // the sound has not been shut down); when it fails the cue returns at once and changes nothing.
 // Called from the user-interface thread; none of them blocks.
 void play_wav_async(const std::vector<std::uint8_t>& wav_data);  // copies the image

@@ -10,12 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/symbols.h"
+
 namespace slot::ini {
 
-// Canonical combo walk: modes outer, target RTPs inner.
-inline constexpr std::array<std::string_view, 3> COMBO_MODES = {"CLASSIC", "VOLATILE", "EXTREME"};
-inline constexpr int COMBO_RTP_FIRST = 88;
-inline constexpr int COMBO_RTP_LAST = 99;
+// Canonical combo walk: modes outer, target RTPs inner; the machine's own modes and RTPs.
+inline constexpr const auto& COMBO_MODES = VOLATILITY_MODES;
+inline constexpr int COMBO_RTP_FIRST = RTP_OPTIONS.front();
+inline constexpr int COMBO_RTP_LAST = RTP_OPTIONS.back();
 
 struct Section {
     std::string name;

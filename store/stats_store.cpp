@@ -14,6 +14,7 @@
 
 #include "engine/money.h"
 #include "engine/number_text.h"
+#include "engine/rounding.h"
 #include "store/ini_document.h"
 
 namespace slot {
@@ -353,10 +354,10 @@ std::optional<std::int64_t> clamp_double(double x) {
     return static_cast<std::int64_t>(x);
 }
 
-double round_half_even(double x) {
-    const double r = std::round(x);  // ties away from zero
-    if (std::fabs(x - std::trunc(x)) == 0.5) return 2.0 * std::round(x / 2.0);
-    return r;
+// An amount rounded to whole credits (ties to even, saturating); NaN is not a number to store.
+std::optional<std::int64_t> rounded_credits(double x) {
+    if (std::isnan(x)) return std::nullopt;
+    return round_half_even(x);
 }
 
 template <typename F>
@@ -466,9 +467,9 @@ std::int64_t get_saved_bonus_bank() { return read_general("bonus_bank", 0); }
 std::int64_t get_saved_spins_without_bonus() { return read_general("bonus_spins_count", 0); }
 
 void set_banked_balance(std::int64_t amount) { write_general("banked_amount", amount); }
-void set_banked_balance(double amount) { write_general("banked_amount", clamp_double(round_half_even(amount))); }
+void set_banked_balance(double amount) { write_general("banked_amount", rounded_credits(amount)); }
 void set_saved_bonus_bank(std::int64_t amount) { write_general("bonus_bank", amount); }
-void set_saved_bonus_bank(double amount) { write_general("bonus_bank", clamp_double(round_half_even(amount))); }
+void set_saved_bonus_bank(double amount) { write_general("bonus_bank", rounded_credits(amount)); }
 
 void set_saved_spins_without_bonus(std::int64_t count) {
     write_general("bonus_spins_count", count < 0 ? 0 : count);

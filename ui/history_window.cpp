@@ -165,7 +165,7 @@ std::vector<std::string> screen_choice_texts(const GameRecord& g) {
 }
 
 HistoryWindow::HistoryWindow(QWidget* parent, std::shared_ptr<HistorySource> source,
-                             const std::array<QPixmap, SYMBOL_COUNT>& images, Clock now)
+                             const std::array<QPixmap, SYMBOL_COUNT>& images, Clock now, const Theme& theme)
     : QWidget(parent, Qt::Dialog), source_(std::move(source)), now_(std::move(now)) {
     if (!now_) {
         now_ = [] {
@@ -182,7 +182,7 @@ HistoryWindow::HistoryWindow(QWidget* parent, std::shared_ptr<HistorySource> sou
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromUtf8(HISTORY_WINDOW_TITLE));
     set_background(this, hex_color(WINDOW_BG));
-    build();
+    build(theme);
     refresh();
 
     // The time played moves on while the window is open.
@@ -193,7 +193,7 @@ HistoryWindow::HistoryWindow(QWidget* parent, std::shared_ptr<HistorySource> sou
     resize(HISTORY_WINDOW_WIDTH, HISTORY_WINDOW_HEIGHT);
 }
 
-void HistoryWindow::build() {
+void HistoryWindow::build(const Theme& theme) {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(10, 8, 10, 10);
     root->setSpacing(8);
@@ -266,13 +266,14 @@ void HistoryWindow::build() {
 
     auto* grid_frame = new QFrame(panel);
     grid_frame->setObjectName(QStringLiteral("history_grid"));
-    set_background(grid_frame, hex_color(current_theme().bg_main));
+    set_background(grid_frame, hex_color(theme.bg_main));
     auto* grid = new QGridLayout(grid_frame);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setSpacing(2);
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) {
             auto* cell = new SlotCellWidget(grid_frame, HISTORY_CELL_SIZE);
+            cell->set_theme(theme);
             cell->setObjectName(QStringLiteral("history_cell_%1_%2").arg(r).arg(c));
             grid->addWidget(cell, r, c);
             cells_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = cell;
@@ -438,8 +439,8 @@ void HistoryWindow::show_screen() {
 }
 
 HistoryWindow* open_history_window(QWidget* main_window, std::shared_ptr<HistorySource> source,
-                                   const std::array<QPixmap, SYMBOL_COUNT>& images) {
-    auto* window = new HistoryWindow(main_window, std::move(source), images);
+                                   const std::array<QPixmap, SYMBOL_COUNT>& images, const Theme& theme) {
+    auto* window = new HistoryWindow(main_window, std::move(source), images, {}, theme);
     if (main_window != nullptr) {
         if (main_window->layout() != nullptr) main_window->layout()->activate();
         const WindowPosition at = centred_over(main_window->x(), main_window->y(), main_window->width(),

@@ -14,6 +14,7 @@
 
 #include "engine/types.h"
 #include "store/game_history.h"
+#include "ui/themes.h"
 
 class QLabel;
 class QListWidget;
@@ -54,7 +55,8 @@ public:
     // A transient, non-modal child window of parent; deletes itself when closed. The images are
     // the game's loaded symbol images (indexed by Symbol), scaled down here for the smaller cells.
     HistoryWindow(QWidget* parent, std::shared_ptr<HistorySource> source,
-                  const std::array<QPixmap, SYMBOL_COUNT>& images, Clock now = {});
+                  const std::array<QPixmap, SYMBOL_COUNT>& images, Clock now = {},
+                  const Theme& theme = theme_for(DEFAULT_BRIGHTNESS));
 
     // Reads the games and the session again; the selected game stays selected while it is kept,
     // else the newest one is shown.
@@ -74,7 +76,7 @@ public:
     }
 
 private:
-    void build();
+    void build(const Theme& theme);
     void show_session_line();
     void show_screen();
 
@@ -98,6 +100,7 @@ private:
 
 // Builds a history window over main_window, centred on it, and shows it; returns at once.
 HistoryWindow* open_history_window(QWidget* main_window, std::shared_ptr<HistorySource> source,
-                                   const std::array<QPixmap, SYMBOL_COUNT>& images);
+                                   const std::array<QPixmap, SYMBOL_COUNT>& images,
+                                   const Theme& theme = theme_for(DEFAULT_BRIGHTNESS));
 
 }  // namespace slot

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/pricing.h"
-#include "engine/settings.h"
 #include "engine/symbols.h"
 #include "play/format.h"
 #include "play/play_controller.h"
@@ -18,31 +17,32 @@ std::string num(std::int64_t v) { return std::to_string(v); }
 
 }  // namespace
 
-PaytableFigures take_paytable_figures(int vol_idx, int rtp_pct, int bet_amount, std::int64_t spins_without_bonus) {
+PaytableFigures take_paytable_figures(Combo combo, int bet_amount, std::int64_t spins_without_bonus) {
+    const int vol_idx = combo.mode(), rtp_pct = combo.rtp();
     PaytableFigures f;
     f.vol_idx = vol_idx;
-    f.mode = str(VOLATILITY_MODES[static_cast<std::size_t>(std::clamp(vol_idx, 0, MODE_COUNT - 1))]);
+    f.mode = str(combo.mode_name());
     f.current_rtp = rtp_pct;
     f.bet_amount = bet_amount;
     f.scale = bet_amount / 50.0;
-    f.effective_factor = effective_factor(vol_idx, rtp_pct);
-    f.max_jackpot = max_jackpot(bet_amount, vol_idx, rtp_pct);
+    f.effective_factor = effective_factor(combo);
+    f.max_jackpot = max_jackpot(bet_amount, combo);
     const ComboStats s = get_stats_for_combo(f.mode, rtp_pct);
     f.m_in = s.money_in;
     f.m_out = s.money_out;
     f.act_rtp = s.actual_rtp;
-    f.cost = bonus_price(bet_amount, vol_idx, rtp_pct);
+    f.cost = bonus_price(bet_amount, combo);
     for (std::size_t i = 0; i < REGULAR_SYMBOLS.size(); ++i) {
         for (int len = 2; len <= 5; ++len) {
             if (has_line_pay(REGULAR_SYMBOLS[i], len))
                 f.pays[i][static_cast<std::size_t>(len - 2)] =
-                    scaled_pay(line_pay(REGULAR_SYMBOLS[i], len), bet_amount, vol_idx, rtp_pct);
+                    scaled_pay(line_pay(REGULAR_SYMBOLS[i], len), bet_amount, combo);
         }
     }
-    f.scat_pay_3 = scaled_pay(scatter_pay_base(3), bet_amount, vol_idx, rtp_pct);
-    f.scat_pay_4 = scaled_pay(scatter_pay_base(4), bet_amount, vol_idx, rtp_pct);
-    f.scat_pay_5 = scaled_pay(scatter_pay_base(5), bet_amount, vol_idx, rtp_pct);
-    f.scat_pay_retrigger = scaled_pay(scatter_pay_bonus(2), bet_amount, vol_idx, rtp_pct);
+    f.scat_pay_3 = scaled_pay(scatter_pay_base(3), bet_amount, combo);
+    f.scat_pay_4 = scaled_pay(scatter_pay_base(4), bet_amount, combo);
+    f.scat_pay_5 = scaled_pay(scatter_pay_base(5), bet_amount, combo);
+    f.scat_pay_retrigger = scaled_pay(scatter_pay_bonus(2), bet_amount, combo);
     f.wild_desc = str(wild_desc(vol_idx));
     f.banked_balance = get_banked_balance();
     f.saved_bonus_bank = get_saved_bonus_bank();
@@ -51,10 +51,8 @@ PaytableFigures take_paytable_figures(int vol_idx, int rtp_pct, int bet_amount, 
 }
 
 PaytableFigures take_paytable_figures(const PlayController& play) {
-    const int vol_idx = std::clamp(VOLATILITY_INDEX, 0, MODE_COUNT - 1);
-    const int rtp = RTP_OPTIONS[static_cast<std::size_t>(
-        std::clamp(RTP_INDEX, 0, static_cast<int>(RTP_OPTIONS.size()) - 1))];
-    PaytableFigures f = take_paytable_figures(vol_idx, rtp, play.bet_amount, play.spins_without_bonus);
+    const Combo combo = play.settings.combo();
+    PaytableFigures f = take_paytable_figures(combo, play.bet_amount, play.spins_without_bonus);
     // The machine's own price operation, so the window quotes what BUY BONUS charges.
     f.cost = play.calculate_bonus_cost();
     return f;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/combo.h"
 #include "engine/types.h"
 #include "ui/placement.h"
 
@@ -49,7 +50,7 @@ struct PaytableFigures {
 
 // Reads the stats store (audit of the combo, banked balance, saved bonus bank) and computes every
 // quoted figure for the given mode index, target RTP, bet and lock counter. cost is the bonus price.
-PaytableFigures take_paytable_figures(int vol_idx, int rtp_pct, int bet_amount, std::int64_t spins_without_bonus);
+PaytableFigures take_paytable_figures(Combo combo, int bet_amount, std::int64_t spins_without_bonus);
 // The same for the current mode and RTP settings and the play's bet, lock counter and bonus price.
 PaytableFigures take_paytable_figures(const PlayController& play);
 

@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "engine/settings.h"
 #include "engine/symbols.h"
 #include "play/speed.h"
 #include "ui/fonts.h"
@@ -120,7 +119,7 @@ void PingPongSlotMachine::set_symbol_images(const SymbolImages& images, int pixe
 }
 
 void PingPongSlotMachine::setup_ui() {
-    const Theme& theme = current_theme();
+    const Theme& theme = theme_for(settings.theme());
     const QFont seg8b = game_font("Segoe UI", 8, true);
     const QFont seg7b = game_font("Segoe UI", 7, true);
     const QFont seg10b = game_font("Segoe UI", 10, true);
@@ -159,13 +158,13 @@ void PingPongSlotMachine::setup_ui() {
     QObject::connect(btn_bright, &QPushButton::clicked, btn_bright, [this] { toggle_brightness(); });
 
     btn_volatility = make_button(top_bar, "", seg8b, "#512DA8", "#FFD700");
-    btn_volatility->setText(qs(mode_button_text(VOLATILITY_INDEX)));
+    btn_volatility->setText(qs(mode_button_text(settings.mode())));
     btn_volatility->set_size_in_chars(13, 1, texts_of({mode_button_text(0), mode_button_text(1), mode_button_text(2)}));
     pack(top_row, btn_volatility, 2, 2);
     QObject::connect(btn_volatility, &QPushButton::clicked, btn_volatility, [this] { toggle_volatility(); });
 
     btn_speed = make_button(top_bar, "", seg8b, "#00838F", "#FFFFFF");
-    btn_speed->setText(qs(speed_button_text(SPEED_INDEX)));
+    btn_speed->setText(qs(speed_button_text(settings.speed())));
     {
         QStringList all;
         for (int i = 0; i < static_cast<int>(SPEED_OPTIONS.size()); ++i) all << qs(speed_button_text(i));
@@ -185,7 +184,7 @@ void PingPongSlotMachine::setup_ui() {
         btn_rtp_dec->set_relief_width(0);
         btn_rtp_dec->set_size_in_chars(0, 1);
         QObject::connect(btn_rtp_dec, &QPushButton::clicked, btn_rtp_dec, [this] { decrease_rtp(); });
-        lbl_rtp_display = new QLabel(qs(rtp_display_text(RTP_INDEX)), rtp_frame);
+        lbl_rtp_display = new QLabel(qs(rtp_display_text(settings.rtp_index())), rtp_frame);
         lbl_rtp_display->setFont(seg8b);
         lbl_rtp_display->setAlignment(Qt::AlignCenter);
         set_background(lbl_rtp_display, qc("#1B5E20"));
@@ -270,6 +269,7 @@ void PingPongSlotMachine::setup_ui() {
         for (int r = 0; r < ROWS; ++r)
             for (int c = 0; c < COLS; ++c) {
                 auto* cell = new SlotCellWidget(grid_frame, SlotCellWidget::DEFAULT_SIZE);
+                cell->set_theme(theme);
                 g->addWidget(cell, r, c);
                 reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = cell;
             }
@@ -544,7 +544,7 @@ void PingPongSlotMachine::set_control_enabled(Control control, bool enabled) {
 }
 
 void PingPongSlotMachine::apply_theme() {
-    const Theme& t = current_theme();
+    const Theme& t = theme_for(settings.theme());
     const QColor bg_main = qc(t.bg_main);
     const QColor dash_bg = qc(t.dash_bg);
     set_background(this, bg_main);
@@ -563,6 +563,7 @@ void PingPongSlotMachine::apply_theme() {
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) {
             SlotCellWidget* cell = reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            cell->set_theme(t);
             if (cell->current_symbol)
                 cell->render(*cell->current_symbol, image_for(*cell->current_symbol), cell->multiplier, false);
         }

@@ -27,7 +27,7 @@ void SlotCellWidget::render(Symbol sym, const QPixmap& img_obj, int multiplier_v
     current_symbol = sym;
     multiplier = multiplier_value;
 
-    const Theme& theme = current_theme();
+    const Theme& theme = *theme_;
     items_.drawn = true;
     items_.tile = highlight ? QColor(HIGHLIGHT_TILE) : hex(theme.bg_cell);
     items_.image = img_obj;

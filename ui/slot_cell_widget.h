@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "engine/types.h"
+#include "ui/themes.h"
 
 namespace slot {
 
@@ -23,8 +24,10 @@ public:
 
     // Replaces everything drawn before: tile, image centred, border, badge. An image that is null
     // draws nothing of its own. Remembers sym and multiplier; the theme is read now, so a cell
-    // drawn after a brightness change takes the new colours.
+    // drawn after set_theme takes the new colours.
     void render(Symbol sym, const QPixmap& img_obj, int multiplier = 1, bool highlight = false);
+    // The colours of the next draws (MED until set); does not draw.
+    void set_theme(const Theme& theme) { theme_ = &theme; }
 
     // Puts another image in place of the one drawn and keeps everything else (tile, border,
     // badge, highlight): for the symbol images that arrive after the window's first frame.
@@ -53,6 +56,7 @@ protected:
 
 private:
     Items items_;
+    const Theme* theme_ = &theme_for(DEFAULT_BRIGHTNESS);
 };
 
 }  // namespace slot

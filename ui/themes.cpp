@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/settings.h"
-
 namespace slot {
 
-const Theme& current_theme() {
-    return BRIGHTNESS_THEMES[static_cast<std::size_t>(std::clamp(BRIGHTNESS_SETTING, 0, 2))];
+const Theme& theme_for(int brightness) {
+    return BRIGHTNESS_THEMES[static_cast<std::size_t>(std::clamp(brightness, 0, 2))];
 }
 
 }  // namespace slot

@@ -14,14 +14,15 @@ struct Theme {
     std::string_view lbl_title;  // text of the stat box titles
 };
 
-// Indexed by BRIGHTNESS_SETTING: 0 LOW, 1 MED, 2 HIGH.
+// Indexed by the brightness setting: 0 LOW, 1 MED, 2 HIGH.
 inline constexpr std::array<Theme, 3> BRIGHTNESS_THEMES{{
     {"#030A06", "#050F0A", "#0E291B", "#040D08", "#3E7A56"},
     {"#061A10", "#0A1F16", "#16432B", "#0A1E14", "#81C784"},
     {"#0E301F", "#143D2A", "#2E7D52", "#123824", "#A5D6A7"},
 }};
 
-// The theme of the current BRIGHTNESS_SETTING (an out-of-range value reads as the nearest theme).
-const Theme& current_theme();
+// The theme of a brightness setting (an out-of-range value reads as the nearest theme).
+const Theme& theme_for(int brightness);
+inline constexpr int DEFAULT_BRIGHTNESS = 1;  // MED
 
 }  // namespace slot

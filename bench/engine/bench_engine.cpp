@@ -15,8 +15,8 @@ void BM_BaseSpin(benchmark::State& state) {
     const ReelPools pools = get_calibrated_reel_pools(vol);
     Rng rng(42);
     for (auto _ : state) {
-        const Outcome o = generate_grid_outcome(pools, false, vol, 95, rng);
-        const WaysTotal t = evaluate_1024_ways_total(o.grid, o.wild_mults, false, vol, 95, 50, false);
+        const Outcome o = generate_grid_outcome(pools, false, Combo{vol, 95}, rng);
+        const WaysTotal t = evaluate_1024_ways_total(o.grid, o.wild_mults, false, Combo{vol, 95}, 50, false);
         benchmark::DoNotOptimize(t);
     }
     state.SetItemsProcessed(state.iterations());
@@ -28,8 +28,8 @@ void BM_FreeSpin(benchmark::State& state) {
     const ReelPools pools = get_calibrated_reel_pools(vol);
     Rng rng(43);
     for (auto _ : state) {
-        const Outcome o = generate_grid_outcome(pools, true, vol, 95, rng);
-        const WaysTotal t = evaluate_1024_ways_total(o.grid, o.wild_mults, true, vol, 95, 50, false);
+        const Outcome o = generate_grid_outcome(pools, true, Combo{vol, 95}, rng);
+        const WaysTotal t = evaluate_1024_ways_total(o.grid, o.wild_mults, true, Combo{vol, 95}, 50, false);
         benchmark::DoNotOptimize(t);
     }
     state.SetItemsProcessed(state.iterations());
@@ -40,8 +40,8 @@ BENCHMARK(BM_FreeSpin)->Arg(0)->Arg(1)->Arg(2);
 void BM_BaseSpinThreadRng(benchmark::State& state) {
     const ReelPools pools = get_calibrated_reel_pools(0);
     for (auto _ : state) {
-        const Outcome o = generate_grid_outcome(pools, false, 0, 95);
-        const WaysTotal t = evaluate_1024_ways_total(o.grid, o.wild_mults, false, 0, 95, 50, false);
+        const Outcome o = generate_grid_outcome(pools, false, Combo{0, 95});
+        const WaysTotal t = evaluate_1024_ways_total(o.grid, o.wild_mults, false, Combo{0, 95}, 50, false);
         benchmark::DoNotOptimize(t);
     }
     state.SetItemsProcessed(state.iterations());
@@ -52,7 +52,7 @@ BENCHMARK(BM_BaseSpinThreadRng);
 void BM_DrawBase(benchmark::State& state) {
     const ReelPools pools = get_calibrated_reel_pools(0);
     Rng rng(44);
-    for (auto _ : state) benchmark::DoNotOptimize(generate_grid_outcome(pools, false, 0, 95, rng));
+    for (auto _ : state) benchmark::DoNotOptimize(generate_grid_outcome(pools, false, Combo{0, 95}, rng));
 }
 BENCHMARK(BM_DrawBase);
 
@@ -60,7 +60,7 @@ std::vector<Outcome> sample_grids(bool bonus) {
     const ReelPools pools = get_calibrated_reel_pools(0);
     Rng rng(45);
     std::vector<Outcome> v;
-    for (int i = 0; i < 4096; ++i) v.push_back(generate_grid_outcome(pools, bonus, 0, 95, rng));
+    for (int i = 0; i < 4096; ++i) v.push_back(generate_grid_outcome(pools, bonus, Combo{0, 95}, rng));
     return v;
 }
 
@@ -69,7 +69,7 @@ void BM_LeanEvaluation(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const Outcome& o = grids[i++ & 4095];
-        benchmark::DoNotOptimize(evaluate_1024_ways_total(o.grid, o.wild_mults, false, 0, 95, 50, false));
+        benchmark::DoNotOptimize(evaluate_1024_ways_total(o.grid, o.wild_mults, false, Combo{0, 95}, 50, false));
     }
 }
 BENCHMARK(BM_LeanEvaluation);
@@ -79,7 +79,7 @@ void BM_FullEvaluation(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const Outcome& o = grids[i++ & 4095];
-        benchmark::DoNotOptimize(evaluate_1024_ways_core(o.grid, o.wild_mults, false, 0, 95, 50, true));
+        benchmark::DoNotOptimize(evaluate_1024_ways_core(o.grid, o.wild_mults, false, Combo{0, 95}, 50, true));
     }
 }
 BENCHMARK(BM_FullEvaluation);

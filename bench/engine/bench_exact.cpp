@@ -26,7 +26,7 @@ BENCHMARK(BM_ExactReelsOneMode)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)
 void BM_ExactComboFromReels(benchmark::State& state) {
     const slot::ExactReels reels = slot::exact_reels(slot::get_calibrated_reel_pools(2));
     for (auto _ : state) {
-        auto r = slot::exact_combo_rtp(reels, 2, 95);
+        auto r = slot::exact_combo_rtp(reels, slot::Combo{2, 95});
         benchmark::DoNotOptimize(r.game.total_rtp);
     }
 }

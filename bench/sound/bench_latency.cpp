@@ -16,7 +16,6 @@
 
 #include <unistd.h>
 
-#include "engine/settings.h"
 #include "play/play_controller.h"
 #include "play/testing/doubles.h"
 #include "store/stats_store.h"
@@ -83,7 +82,7 @@ void BM_SpinTuneStartLatency(benchmark::State& state) {
     }
     auto timed = std::make_shared<Timed>(real);
     slot::set_sound_service(timed);
-    slot::SOUND_SETTING = 2;
+    slot::set_sound_level(2);
     std::vector<double> latency, thread_start;
     std::mt19937 rng(7);
     for (auto _ : state) {
@@ -168,7 +167,7 @@ void BM_SpinCommandToFirstSample(benchmark::State& state) {
     }
     auto timed = std::make_shared<Timed>(real);
     slot::set_sound_service(timed);
-    slot::SOUND_SETTING = 2;
+    slot::set_sound_level(2);
 
     auto clock = std::make_shared<slot::VirtualClock>();
     auto grids = std::make_shared<slot::testing::ScriptedGridSource>();

@@ -22,7 +22,6 @@
 
 #include "bench/ui/bench_workdir.h"
 #include "engine/random.h"
-#include "engine/settings.h"
 #include "store/stats_store.h"
 #include "ui/pingpong_slot_machine.h"
 #include "ui/qt_platform.h"
@@ -115,7 +114,7 @@ void BM_SpeedSixSpins(benchmark::State& state) {
         TimedMachine m(slot::Platform{sched, nullptr, nullptr, nullptr, nullptr, nullptr});
         m.show();
         QApplication::processEvents();
-        slot::SPEED_INDEX = 5;
+        m.settings.set_speed(5);
 
         // The player, acting whenever the machine shows something new, from the event loop as a
         // click would: claims every roll-up at once, starts the bonus and collects it, and spins

@@ -12,9 +12,9 @@ void ScriptedGridSource::push_grid(const Grid& g) {
     outcomes_.push_back(o);
 }
 
-Outcome ScriptedGridSource::draw_outcome(const ReelPools& pools, bool is_bonus, int vol_idx, int rtp_pct) {
-    draw_calls.push_back({is_bonus, vol_idx, rtp_pct});
-    if (outcomes_.empty()) return generate_grid_outcome(pools, is_bonus, vol_idx, rtp_pct, rng_);
+Outcome ScriptedGridSource::draw_outcome(const ReelPools& pools, bool is_bonus, Combo combo) {
+    draw_calls.push_back({is_bonus, combo.mode(), combo.rtp()});
+    if (outcomes_.empty()) return generate_grid_outcome(pools, is_bonus, combo, rng_);
     Outcome o = outcomes_.front();
     outcomes_.pop_front();
     return o;

@@ -19,7 +19,7 @@ public:
     void push_grid(const Grid& g);  // with every multiplier 1
     void push_symbols(const std::vector<Symbol>& syms) { symbols_.insert(symbols_.end(), syms.begin(), syms.end()); }
 
-    Outcome draw_outcome(const ReelPools& pools, bool is_bonus, int vol_idx, int rtp_pct) override;
+    Outcome draw_outcome(const ReelPools& pools, bool is_bonus, Combo combo) override;
     Symbol draw_regular_symbol() override;
 
     struct DrawCall {
@@ -87,6 +87,8 @@ public:
     }
     void bonus_20x_jingle() override { cues.push_back("jingle"); }
     void stop_audio() override { cues.push_back("stop_audio"); }
+    void set_level(int l) override { level = l; }  // a setting, not a cue: not in cues
+    int level = -1;
 
     int count(const std::string& name) const {
         int n = 0;

@@ -163,7 +163,7 @@ TEST(DrawStatistics, ColumnFrequenciesMatchTheExactDistribution) {
         std::array<Tallies, COLS> tallies;
         Rng rng(0x5EED0000u + static_cast<std::uint64_t>(mode));
         for (std::uint64_t i = 0; i < GRIDS; ++i) {
-            const Outcome o = generate_grid_outcome(pools, i % 2 == 1, mode, 95, rng);
+            const Outcome o = generate_grid_outcome(pools, i % 2 == 1, Combo{mode, 95}, rng);
             for (std::size_t c = 0; c < COLS; ++c) {
                 int coins = 0, practice = 0;
                 for (std::size_t r = 0; r < 4; ++r) {

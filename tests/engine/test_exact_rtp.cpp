@@ -190,7 +190,7 @@ TEST(ExactColumns, MatchASeededRunOfTheEngineDraw) {
         Rng rng(0xE4AC7000u + static_cast<std::uint64_t>(mode));
         std::uint64_t unknown = 0;
         for (std::uint64_t i = 0; i < grids; ++i) {
-            const Outcome o = generate_grid_outcome(pools, i % 2 == 1, mode, 95, rng);
+            const Outcome o = generate_grid_outcome(pools, i % 2 == 1, Combo{mode, 95}, rng);
             for (std::size_t c = 0; c < COLS; ++c) {
                 Counts k{};
                 int scatter_row = -1;
@@ -215,8 +215,8 @@ TEST(ExactColumns, MatchASeededRunOfTheEngineDraw) {
 TEST(ExactMultiplierOdds, AreTheDrawsOddsToTheLastBit) {
     for (int mode = 0; mode < MODE_COUNT; ++mode) {
         for (int rtp : RTP_OPTIONS) {
-            const auto exact = exact_multiplier_odds(mode, rtp);
-            const auto nominal = multiplier_odds(mode, rtp);
+            const auto exact = exact_multiplier_odds(Combo{mode, rtp});
+            const auto nominal = multiplier_odds(Combo{mode, rtp});
             double sum = 0.0;
             for (std::size_t i = 0; i < 4; ++i) {
                 EXPECT_NEAR(exact[i], nominal[i], 0x1.0p-52) << mode << " " << rtp << " " << i;
@@ -230,12 +230,12 @@ TEST(ExactMultiplierOdds, AreTheDrawsOddsToTheLastBit) {
                 below += exact[i];
                 if (exact[i] == 0.0) continue;
                 const int mult = std::array{10, 5, 3}[i];
-                EXPECT_EQ(multiplier_for(below - step, mode, rtp), mult);
-                EXPECT_LT(multiplier_for(below, mode, rtp), mult);
+                EXPECT_EQ(multiplier_for(below - step, Combo{mode, rtp}), mult);
+                EXPECT_LT(multiplier_for(below, Combo{mode, rtp}), mult);
             }
         }
     }
-    EXPECT_EQ(exact_multiplier_odds(0, 95)[0] + exact_multiplier_odds(0, 95)[1], 0.0);
+    EXPECT_EQ(exact_multiplier_odds(Combo{0, 95})[0] + exact_multiplier_odds(Combo{0, 95})[1], 0.0);
 }
 
 // ---- The pay formulas against a joint enumeration through the real evaluation ----
@@ -286,7 +286,7 @@ Joint enumerate_jointly(const Machine& m, const ExactReels& reels) {
         for (const auto& st : reels.columns[c].states) merged[st.counts] += reels.columns[c].probability(st);
         states[c].assign(merged.begin(), merged.end());
     }
-    const auto odds = exact_multiplier_odds(m.mode, m.rtp);
+    const auto odds = exact_multiplier_odds(Combo{m.mode, m.rtp});
     constexpr std::array<int, 4> MULTS{10, 5, 3, 2};
     Joint j;
     std::array<std::size_t, COLS> pick{};
@@ -297,7 +297,7 @@ Joint enumerate_jointly(const Machine& m, const ExactReels& reels) {
             put_column(g, static_cast<int>(c), states[c][pick[c]].first, -1);
             p *= states[c][pick[c]].second;
         }
-        const EvalResult base = evaluate_1024_ways_core(g, WildMults{}, false, m.mode, m.rtp, 50, false);
+        const EvalResult base = evaluate_1024_ways_core(g, WildMults{}, false, Combo{m.mode, m.rtp}, 50, false);
         const double lines = base.total_payout - base.scatter_pay;
         j.base_lines += p * lines;
         if (base.scatter_count < 3) j.base_lines_untriggered += p * lines;
@@ -325,7 +325,7 @@ Joint enumerate_jointly(const Machine& m, const ExactReels& reels) {
             }
             if (q == 0.0) continue;
             // The lean evaluation (the same total to the last bit), for speed.
-            const WaysTotal fg = evaluate_1024_ways_total(g, wm, true, m.mode, m.rtp, 50, false);
+            const WaysTotal fg = evaluate_1024_ways_total(g, wm, true, Combo{m.mode, m.rtp}, 50, false);
             j.free_pay += q * fg.total_payout;
             j.free_award += q * fg.awarded_spins;
             j.free_retrigger += fg.awarded_spins > 0 ? q : 0.0;
@@ -372,7 +372,7 @@ TEST(ExactComboRtp, EqualsAJointEnumerationOfSmallMachines) {
         SCOPED_TRACE(::testing::Message() << VOLATILITY_MODES[static_cast<std::size_t>(mode)] << " " << rtp);
         const ExactReels reels = exact_reels(m.pools);
         const Joint j = enumerate_jointly(m, reels);
-        const ExactComboResult r = exact_combo_rtp(reels, mode, rtp);
+        const ExactComboResult r = exact_combo_rtp(reels, Combo{mode, rtp});
         // Equal up to the order of the floating-point sums.
         const auto close = [](double got, double want) { return std::abs(got - want) <= 1e-12 * std::max(1.0, std::abs(want)); };
         const auto pct = [](double credits) { return credits / 50.0 * 100.0; };
@@ -408,23 +408,23 @@ TEST(ExactComboRtp, BoughtBonusAgreesWithSeededPlay) {
     for (const auto& [mode, rtp] : {std::pair{0, 92}, std::pair{2, 97}}) {
         SCOPED_TRACE(::testing::Message() << VOLATILITY_MODES[static_cast<std::size_t>(mode)] << " " << rtp);
         const ReelPools pools = get_calibrated_reel_pools(mode);
-        const ExactComboResult exact = exact_combo_rtp(exact_reels(pools), mode, rtp);
-        const auto price = static_cast<double>(bonus_price(SIM_BET, mode, rtp));
+        const ExactComboResult exact = exact_combo_rtp(exact_reels(pools), Combo{mode, rtp});
+        const auto price = static_cast<double>(bonus_price(SIM_BET, Combo{mode, rtp}));
         Rng rng(0xB0B0u + static_cast<std::uint64_t>(mode));
         double pay = 0.0, pay_sq = 0.0, games = 0.0, games_sq = 0.0;
         for (std::int64_t i = 0; i < bonuses; ++i) {
-            Outcome o = generate_grid_outcome(pools, false, mode, rtp, rng);
+            Outcome o = generate_grid_outcome(pools, false, Combo{mode, rtp}, rng);
             o.grid[1][0] = S::GOLD_BALL;
             o.grid[2][1] = S::GOLD_BALL;
             o.grid[1][2] = S::GOLD_BALL;
-            const EvalResult e = evaluate_1024_ways_core(o.grid, o.wild_mults, false, mode, rtp, SIM_BET, false);
+            const EvalResult e = evaluate_1024_ways_core(o.grid, o.wild_mults, false, Combo{mode, rtp}, SIM_BET, false);
             ASSERT_GE(e.awarded_spins, 8);
             double bank = e.scatter_pay;
             std::int64_t left = e.awarded_spins, played = 0;
             while (left > 0) {
                 ++played;
-                const Outcome fo = generate_grid_outcome(pools, true, mode, rtp, rng);
-                const WaysTotal fw = evaluate_1024_ways_total(fo.grid, fo.wild_mults, true, mode, rtp, SIM_BET, false);
+                const Outcome fo = generate_grid_outcome(pools, true, Combo{mode, rtp}, rng);
+                const WaysTotal fw = evaluate_1024_ways_total(fo.grid, fo.wild_mults, true, Combo{mode, rtp}, SIM_BET, false);
                 bank += fw.total_payout;
                 if (fw.awarded_spins > 0) left += fw.awarded_spins;
                 else --left;
@@ -450,8 +450,8 @@ TEST(ExactComboRtp, BoughtBonusAgreesWithSeededPlay) {
 TEST(ExactComboRtp, AFixedGridPaysItsWaysExactly) {
     Machine m{{}, 0, 95};
     for (auto& p : m.pools) p = {S::TABLE, S::BARRIER, S::TABLE, S::BARRIER};
-    const ExactComboResult r = exact_combo_rtp(exact_reels(m.pools), 0, 95);
-    const double f = effective_factor(0, 95);
+    const ExactComboResult r = exact_combo_rtp(exact_reels(m.pools), Combo{0, 95});
+    const double f = effective_factor(Combo{0, 95});
     // 2^5 ways for each of the two symbols over five reels.
     EXPECT_NEAR(r.simulation.base_lines_rtp, (150 + 100) * 32 * f / 50.0 * 100.0, 1e-9);
     EXPECT_EQ(r.game.base_lines_rtp, r.simulation.base_lines_rtp);
@@ -461,8 +461,8 @@ TEST(ExactComboRtp, AFixedGridPaysItsWaysExactly) {
     EXPECT_EQ(r.simulation.free_games_per_bonus, 0.0);
     EXPECT_EQ(r.game.total_rtp, r.simulation.base_lines_rtp);
     EXPECT_NEAR(r.spin_sd, 0.0, 1e-6) << "every spin returns the same";
-    const Outcome o = generate_grid_outcome(m.pools, false, 0, 95);
-    EXPECT_NEAR(evaluate_1024_ways_total(o.grid, o.wild_mults, false, 0, 95, 50, false).total_payout,
+    const Outcome o = generate_grid_outcome(m.pools, false, Combo{0, 95});
+    EXPECT_NEAR(evaluate_1024_ways_total(o.grid, o.wild_mults, false, Combo{0, 95}, 50, false).total_payout,
                 r.simulation.base_lines_rtp / 100.0 * 50.0, 1e-9);
 }
 
@@ -470,7 +470,7 @@ TEST(ExactComboRtp, AFixedGridPaysItsWaysExactly) {
 TEST(ExactComboRtp, AnEndlessBonusIsInfiniteNotNegative) {
     Machine m{{}, 2, 95};
     for (auto& p : m.pools) p = {S::GOLD_BALL, S::GOLD_BALL, S::GOLD_BALL, S::GOLD_BALL, S::COIN};
-    const ExactComboResult r = exact_combo_rtp(exact_reels(m.pools), 2, 95);
+    const ExactComboResult r = exact_combo_rtp(exact_reels(m.pools), Combo{2, 95});
     EXPECT_DOUBLE_EQ(r.trigger_rate, 1.0);
     EXPECT_DOUBLE_EQ(r.free_game_award, 20.0);
     for (const ExactCounting* c : {&r.simulation, &r.game}) {
@@ -481,7 +481,7 @@ TEST(ExactComboRtp, AnEndlessBonusIsInfiniteNotNegative) {
     EXPECT_EQ(r.spin_sd, std::numeric_limits<double>::infinity());
     // No scatter at all: no bonus, and nothing undefined from its endless worth.
     for (auto& p : m.pools) p = {S::COIN, S::TABLE, S::NET, S::BARRIER};
-    const ExactComboResult none = exact_combo_rtp(exact_reels(m.pools), 2, 95);
+    const ExactComboResult none = exact_combo_rtp(exact_reels(m.pools), Combo{2, 95});
     EXPECT_EQ(none.trigger_rate, 0.0);
     EXPECT_EQ(none.simulation.free_games_rtp, 0.0);
     EXPECT_EQ(none.game.free_games_per_bonus, 0.0);
@@ -560,8 +560,8 @@ Tally replay_simulation(const ReelPools& pools, int mode, int rtp, std::int64_t 
         } else {
             ++bonus_games;
         }
-        const Outcome o = generate_grid_outcome(pools, is_bonus, mode, rtp, rng);
-        const WaysTotal w = evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, mode, rtp, SIM_BET, false);
+        const Outcome o = generate_grid_outcome(pools, is_bonus, Combo{mode, rtp}, rng);
+        const WaysTotal w = evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, Combo{mode, rtp}, SIM_BET, false);
         if (!is_bonus) {
             t.hits += w.total_payout > 0;
             if (w.awarded_spins > 0) {
@@ -582,19 +582,19 @@ Tally replay_simulation(const ReelPools& pools, int mode, int rtp, std::int64_t 
 Tally replay_game(const ReelPools& pools, int mode, int rtp, std::int64_t spins, Rng rng) {
     Tally t;
     for (std::int64_t i = 0; i < spins; ++i) {
-        const Outcome o = generate_grid_outcome(pools, false, mode, rtp, rng);
-        const WaysTotal w = evaluate_1024_ways_total(o.grid, o.wild_mults, false, mode, rtp, SIM_BET, false);
+        const Outcome o = generate_grid_outcome(pools, false, Combo{mode, rtp}, rng);
+        const WaysTotal w = evaluate_1024_ways_total(o.grid, o.wild_mults, false, Combo{mode, rtp}, SIM_BET, false);
         double spin = w.total_payout;
         t.hits += w.total_payout > 0;
         if (w.awarded_spins > 0) {
             ++t.triggers;
-            spin = evaluate_1024_ways_core(o.grid, o.wild_mults, false, mode, rtp, SIM_BET, false).scatter_pay;
+            spin = evaluate_1024_ways_core(o.grid, o.wild_mults, false, Combo{mode, rtp}, SIM_BET, false).scatter_pay;
             std::int64_t left = w.awarded_spins;
             std::int64_t played = 0;
             while (left > 0) {
                 ++played;
-                const Outcome fo = generate_grid_outcome(pools, true, mode, rtp, rng);
-                const WaysTotal fw = evaluate_1024_ways_total(fo.grid, fo.wild_mults, true, mode, rtp, SIM_BET, false);
+                const Outcome fo = generate_grid_outcome(pools, true, Combo{mode, rtp}, rng);
+                const WaysTotal fw = evaluate_1024_ways_total(fo.grid, fo.wild_mults, true, Combo{mode, rtp}, SIM_BET, false);
                 spin += fw.total_payout;
                 if (fw.awarded_spins > 0) left += fw.awarded_spins;
                 else --left;
@@ -643,7 +643,7 @@ TEST(ExactComboRtp, AgreesWithSeededSimulationRuns) {
             spins, [](int, int, std::string_view, int) {}, [&](const ComboResult& c) { runs.push_back(c); }, stop, opt);
         ASSERT_EQ(runs.size(), 1u);
         const ReelPools pools = get_calibrated_reel_pools(mode);
-        const ExactComboResult exact = exact_combo_rtp(exact_reels(pools), mode, rtp);
+        const ExactComboResult exact = exact_combo_rtp(exact_reels(pools), Combo{mode, rtp});
         double coin_out = 0.0;
         const Tally sim = replay_simulation(pools, mode, rtp, spins, sim_combo_rng(seed, sim_combo_index(mode, rtp)),
                                             coin_out);

@@ -81,14 +81,14 @@ TEST(MultiplierOdds, PercentTable) {
         const int rtps[3] = {88, 95, 99};
         const double pcts[3] = {r.pct88, r.pct95, r.pct99};
         for (int i = 0; i < 3; ++i) {
-            const double p = multiplier_odds(r.mode, rtps[i])[static_cast<std::size_t>(r.mult_place)] * 100.0;
+            const double p = multiplier_odds(Combo{r.mode, rtps[i]})[static_cast<std::size_t>(r.mult_place)] * 100.0;
             EXPECT_NEAR(p, pcts[i], 0.005 + 1e-9) << "mode " << r.mode << " rtp " << rtps[i];
         }
     }
     // Multipliers a mode does not have get no chance.
-    EXPECT_EQ(multiplier_odds(0, 95)[0], 0.0);
-    EXPECT_EQ(multiplier_odds(0, 95)[1], 0.0);
-    EXPECT_EQ(multiplier_odds(1, 99)[0], 0.0);
+    EXPECT_EQ(multiplier_odds(Combo{0, 95})[0], 0.0);
+    EXPECT_EQ(multiplier_odds(Combo{0, 95})[1], 0.0);
+    EXPECT_EQ(multiplier_odds(Combo{1, 99})[0], 0.0);
 }
 
 TEST(MultiplierOdds, StrictThresholds) {
@@ -113,8 +113,8 @@ TEST(MultiplierOdds, StrictThresholds) {
         {2, 0.05 * s + 0.15 * s, 3},
         {2, 0.05 * s + 0.15 * s + 0.3 * s, 2},
     };
-    for (const auto& c : cases) EXPECT_EQ(multiplier_for(c.u, c.mode, 88), c.expected) << c.mode << " " << c.u;
-    EXPECT_THROW(multiplier_for(0.5, 3, 95), std::out_of_range);
+    for (const auto& c : cases) EXPECT_EQ(multiplier_for(c.u, Combo{c.mode, 88}), c.expected) << c.mode << " " << c.u;
+    EXPECT_THROW(multiplier_for(0.5, Combo{3, 95}), std::out_of_range);
 }
 
 // The clean-up passes on given picks: which cells stay, and which outcomes the replaced ones may
@@ -236,7 +236,7 @@ TEST(GridDraw, UsesTheRandomSourceInTheGivenOrder) {
             const bool bonus = seed % 2 == 1;
             const int rtp = 88 + static_cast<int>(seed % 12);
             Rng a(seed * 3 + static_cast<std::uint64_t>(mode)), b = a;
-            const Outcome got = generate_grid_outcome(pools, bonus, mode, rtp, a);
+            const Outcome got = generate_grid_outcome(pools, bonus, Combo{mode, rtp}, a);
             const Outcome want = reference_draw(pools, bonus, mode, rtp, b);
             ASSERT_EQ(got.grid, want.grid) << "mode " << mode << " seed " << seed;
             ASSERT_EQ(got.wild_mults, want.wild_mults) << "mode " << mode << " seed " << seed;
@@ -252,7 +252,7 @@ TEST(GridDraw, InvariantsOfDrawnGrids) {
         const ReelPools pools = get_calibrated_reel_pools(mode);
         for (int i = 0; i < 30000; ++i) {
             const bool bonus = i % 2 == 1;
-            const Outcome o = generate_grid_outcome(pools, bonus, mode, 99, rng);
+            const Outcome o = generate_grid_outcome(pools, bonus, Combo{mode, 99}, rng);
             for (int c = 0; c < COLS; ++c) {
                 int scat = 0, wild = 0, black = 0, red = 0, above_one = 0;
                 for (int r = 0; r < ROWS; ++r) {
@@ -301,7 +301,7 @@ TEST(GridDraw, MultiplierFrequenciesFollowTheOdds) {
             std::vector<std::uint64_t> counts(4, 0);  // 10x, 5x, 3x, 2x
             std::uint64_t n = 0;
             for (int i = 0; i < 40000; ++i) {
-                const Outcome o = generate_grid_outcome(pools, true, mode, rtp, rng);
+                const Outcome o = generate_grid_outcome(pools, true, Combo{mode, rtp}, rng);
                 for (const auto& row : o.wild_mults)
                     for (int m : row) {
                         if (m == 1) continue;
@@ -309,7 +309,7 @@ TEST(GridDraw, MultiplierFrequenciesFollowTheOdds) {
                         ++counts[m == 10 ? 0 : m == 5 ? 1 : m == 3 ? 2 : 3];
                     }
             }
-            const auto odds = multiplier_odds(mode, rtp);
+            const auto odds = multiplier_odds(Combo{mode, rtp});
             const auto cs = testing::chi_square(counts, {odds.begin(), odds.end()}, n);
             EXPECT_LT(cs.z(), 5.0) << "mode " << mode << " rtp " << rtp;
         }
@@ -320,8 +320,8 @@ TEST(GridDraw, BaseGameIgnoresModeAndRtp) {
     const ReelPools pools = get_calibrated_reel_pools(1);
     for (std::uint64_t seed = 0; seed < 200; ++seed) {
         Rng a(seed), b(seed);
-        const Outcome x = generate_grid_outcome(pools, false, 0, 88, a);
-        const Outcome y = generate_grid_outcome(pools, false, 2, 99, b);
+        const Outcome x = generate_grid_outcome(pools, false, Combo{0, 88}, a);
+        const Outcome y = generate_grid_outcome(pools, false, Combo{2, 99}, b);
         ASSERT_EQ(x.grid, y.grid);
         ASSERT_EQ(x.wild_mults, y.wild_mults);
     }
@@ -331,14 +331,14 @@ TEST(GridDraw, RejectsPoolsTooSmallToDrawFour) {
     ReelPools pools = get_calibrated_reel_pools(0);
     pools[3] = {S::COIN, S::NET, S::TABLE};
     Rng rng(1);
-    EXPECT_THROW(generate_grid_outcome(pools, false, 0, 95, rng), std::invalid_argument);
+    EXPECT_THROW(generate_grid_outcome(pools, false, Combo{0, 95}, rng), std::invalid_argument);
     pools[3] = {S::COIN, S::NET, S::TABLE, S::WILD};  // exactly four: every entry once, in some order
-    const Outcome o = generate_grid_outcome(pools, false, 0, 95, rng);
+    const Outcome o = generate_grid_outcome(pools, false, Combo{0, 95}, rng);
     std::vector<Symbol> col;
     for (int r = 0; r < 4; ++r) col.push_back(o.grid[static_cast<std::size_t>(r)][3]);
     std::sort(col.begin(), col.end());
     EXPECT_EQ(col, (std::vector<Symbol>{S::TABLE, S::NET, S::COIN, S::WILD}));
-    EXPECT_THROW(generate_grid_outcome(get_calibrated_reel_pools(0), false, 5, 95, rng), std::out_of_range);
+    EXPECT_THROW(generate_grid_outcome(get_calibrated_reel_pools(0), false, Combo{5, 95}, rng), std::out_of_range);
 }
 
 }  // namespace

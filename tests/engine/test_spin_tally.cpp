@@ -190,8 +190,8 @@ TEST(TalliedRun, IsEverySpinTalliedOneByOne) {
     const ReelPools pools = get_calibrated_reel_pools(mode);
     Rng rng = sim_combo_rng(*opt.seed, sim_combo_index(mode, rtp));
     const auto play = [&](bool is_bonus) {
-        const Outcome o = generate_grid_outcome(pools, is_bonus, mode, rtp, rng);
-        return evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, mode, rtp, SIM_BET, false);
+        const Outcome o = generate_grid_outcome(pools, is_bonus, Combo{mode, rtp}, rng);
+        return evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, Combo{mode, rtp}, SIM_BET, false);
     };
     const std::vector<std::int64_t> marks = sim_checkpoints(spins);
     std::array<std::int64_t, WIN_BUCKET_COUNT> buckets{};

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "engine/combo.h"
 #include "engine/symbols.h"
 
 namespace slot {
@@ -111,6 +112,20 @@ TEST(Symbols, ModesRtpOptionsAndCalibration) {
     EXPECT_THROW(check_mode(-1), std::out_of_range);
     EXPECT_THROW(check_mode(3), std::out_of_range);
     EXPECT_NO_THROW(check_mode(2));
+}
+
+// A combo is checked once, when it is made: every mode and RTP the machine offers, nothing else.
+TEST(Symbols, CombosAreTheOfferedModesAndRtps) {
+    for (int mode = 0; mode < MODE_COUNT; ++mode)
+        for (int rtp : RTP_OPTIONS) {
+            const Combo c(mode, rtp);
+            EXPECT_EQ(c.mode(), mode);
+            EXPECT_EQ(c.rtp(), rtp);
+            EXPECT_EQ(c.mode_name(), VOLATILITY_MODES[static_cast<std::size_t>(mode)]);
+        }
+    for (auto [mode, rtp] : {std::pair{-1, 95}, {3, 95}, {0, 87}, {0, 100}, {2, 0}})
+        EXPECT_THROW(Combo(mode, rtp), std::out_of_range) << mode << " " << rtp;
+    EXPECT_EQ(Combo(), Combo(0, 95)) << "the start combo: CLASSIC at 95%";
 }
 
 }  // namespace

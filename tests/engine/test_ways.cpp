@@ -53,8 +53,8 @@ const WinGroup* group_of(const EvalResult& res, Symbol s) {
 
 // Every result is also checked against the lean evaluation.
 EvalResult eval(const Grid& g, const WildMults& m, bool bonus, int vol, int rtp, int bet, bool round = true) {
-    EvalResult full = evaluate_1024_ways_core(g, m, bonus, vol, rtp, bet, round);
-    const WaysTotal lean = evaluate_1024_ways_total(g, m, bonus, vol, rtp, bet, round);
+    EvalResult full = evaluate_1024_ways_core(g, m, bonus, Combo{vol, rtp}, bet, round);
+    const WaysTotal lean = evaluate_1024_ways_total(g, m, bonus, Combo{vol, rtp}, bet, round);
     EXPECT_EQ(lean.total_payout, full.total_payout);
     EXPECT_EQ(lean.awarded_spins, full.awarded_spins);
     EXPECT_EQ(lean.scatter_count, full.scatter_count);
@@ -99,7 +99,7 @@ TEST(Ways, TwoPlainWildsInAColumnDoubleTheGroupAndCountTwice) {
     EXPECT_EQ(bp->length, 3);
     EXPECT_EQ(bp->ways, 2);
     EXPECT_EQ(bp->wild_mult, 2);
-    EXPECT_EQ(bp->subtotal, 200 * 1.0 * 2 * 2.0 * effective_factor(0, 95));
+    EXPECT_EQ(bp->subtotal, 200 * 1.0 * 2 * 2.0 * effective_factor(Combo{0, 95}));
     EXPECT_EQ(bp->cells, (std::vector<Cell>{{0, 0}, {0, 1}, {1, 1}, {0, 2}}));
     // BALL_2STAR: three on reel 1, the two wilds, three on reel 3.
     const WinGroup* b2 = group_of(res, S::BALL_2STAR);
@@ -295,11 +295,11 @@ TEST(Ways, ScaledPayEqualsOneWayWithoutMultiplier) {
             for (int vol = 0; vol < 3; ++vol)
                 for (int rtp : RTP_OPTIONS)
                     for (int bet = 25; bet <= 500; bet += 25) {
-                        const EvalResult res = evaluate_1024_ways_core(g, ones(), true, vol, rtp, bet);
+                        const EvalResult res = evaluate_1024_ways_core(g, ones(), true, Combo{vol, rtp}, bet);
                         const WinGroup* wg = group_of(res, target);
                         ASSERT_NE(wg, nullptr);
                         ASSERT_EQ(wg->length, len);
-                        ASSERT_EQ(wg->subtotal, static_cast<double>(scaled_pay(line_pay(target, len), bet, vol, rtp)))
+                        ASSERT_EQ(wg->subtotal, static_cast<double>(scaled_pay(line_pay(target, len), bet, Combo{vol, rtp})))
                             << symbol_id(target) << " x" << len << " bet " << bet;
                     }
         }
@@ -326,8 +326,8 @@ TEST(Ways, LeanEvaluationEqualsFullOnRandomGrids) {
         const int rtp = 88 + static_cast<int>(rng.below(12));
         const int bet = 25 * (1 + static_cast<int>(rng.below(20)));
         const bool round = rng.below(2) == 1;
-        const EvalResult full = evaluate_1024_ways_core(g, m, bonus, vol, rtp, bet, round);
-        const WaysTotal lean = evaluate_1024_ways_total(g, m, bonus, vol, rtp, bet, round);
+        const EvalResult full = evaluate_1024_ways_core(g, m, bonus, Combo{vol, rtp}, bet, round);
+        const WaysTotal lean = evaluate_1024_ways_total(g, m, bonus, Combo{vol, rtp}, bet, round);
         ASSERT_EQ(lean.total_payout, full.total_payout) << i;
         ASSERT_EQ(lean.awarded_spins, full.awarded_spins) << i;
         ASSERT_EQ(lean.scatter_count, full.scatter_count) << i;
@@ -337,9 +337,9 @@ TEST(Ways, LeanEvaluationEqualsFullOnRandomGrids) {
         const ReelPools pools = get_calibrated_reel_pools(vol);
         for (int i = 0; i < 50000; ++i) {
             const bool bonus = i % 3 == 0;
-            const Outcome o = generate_grid_outcome(pools, bonus, vol, 95, rng);
-            const EvalResult full = evaluate_1024_ways_core(o.grid, o.wild_mults, bonus, vol, 95, 50, false);
-            const WaysTotal lean = evaluate_1024_ways_total(o.grid, o.wild_mults, bonus, vol, 95, 50, false);
+            const Outcome o = generate_grid_outcome(pools, bonus, Combo{vol, 95}, rng);
+            const EvalResult full = evaluate_1024_ways_core(o.grid, o.wild_mults, bonus, Combo{vol, 95}, 50, false);
+            const WaysTotal lean = evaluate_1024_ways_total(o.grid, o.wild_mults, bonus, Combo{vol, 95}, 50, false);
             ASSERT_EQ(lean.total_payout, full.total_payout);
             ASSERT_EQ(lean.awarded_spins, full.awarded_spins);
         }
@@ -348,8 +348,8 @@ TEST(Ways, LeanEvaluationEqualsFullOnRandomGrids) {
 
 TEST(Ways, RejectsUnknownMode) {
     const Grid g{};
-    EXPECT_THROW(evaluate_1024_ways_core(g, ones(), false, 3, 95, 50), std::out_of_range);
-    EXPECT_THROW(evaluate_1024_ways_total(g, ones(), false, -1, 95, 50), std::out_of_range);
+    EXPECT_THROW(evaluate_1024_ways_core(g, ones(), false, Combo{3, 95}, 50), std::out_of_range);
+    EXPECT_THROW(evaluate_1024_ways_total(g, ones(), false, Combo{-1, 95}, 50), std::out_of_range);
 }
 
 }  // namespace

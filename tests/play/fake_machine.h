@@ -10,7 +10,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/settings.h"
 #include "play/play_controller.h"
 #include "store/stats_store.h"
 
@@ -141,7 +140,7 @@ inline FileStats read_stats_file() {
     return f;
 }
 
-// A private working directory with its own stats file, and the settings at their start values.
+// A private working directory with its own stats file.
 class StatsDir {
 public:
     StatsDir() {
@@ -151,11 +150,6 @@ public:
         if (made == nullptr) std::abort();
         dir_ = made;
         std::filesystem::current_path(dir_);
-        VOLATILITY_INDEX = 0;
-        RTP_INDEX = 7;
-        SPEED_INDEX = 1;
-        SOUND_SETTING = 2;
-        BRIGHTNESS_SETTING = 1;
     }
     ~StatsDir() {
         std::filesystem::current_path(old_);

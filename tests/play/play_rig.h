@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/settings.h"
+#include "engine/combo.h"
 #include "engine/symbols.h"
 #include "engine/ways.h"
 #include "play/testing/doubles.h"
@@ -42,11 +42,10 @@ inline WildMults ones() { return PlayController::all_ones(); }
 
 inline Outcome outcome(const Grid& g, const WildMults& m = ones()) { return Outcome{g, m}; }
 
-// What the machine will pay for a grid at the current settings.
-inline std::int64_t pay_of(const Grid& g, bool is_bonus, int bet = 50, const WildMults& m = ones()) {
+// What the machine will pay for a grid at a combo (the start settings unless told).
+inline std::int64_t pay_of(const Grid& g, bool is_bonus, int bet = 50, const WildMults& m = ones(), Combo combo = {}) {
     return static_cast<std::int64_t>(
-        evaluate_1024_ways_core(g, m, is_bonus, VOLATILITY_INDEX, RTP_OPTIONS[static_cast<std::size_t>(RTP_INDEX)], bet)
-            .total_payout);
+        evaluate_1024_ways_core(g, m, is_bonus, combo, bet).total_payout);
 }
 
 class Rig {
@@ -82,11 +81,10 @@ public:
 
     std::string status() const { return m->statuses.empty() ? std::string() : m->statuses.back(); }
     std::string combo() const {
-        return get_combo_key(VOLATILITY_MODES[static_cast<std::size_t>(VOLATILITY_INDEX)],
-                             RTP_OPTIONS[static_cast<std::size_t>(RTP_INDEX)]);
+        return get_combo_key(m->settings.mode_name(), m->settings.rtp());
     }
 
-    StatsDir dir;  // first: settings and working directory are set before the machine exists
+    StatsDir dir;  // first: the working directory is set before the machine exists
     std::shared_ptr<VirtualClock> clock;
     std::shared_ptr<ScriptedGridSource> grids;
     std::shared_ptr<RecordingDialogs> dialogs;

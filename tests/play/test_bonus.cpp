@@ -402,7 +402,7 @@ TEST(Bonus, TargetRtpChangedBetweenFreeGamesActsOnTheNextAndOnTheSummary) {
     ASSERT_EQ(m.free_spins_left, 7);
     m.writes.clear();
     m.increase_rtp();
-    EXPECT_EQ(RTP_INDEX, 8);
+    EXPECT_EQ(m.settings.rtp_index(), 8);
     EXPECT_EQ(m.control_texts.back(), std::make_pair(Control::lbl_rtp_display, std::string("RTP: 96%")));
     EXPECT_EQ(rig.status(), "RTP STEPPED UP TO 96%. BUY BONUS RESET TO 80 SPINS.");
     EXPECT_EQ(m.writes, (std::vector<StatsWrite>{{K::lock_counter, 0, {}, 0, 0}}));
@@ -410,7 +410,7 @@ TEST(Bonus, TargetRtpChangedBetweenFreeGamesActsOnTheNextAndOnTheSummary) {
     // Mode and bet stay refused between free games.
     m.toggle_volatility();
     m.increase_bet();
-    EXPECT_EQ(VOLATILITY_INDEX, 0);
+    EXPECT_EQ(m.settings.mode(), 0);
     EXPECT_EQ(m.bet_amount, 50);
 
     ASSERT_TRUE(rig.run_until([&] { return m.panels_shown.size() == 2; }));

@@ -3,7 +3,6 @@
 
 #include <functional>
 
-#include "engine/settings.h"
 #include "play/play_controller.h"
 #include "store/stats_store.h"
 #include "tests/play/fake_machine.h"
@@ -100,8 +99,8 @@ TEST_F(Dashboard, RowsByPlayState) {
          }},
         {"highest price with group separators",
          [](FakeMachine& m) {
-             VOLATILITY_INDEX = 2;
-             RTP_INDEX = 11;
+             m.settings.set_mode(2);
+             m.settings.set_rtp_index(11);
              m.bet_amount = 500;
              m.spins_without_bonus = 80;
              m.credits = 19999;
@@ -243,8 +242,6 @@ TEST_F(Dashboard, RowsByPlayState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        VOLATILITY_INDEX = 0;
-        RTP_INDEX = 7;
         FakeMachine m;
         m.init_play_state();
         c.state(m);
@@ -304,8 +301,8 @@ TEST_F(Dashboard, AuditLineOfTheCurrentCombo) {
     m.refresh_subtitle_line();
     add_stats_for_combo("CLASSIC", 95, 1234567, 1200000);
     m.refresh_subtitle_line();
-    VOLATILITY_INDEX = 2;
-    RTP_INDEX = 0;
+    m.settings.set_mode(2);
+    m.settings.set_rtp_index(0);
     m.refresh_subtitle_line();
     add_stats_for_combo("EXTREME", 88, 3, 1);
     m.refresh_subtitle_line();
@@ -325,8 +322,8 @@ TEST_F(Dashboard, BonusPriceFollowsBetModeAndRtp) {
         std::int64_t price;
     } cases[] = {{0, 7, 50, 1200}, {1, 7, 50, 1500}, {2, 7, 50, 1900}, {0, 0, 25, 575}, {2, 11, 500, 20000}};
     for (const auto& c : cases) {
-        VOLATILITY_INDEX = c.vol;
-        RTP_INDEX = c.rtp_idx;
+        m.settings.set_mode(c.vol);
+        m.settings.set_rtp_index(c.rtp_idx);
         m.bet_amount = c.bet;
         EXPECT_EQ(m.calculate_bonus_cost(), c.price) << c.vol << " " << c.rtp_idx << " " << c.bet;
     }

@@ -108,14 +108,14 @@ TEST(Doubles, ScriptedDrawsThenFallBack) {
     src.push_grid(g);
     src.push_symbols({Symbol::COIN, Symbol::TABLE});
     const ReelPools pools = get_calibrated_reel_pools(0);
-    const Outcome first = src.draw_outcome(pools, true, 2, 99);
+    const Outcome first = src.draw_outcome(pools, true, Combo{2, 99});
     EXPECT_EQ(first.grid, g);
     EXPECT_EQ(first.wild_mults[0][0], 1);
     ASSERT_EQ(src.draw_calls.size(), 1u);
     EXPECT_TRUE(src.draw_calls[0].is_bonus);
     EXPECT_EQ(src.draw_calls[0].vol_idx, 2);
     EXPECT_EQ(src.draw_calls[0].rtp_pct, 99);
-    (void)src.draw_outcome(pools, false, 0, 95);  // queue empty: the machine's own draw
+    (void)src.draw_outcome(pools, false, Combo{0, 95});  // queue empty: the machine's own draw
     EXPECT_EQ(src.draw_regular_symbol(), Symbol::COIN);
     EXPECT_EQ(src.draw_regular_symbol(), Symbol::TABLE);
     EXPECT_EQ(src.draw_regular_symbol(), Symbol::BLACK_PADDLE);

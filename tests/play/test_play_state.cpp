@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/reels.h"
-#include "engine/settings.h"
 #include "engine/symbols.h"
 #include "play/testing/doubles.h"
 #include "store/stats_store.h"
@@ -54,8 +53,8 @@ TEST(PlayState, LoadedFromTheStatsFile) {
 TEST(PlayState, EveryOtherFieldStartsFresh) {
     testing::StatsDir dir;
     dir.load_fresh();
-    VOLATILITY_INDEX = 1;
     FakeMachine m;
+    m.settings.set_mode(1);
     // Dirty every field first: the set-up must put each back.
     m.bet_amount = 300;
     m.is_spinning = m.is_rolling_up = m._just_interrupted = true;

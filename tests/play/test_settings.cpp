@@ -81,7 +81,7 @@ struct Snapshot {
 
 Snapshot snap(const Rig& rig) {
     const auto& m = *rig.m;
-    return {m.credits, m.spins_without_bonus, m.bet_amount, VOLATILITY_INDEX, RTP_INDEX, m.free_spins_left,
+    return {m.credits, m.spins_without_bonus, m.bet_amount, m.settings.mode(), m.settings.rtp_index(), m.free_spins_left,
             m.is_spinning, m.is_rolling_up, m.writes.size(), rig.dialogs->shown.size(),
             rig.grids->draw_calls.size(), m.statuses.size(), m.panels_shown.size()};
 }
@@ -139,11 +139,11 @@ TEST(Guards, EveryCommandInEveryState) {
 TEST(Settings, RtpStepsWithinItsBoundsAndRestartsTheLock) {
     Rig rig(testing::general_ini(5000, 0, 40));
     auto& m = *rig.m;
-    RTP_INDEX = 0;
+    m.settings.set_rtp_index(0);
     for (int i = 1; i <= 11; ++i) {
         m.spins_without_bonus = 40;
         m.increase_rtp();
-        EXPECT_EQ(RTP_INDEX, i);
+        EXPECT_EQ(m.settings.rtp_index(), i);
         EXPECT_EQ(m.spins_without_bonus, 0);
     }
     EXPECT_EQ(rig.status(), "RTP STEPPED UP TO 99%. BUY BONUS RESET TO 80 SPINS.");
@@ -154,16 +154,16 @@ TEST(Settings, RtpStepsWithinItsBoundsAndRestartsTheLock) {
     m.spins_without_bonus = 33;
     const auto statuses = m.statuses.size(), views = m.views.size(), writes = m.writes.size();
     m.increase_rtp();
-    EXPECT_EQ(RTP_INDEX, 11);
+    EXPECT_EQ(m.settings.rtp_index(), 11);
     EXPECT_EQ(m.spins_without_bonus, 33);
     EXPECT_EQ(m.statuses.size(), statuses);
     EXPECT_EQ(m.views.size(), views);
     EXPECT_EQ(m.writes.size(), writes);
     m.decrease_rtp();
     EXPECT_EQ(rig.status(), "RTP STEPPED DOWN TO 98%. BUY BONUS RESET TO 80 SPINS.");
-    RTP_INDEX = 0;
+    m.settings.set_rtp_index(0);
     m.decrease_rtp();
-    EXPECT_EQ(RTP_INDEX, 0);
+    EXPECT_EQ(m.settings.rtp_index(), 0);
     EXPECT_EQ(rig.status(), "RTP STEPPED DOWN TO 98%. BUY BONUS RESET TO 80 SPINS.");
     EXPECT_EQ(m.reel_pools, get_calibrated_reel_pools(0)) << "the RTP leaves the pools alone";
 }
@@ -199,7 +199,7 @@ TEST(Settings, ModeCyclesRebuildsThePoolsAndRestartsTheLock) {
     for (int i = 0; i < 3; ++i) {
         m.spins_without_bonus = 12;
         m.toggle_volatility();
-        EXPECT_EQ(VOLATILITY_INDEX, (i + 1) % 3);
+        EXPECT_EQ(m.settings.mode(), (i + 1) % 3);
         EXPECT_EQ(m.control_texts.back(), std::make_pair(Control::btn_volatility, "MODE: " + std::string(names[i])));
         EXPECT_EQ(rig.status(), "MACHINE MODE SET TO " + std::string(names[i]) + ". BUY BONUS RESET TO 80 SPINS.");
         EXPECT_EQ(m.reel_pools, get_calibrated_reel_pools((i + 1) % 3));
@@ -224,7 +224,8 @@ TEST(Settings, SpeedSoundAndBrightnessCycleInEveryState) {
     for (int i = 0; i < 4; ++i) {
         m.toggle_sound();
         texts.push_back(m.control_texts.back().second);
-        if (SOUND_SETTING == 0) {
+        EXPECT_EQ(rig.sounds->level, m.settings.sound()) << "the cues' gate is told every level";
+        if (m.settings.sound() == 0) {
             EXPECT_EQ(rig.sounds->cues.end()[-2], "stop_audio");
             EXPECT_EQ(rig.sounds->cues.end()[-1], "stop_tune");
         }

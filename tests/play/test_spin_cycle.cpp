@@ -50,7 +50,7 @@ TEST(SpinCycle, SettlesAfterTwelveFramesAtEverySpeedBaseAndFree) {
         for (bool free : {false, true}) {
             SCOPED_TRACE("speed " + std::to_string(speed + 1) + (free ? " free" : " base"));
             Rig rig;
-            SPEED_INDEX = speed;
+            rig.m->settings.set_speed(speed);
             auto& m = *rig.m;
             if (free) m.free_spins_left = 3;
             rig.grids->push_grid(testing::no_win_grid());

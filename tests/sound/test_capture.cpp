@@ -11,7 +11,6 @@
 #include <string>
 #include <thread>
 
-#include "engine/settings.h"
 #include "sound/bell.h"
 #include "sound/cues.h"
 #include "sound/mixer.h"
@@ -70,7 +69,7 @@ protected:
         if (const char* old = std::getenv("SDL_AUDIODRIVER")) old_driver_ = old;
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
-        SOUND_SETTING = 2;
+        set_sound_level(2);
     }
     void TearDown() override {
         set_sound_service(nullptr);

@@ -3,7 +3,6 @@
 #include <functional>
 #include <thread>
 
-#include "engine/settings.h"
 #include "sound/bell.h"
 #include "sound/cues.h"
 #include "tests/sound/scripted_service.h"
@@ -19,7 +18,7 @@ class Cues : public ::testing::Test {
 protected:
     void SetUp() override {
         init_bells();
-        SOUND_SETTING = 2;
+        set_sound_level(2);
         SPIN_TUNE_STOP_EVENT.clear();
         AUDIO_STOP_EVENT.clear();
         clock = std::make_shared<VirtualClock>();
@@ -34,7 +33,7 @@ protected:
         EXPECT_TRUE(wait_for_sound_players(std::chrono::seconds(10)));
         set_sound_service(nullptr);
         set_sound_clock(nullptr);
-        SOUND_SETTING = 2;
+        set_sound_level(2);
     }
     // Every player of the test has ended (guards against a hang, not a timing check).
     void expect_all_ended() { ASSERT_TRUE(wait_for_sound_players(std::chrono::seconds(10))); }
@@ -76,7 +75,7 @@ const std::vector<NamedCue> ALL_CUES = {
 
 TEST_F(Cues, GateClosedAtLevelZeroOrWithoutService) {
     const std::vector<std::pair<const char*, std::function<void()>>> closed_gates = {
-        {"level 0", [] { SOUND_SETTING = 0; }},
+        {"level 0", [] { set_sound_level(0); }},
         {"no service", [] { set_sound_service(nullptr); }},
     };
     for (const auto& [why, close_gate] : closed_gates) {
@@ -99,7 +98,7 @@ TEST_F(Cues, GateClosedAtLevelZeroOrWithoutService) {
 TEST_F(Cues, EveryLevelAboveZeroSounds) {
     for (int level : {1, 2, 3}) {
         SCOPED_TRACE(level);
-        SOUND_SETTING = level;
+        set_sound_level(level);
         const auto before = service->calls().size();
         snd_bell_1();
         ASSERT_TRUE(service->wait_for_calls(before + 1));
@@ -108,10 +107,10 @@ TEST_F(Cues, EveryLevelAboveZeroSounds) {
 }
 
 TEST_F(Cues, StopSpinTuneHasNoGateAndTheNextStartClearsIt) {
-    SOUND_SETTING = 0;
+    set_sound_level(0);
     stop_spin_tune();
     EXPECT_TRUE(SPIN_TUNE_STOP_EVENT.is_set());
-    SOUND_SETTING = 1;
+    set_sound_level(1);
     service->hold();
     start_spin_tune(false);
     EXPECT_FALSE(SPIN_TUNE_STOP_EVENT.is_set());
@@ -304,7 +303,7 @@ TEST_F(Cues, SoundOffEndsTuneAndTallyButNotTheJingle) {
     ASSERT_TRUE(service->wait_for_calls(3));
     const auto calls = service->calls();
     // What switching the sound off does.
-    SOUND_SETTING = 0;
+    set_sound_level(0);
     AUDIO_STOP_EVENT.set();
     stop_spin_tune();
     service->release_all();

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/reels.h"
-#include "engine/settings.h"
 #include "engine/simulation.h"
 #include "engine/symbols.h"
 #include "engine/ways.h"
@@ -82,14 +81,14 @@ TEST(RunRtpSimulation, SeededRunEqualsTheAlgorithmReplayedOnTheEngine) {
                 Rng rng = sim_combo_rng(seed, sim_combo_index(v, rtp));
                 double coin_out = 0.0;
                 for (std::int64_t i = 0; i < spins; ++i) {
-                    const Outcome o = generate_grid_outcome(pools, false, v, rtp, rng);
-                    const EvalResult e = evaluate_1024_ways_core(o.grid, o.wild_mults, false, v, rtp, 50, false);
+                    const Outcome o = generate_grid_outcome(pools, false, Combo{v, rtp}, rng);
+                    const EvalResult e = evaluate_1024_ways_core(o.grid, o.wild_mults, false, Combo{v, rtp}, 50, false);
                     coin_out += e.total_payout;
                     int free_left = e.awarded_spins;
                     while (free_left > 0) {
                         --free_left;
-                        const Outcome b = generate_grid_outcome(pools, true, v, rtp, rng);
-                        const EvalResult fe = evaluate_1024_ways_core(b.grid, b.wild_mults, true, v, rtp, 50, false);
+                        const Outcome b = generate_grid_outcome(pools, true, Combo{v, rtp}, rng);
+                        const EvalResult fe = evaluate_1024_ways_core(b.grid, b.wild_mults, true, Combo{v, rtp}, 50, false);
                         coin_out += fe.total_payout;
                         free_left += fe.awarded_spins;
                     }
@@ -269,21 +268,6 @@ TEST(RunRtpSimulation, ChosenCombosKeepWalkOrderAndTheirSeededFigures) {
                                                  "P 4/4 EXTREME 99", "R EXTREME 99"}));
     ASSERT_EQ(rec.results.size(), 4u);
     expect_same_results(rec.results, {full[0], full[11], full[24], full[35]});
-}
-
-// The player's bet, mode and RTP settings are not read by the run.
-TEST(RunRtpSimulation, PlayerSettingsDoNotChangeTheRun) {
-    SimOptions opt;
-    opt.seed = 9;
-    opt.modes = {1};
-    const auto before = run_seeded(2000, opt);
-    const int saved_vol = VOLATILITY_INDEX, saved_rtp = RTP_INDEX;
-    VOLATILITY_INDEX = 2;
-    RTP_INDEX = 0;
-    const auto during = run_seeded(2000, opt);
-    VOLATILITY_INDEX = saved_vol;
-    RTP_INDEX = saved_rtp;
-    expect_same_results(before, during);
 }
 
 TEST(RunRtpSimulation, BadArgumentsThrowBeforeAnyCallback) {

@@ -6,7 +6,6 @@
 #include <QPixmap>
 #include <cstdio>
 
-#include "engine/settings.h"
 #include "play/play_controller.h"
 #include "store/stats_store.h"
 #include "ui/pingpong_slot_machine.h"
@@ -22,7 +21,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const char* names[] = {"LOW", "MED", "HIGH"};
     for (int b = 0; b < 3; ++b) {
-        slot::BRIGHTNESS_SETTING = b;
+        machine.settings.set_theme(b);
         machine.set_control_text(slot::Control::btn_bright, slot::bright_button_text(b));
         machine.apply_theme();
         QApplication::processEvents();

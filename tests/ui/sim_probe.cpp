@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/settings.h"
+#include "sound/cues.h"
 #include "sound/cues.h"
 #include "store/stats_store.h"
 #include "ui/pingpong_slot_machine.h"
@@ -83,8 +83,9 @@ int main(int argc, char** argv) {
             if (const int early = run_exit_probe(machine); early >= 0) return early;
         } else if (mode == "latency") {
             const long long spins = argc > 2 ? std::atoll(argv[2]) : 1'000'000;
-            slot::SPEED_INDEX = 4;   // 16 ms animation frames: the tightest schedule the game has
-            slot::SOUND_SETTING = 0;
+            machine.settings.set_speed(4);   // 16 ms animation frames: the tightest schedule the game has
+            machine.settings.set_sound(0);
+            slot::set_sound_level(0);
             // A 16 ms one-shot chain stands for the animation; each firing notes how late it came.
             QElapsedTimer clock;
             clock.start();

@@ -3,7 +3,6 @@
 #include <QPixmap>
 #include <gtest/gtest.h>
 
-#include "engine/settings.h"
 #include "ui/slot_cell_widget.h"
 #include "ui/themes.h"
 
@@ -14,10 +13,7 @@ QString hex_at(const QImage& img, int x, int y) { return img.pixelColor(x, y).na
 
 QImage draw(SlotCellWidget& cell) { return cell.grab().toImage(); }
 
-class Cells : public ::testing::Test {
-protected:
-    void TearDown() override { BRIGHTNESS_SETTING = 1; }
-};
+class Cells : public ::testing::Test {};
 
 TEST_F(Cells, TileBorderAndBadgeByCase) {
     const struct {
@@ -47,8 +43,8 @@ TEST_F(Cells, TileBorderAndBadgeByCase) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "theme " << c.brightness << " sym " << static_cast<int>(c.sym) << " x"
                                         << c.mult << (c.highlight ? " highlighted" : ""));
-        BRIGHTNESS_SETTING = c.brightness;  // read by the draw itself, no theme re-draw needed
         SlotCellWidget cell(nullptr);
+        cell.set_theme(theme_for(c.brightness));
         cell.render(c.sym, QPixmap(), c.mult, c.highlight);
         EXPECT_EQ(cell.current_symbol, c.sym);
         EXPECT_EQ(cell.multiplier, c.mult) << "the multiplier is remembered even without a badge";

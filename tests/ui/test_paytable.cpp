@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "engine/pricing.h"
-#include "engine/settings.h"
 #include "engine/symbols.h"
 #include "play/testing/doubles.h"
 #include "store/stats_store.h"
@@ -47,7 +46,7 @@ protected:
 };
 
 TEST_F(PaytableText, ClassicRtp95Bet50Matrix) {
-    const PaytableContent c = paytable_content(take_paytable_figures(0, 95, 50, 0));
+    const PaytableContent c = paytable_content(take_paytable_figures(Combo{0, 95}, 50, 0));
     EXPECT_EQ(c.matrix_title, "SYMBOL PAYOUT MATRIX (WAYS TO WIN @ 50 CR BET - CLASSIC MODE)");
     EXPECT_EQ(c.headings, (std::array<std::string, 5>{"Equipment Symbol", "2 Reels", "3 Reels", "4 Reels", "5 Reels"}));
     EXPECT_EQ(row_titled(c, "Match Table").cells, (Cells{"8 CR", "31 CR", "76 CR", "115 CR"}));
@@ -70,7 +69,7 @@ TEST_F(PaytableText, ClassicRtp95Bet50RulesText) {
     set_saved_bonus_bank(2500);
     add_stats_for_combo("CLASSIC", 95, 1250000, 1000000);
     add_stats_for_combo("CLASSIC", 96, 7, 7);  // another combo: not quoted
-    const PaytableContent c = paytable_content(take_paytable_figures(0, 95, 50, 37));
+    const PaytableContent c = paytable_content(take_paytable_figures(Combo{0, 95}, 50, 37));
     const std::string expected =
         "1. 1024 WAYS REEL SYSTEM\n"
         "   • Combinations pay left-to-right on adjacent reels starting on reel 1.\n"
@@ -106,7 +105,7 @@ TEST_F(PaytableText, ClassicRtp95Bet50RulesText) {
 }
 
 TEST_F(PaytableText, ExtremeActiveModeAndJackpot) {
-    const PaytableContent c = paytable_content(take_paytable_figures(2, 95, 50, 0));
+    const PaytableContent c = paytable_content(take_paytable_figures(Combo{2, 95}, 50, 0));
     EXPECT_EQ(c.rules_lines[6], "   • Active Mode: EXTREME (Wild Multipliers in Free Spins: 2x, 3x, 5x, or 10x).");
     EXPECT_EQ(c.rules_lines[9], "   • Maximum Theoretical Single-Spin Jackpot (EXTREME): 3,066,120 Credits.");
     EXPECT_EQ(c.rules_lines[12], "   • 3 Gold Balls = 8 Free Games + 51 CR Scatter Pay.");
@@ -118,7 +117,7 @@ TEST_F(PaytableText, ExtremeActiveModeAndJackpot) {
 
 TEST_F(PaytableText, FiguresFollowTheBetModeAndRtp) {
     // The largest quoted figures: bet 500 at RTP 99, and the smallest: a two-reel coin that rounds to 0.
-    const PaytableContent hi = paytable_content(take_paytable_figures(2, 99, 500, 80));
+    const PaytableContent hi = paytable_content(take_paytable_figures(Combo{2, 99}, 500, 80));
     EXPECT_EQ(hi.matrix_title, "SYMBOL PAYOUT MATRIX (WAYS TO WIN @ 500 CR BET - EXTREME MODE)");
     EXPECT_EQ(hi.rules_lines[3],
               "   • Payouts shown above are calibrated directly for EXTREME Mode @ 99% RTP and wager 500 CR.");
@@ -127,15 +126,15 @@ TEST_F(PaytableText, FiguresFollowTheBetModeAndRtp) {
               "   • Current calibrated cost: 20,000 CR (resets lock counter if Mode, RTP, or Bet is modified).");
     EXPECT_EQ(hi.rules_lines[24], "   • Buy Bonus Progress: 80/80 spins logged.");
     EXPECT_EQ(row_titled(hi, "Black Paddle").cells[3],
-              std::to_string(scaled_pay(300, 500, 2, 99)) + " CR");
+              std::to_string(scaled_pay(300, 500, Combo{2, 99})) + " CR");
     // The smallest pay of all still shows as a pay: 2 x 0.5 x 0.59... rounds to 1.
-    const PaytableContent lo = paytable_content(take_paytable_figures(2, 88, 25, 0));
+    const PaytableContent lo = paytable_content(take_paytable_figures(Combo{2, 88}, 25, 0));
     EXPECT_EQ(row_titled(lo, "Net Measure").cells[0], "1 CR");
 }
 
 TEST_F(PaytableText, EmptyAuditLine) {
     add_stats_for_combo("VOLATILE", 95, 500, 0);  // the same RTP in another mode stays out
-    const PaytableContent c = paytable_content(take_paytable_figures(0, 95, 50, 0));
+    const PaytableContent c = paytable_content(take_paytable_figures(Combo{0, 95}, 50, 0));
     EXPECT_EQ(c.rules_lines[25], "   • Audit Tracking (CLASSIC @ 95% RTP): In: 0 CR | Out: 0 CR | Actual RTP: 0.00%.");
     EXPECT_EQ(c.rules_lines[23], "   • Banked Credits: 5,000 CR | Bonus Bank: 0 CR.");
     EXPECT_EQ(c.rules_text().back(), '.') << "no line break after the last line";
@@ -143,9 +142,9 @@ TEST_F(PaytableText, EmptyAuditLine) {
 }
 
 TEST_F(PaytableText, CurrentSettingsAndPlayState) {
-    VOLATILITY_INDEX = 1;
-    RTP_INDEX = 0;
     testing::FakeMachine play;
+    play.settings.set_mode(1);
+    play.settings.set_rtp_index(0);
     play.bet_amount = 125;
     play.spins_without_bonus = 12;
     const PaytableFigures f = take_paytable_figures(play);
@@ -278,7 +277,7 @@ std::vector<std::string> shown_texts(PaytableWindow* w) {
 TEST_F(PaytableWin, ShowsTheContentInItsPlaces) {
     PaytableWindow* w = open();
     ASSERT_NE(w, nullptr);
-    const PaytableContent c = paytable_content(take_paytable_figures(0, 95, 50, 0));
+    const PaytableContent c = paytable_content(take_paytable_figures(Combo{0, 95}, 50, 0));
     EXPECT_EQ(w->windowTitle().toStdString(), c.window_title);
     EXPECT_EQ(w->size(), QSize(760, 840));
     EXPECT_FALSE(w->isModal());
@@ -372,7 +371,7 @@ TEST_F(PaytableWin, LayoutMatrixAlignedNothingCutOff) {
 TEST_F(PaytableWin, LongestTextsOfEveryModeFit) {
     for (int mode = 0; mode < 3; ++mode) {
         SCOPED_TRACE(mode);
-        PaytableWindow* w = open_paytable_window(machine_.get(), take_paytable_figures(mode, 99, 500, 80), browser_);
+        PaytableWindow* w = open_paytable_window(machine_.get(), take_paytable_figures(Combo{mode, 99}, 500, 80), browser_);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
         QApplication::processEvents();
         EXPECT_LE(w->lbl_header->sizeHint().width(), w->width());
@@ -504,7 +503,7 @@ TEST_F(PaytableWin, DonationButtonOpensTheConfiguredUrlAndStaysOpen) {
     EXPECT_EQ(windows().size(), 1u);
 
     // No browser at all.
-    PaytableWindow bare(paytable_content(take_paytable_figures(0, 95, 50, 0)), nullptr, "https://x/", nullptr);
+    PaytableWindow bare(paytable_content(take_paytable_figures(Combo{0, 95}, 50, 0)), nullptr, "https://x/", nullptr);
     bare.open_donation_page();
 }
 
@@ -514,8 +513,8 @@ TEST_F(PaytableWin, EachPressIsASnapshotOfItsMoment) {
     const auto before = shown_texts(first);
 
     machine_->bet_amount = 100;
-    VOLATILITY_INDEX = 2;
-    RTP_INDEX = 0;
+    machine_->settings.set_mode(2);
+    machine_->settings.set_rtp_index(0);
     machine_->spins_without_bonus = 5;
     add_stats_for_combo("CLASSIC", 95, 1000, 900);
     set_banked_balance(std::int64_t{42});
@@ -527,7 +526,7 @@ TEST_F(PaytableWin, EachPressIsASnapshotOfItsMoment) {
     EXPECT_NE(second, first);
     EXPECT_EQ(windows().size(), 2u);
     EXPECT_EQ(second->windowTitle(), "Pay Table & Game Rules - EXTREME (88% RTP)");
-    EXPECT_EQ(text_of(second->lbl_rules), paytable_content(take_paytable_figures(2, 88, 100, 5)).rules_text());
+    EXPECT_EQ(text_of(second->lbl_rules), paytable_content(take_paytable_figures(Combo{2, 88}, 100, 5)).rules_text());
     EXPECT_NE(text_of(second->lbl_rules).find("Banked Credits: 42 CR"), std::string::npos);
 
     // Closing one leaves the other; the closed one is gone.
@@ -552,7 +551,7 @@ TEST_F(PaytableWin, PlacedOverTheMainWindowClampedToTheScreen) {
     small.move(0, 0);
     small.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&small));
-    PaytableWindow* w = open_paytable_window(&small, take_paytable_figures(0, 95, 50, 0), browser_);
+    PaytableWindow* w = open_paytable_window(&small, take_paytable_figures(Combo{0, 95}, 50, 0), browser_);
     EXPECT_EQ(w->pos(), QPoint(0, 0));
     EXPECT_EQ(w->size(), QSize(760, 840));
 
@@ -563,7 +562,7 @@ TEST_F(PaytableWin, PlacedOverTheMainWindowClampedToTheScreen) {
     big.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&big));
     const QPoint origin = big.pos();
-    PaytableWindow* v = open_paytable_window(&big, take_paytable_figures(0, 95, 50, 0), browser_);
+    PaytableWindow* v = open_paytable_window(&big, take_paytable_figures(Combo{0, 95}, 50, 0), browser_);
     EXPECT_EQ(v->pos(), origin + QPoint(120, 80));
 
     // The game's own window.

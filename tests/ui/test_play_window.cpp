@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/settings.h"
 #include "play/testing/doubles.h"
 #include "tests/play/fake_machine.h"
 #include "ui/pingpong_slot_machine.h"

@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/settings.h"
 #include "engine/symbols.h"
 #include "play/testing/doubles.h"
 #include "tests/play/fake_machine.h"
@@ -240,11 +239,6 @@ TEST_F(Window, SettingsControlsRunTheirCommands) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        VOLATILITY_INDEX = 0;
-        RTP_INDEX = 7;
-        SPEED_INDEX = 1;
-        SOUND_SETTING = 2;
-        BRIGHTNESS_SETTING = 1;
         dialogs_->answers.assign(1, true);
         auto m = make();
         c.before(*m);
@@ -376,7 +370,7 @@ TEST_F(Window, ThemesColourOnlyTheirWidgets) {
     auto m = make();
     for (int b : {0, 2, 1}) {
         SCOPED_TRACE(b);
-        BRIGHTNESS_SETTING = b;
+        m->settings.set_theme(b);
         m->apply_theme();
         const Theme& t = BRIGHTNESS_THEMES[static_cast<std::size_t>(b)];
         const QString bg_main = QString::fromLatin1(t.bg_main.data(), 7);
@@ -425,7 +419,7 @@ TEST_F(Window, ThemeRedrawDropsHighlightsAndKeepsSymbolsAndBadges) {
     auto m = make();
     m->render_cell(1, 2, Symbol::WILD, 5, true);
     m->render_cell(0, 0, Symbol::COIN, 3, true);
-    BRIGHTNESS_SETTING = 2;
+    m->settings.set_theme(2);
     m->apply_theme();
     SlotCellWidget* wild = m->reel_grid[1][2];
     EXPECT_EQ(wild->current_symbol, Symbol::WILD);

@@ -1,0 +1,31 @@
+// Rules of a drawn spin that the draw, the ways evaluation, the exact figures and the play all
+// follow; written here once so they cannot drift apart.
+#pragma once
+
+#include <array>
+
+#include "engine/symbols.h"
+#include "engine/types.h"
+
+namespace slot {
+
+// Free games awarded for a spin's scatter count: from three scatters in the base game; from two
+// in free games, where exactly two retrigger RETRIGGER_TWO_SCATTER_AWARD.
+constexpr int free_games_award(int scatters, bool in_free_games) {
+    if (in_free_games && scatters == 2) return RETRIGGER_TWO_SCATTER_AWARD;
+    if (scatters >= (in_free_games ? 2 : 3)) return bonus_games_award(scatters);
+    return 0;
+}
+
+// The bought bonus's scatters, forced onto its drawn grid: one on each of the first three reels
+// (row 1 of reel 1, row 2 of reel 2, row 1 of reel 3, rows counted from 0), in reel order.
+inline constexpr std::array<Cell, 3> BOUGHT_BONUS_SCATTERS{{{1, 0}, {2, 1}, {1, 2}}};
+
+// Multiplier 1 in every cell: the multipliers of a base-game grid.
+inline constexpr WildMults ALL_ONES_MULTS = [] {
+    WildMults m{};
+    for (auto& row : m) row.fill(1);
+    return m;
+}();
+
+}  // namespace slot
