@@ -13,6 +13,8 @@
 #include <ctime>
 #include <functional>
 #include <unistd.h>
+
+#include "ui/image_loader.h"
 #endif
 
 namespace slot::startup {
@@ -58,6 +60,9 @@ protected:
                 mark("complete_frame");
                 std::printf("size %d %d\n", window_->width(), window_->height());
                 std::fflush(stdout);
+                // A cold start writes the symbol cache after this frame; let it land, so that the
+                // next run measures a warm start as the game's next start would be.
+                wait_for_symbol_image_load();
                 ::_exit(0);
             });
         }

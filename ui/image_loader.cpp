@@ -218,4 +218,13 @@ std::optional<QFuture<SymbolImages>> take_pending_symbol_images(const fs::path& 
     return std::nullopt;
 }
 
+void wait_for_symbol_image_load() {
+    std::future<void>* running = nullptr;
+    {
+        std::lock_guard lk(pending_mutex);
+        if (load_thread.valid()) running = &load_thread;
+    }
+    if (running != nullptr) running->wait();
+}
+
 }  // namespace slot

@@ -80,4 +80,8 @@ void set_pending_symbol_images(const std::filesystem::path& dir, int pixel_size,
 // not; nothing otherwise (a load for another folder or size is dropped).
 std::optional<QFuture<SymbolImages>> take_pending_symbol_images(const std::filesystem::path& dir, int pixel_size);
 
+// Waits until a begun load has finished, its cache write included. For the start-up probe, which
+// ends its process abruptly right after the first frame.
+void wait_for_symbol_image_load();
+
 }  // namespace slot
