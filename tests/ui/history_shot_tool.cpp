@@ -2,6 +2,7 @@
 // selected paid spin, and a selected bonus with one of its free games.
 // history_shots [output directory, default /tmp]. The games of a scripted session go through a
 // real history database in a scratch folder; the symbol images are the project's.
+#include "tests/ui/grab_to_file.h"
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
@@ -15,16 +16,7 @@
 
 namespace {
 
-bool save(QWidget& w, const QString& dir, const char* name) {
-    QApplication::processEvents();
-    const QString path = QDir(dir).filePath(QString::fromLatin1(name));
-    if (!w.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
+bool save(QWidget& w, const QString& dir, const char* name) { return slot::testing::grab_to_file(w, dir, name); }
 
 }  // namespace
 

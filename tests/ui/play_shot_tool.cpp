@@ -1,6 +1,7 @@
 // Saves screenshots of the play for a person to look at: a roll-up, a win highlight, the trigger
 // panel and the summary panel (offscreen): play_shots [output directory, default /tmp]. Runs in
 // the current working directory, so the assets are those found there; the stats file is a scratch one.
+#include "tests/ui/grab_to_file.h"
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -24,16 +25,7 @@ slot::Grid base_grid() {
     return g;
 }
 
-bool save(slot::PingPongSlotMachine& m, const QString& dir, const char* name) {
-    QApplication::processEvents();
-    const QString path = QDir(dir).filePath(QString::fromLatin1(name));
-    if (!m.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
+bool save(QWidget& m, const QString& dir, const char* name) { return slot::testing::grab_to_file(m, dir, name); }
 
 }  // namespace
 
