@@ -1,0 +1,103 @@
+#include "play/autoplay.h"
+
+#include <algorithm>
+
+#include "engine/money.h"
+#include "engine/number_text.h"
+
+namespace slot {
+
+namespace {
+
+std::string cr(std::int64_t credits) { return grouped_text(credits) + " CR"; }
+
+}  // namespace
+
+bool autoplay_settings_valid(const AutoplaySettings& s) {
+    const bool count_ok =
+        std::find(AUTOPLAY_SPIN_CHOICES.begin(), AUTOPLAY_SPIN_CHOICES.end(), s.spins) != AUTOPLAY_SPIN_CHOICES.end();
+    const auto amount_ok = [](const AmountCondition& c) { return !c.on || c.amount >= 1; };
+    return count_ok && amount_ok(s.stop_on_win) && amount_ok(s.stop_below_balance) && amount_ok(s.stop_on_loss);
+}
+
+std::string autoplay_stop_text(const AutoplayStop& stop) {
+    switch (stop.reason) {
+        case AutoplayStopReason::spins_done: return "AUTOPLAY DONE: " + grouped_text(stop.value) + " SPINS PLAYED";
+        case AutoplayStopReason::player: return "AUTOPLAY STOPPED";
+        case AutoplayStopReason::bonus: return "AUTOPLAY STOPPED: BONUS TRIGGERED";
+        case AutoplayStopReason::trigger_panel: return "AUTOPLAY STOPPED: START YOUR FREE SPINS";
+        case AutoplayStopReason::win_reached:
+            return "AUTOPLAY STOPPED: WIN " + cr(stop.value) + " (LIMIT " + grouped_text(stop.limit) + ")";
+        case AutoplayStopReason::balance_below:
+            return "AUTOPLAY STOPPED: BALANCE " + cr(stop.value) + " (LIMIT " + grouped_text(stop.limit) + ")";
+        case AutoplayStopReason::loss_reached:
+            return "AUTOPLAY STOPPED: LOSS " + cr(stop.value) + " (LIMIT " + grouped_text(stop.limit) + ")";
+        case AutoplayStopReason::cannot_cover_bet:
+            return "AUTOPLAY STOPPED: NOT ENOUGH CREDITS FOR " + cr(stop.value);
+        case AutoplayStopReason::invalid_settings: break;
+    }
+    return "AUTOPLAY NOT STARTED";
+}
+
+std::string autoplay_button_text(int remaining_spins) {
+    return "STOP (" + integer_text(std::max(remaining_spins, 0)) + ")";
+}
+
+std::optional<AutoplayStop> Autoplay::start(const AutoplaySettings& settings, std::int64_t balance, std::int64_t bet) {
+    settings_ = settings;
+    start_balance_ = balance;
+    remaining_ = settings.spins;
+    running_ = true;
+    waiting_for_panel_ = false;
+    last_stop_.reset();
+    if (!autoplay_settings_valid(settings)) return end({AutoplayStopReason::invalid_settings, 0, 0});
+    if (balance < bet) return end({AutoplayStopReason::cannot_cover_bet, bet, 0});
+    return std::nullopt;
+}
+
+std::optional<AutoplayStop> Autoplay::after_spin(std::int64_t win, std::int64_t balance_after, bool bonus_triggered,
+                                                 std::int64_t next_bet) {
+    if (!running_ || waiting_for_panel_) return std::nullopt;
+    remaining_ = std::max(remaining_ - 1, 0);
+
+    // The player's own conditions come first: they say more than "not enough credits" or "done".
+    if (bonus_triggered && settings_.stop_on_bonus) return end({AutoplayStopReason::bonus, 0, 0});
+    const AmountCondition& w = settings_.stop_on_win;
+    if (w.on && win >= w.amount) return end({AutoplayStopReason::win_reached, win, w.amount});
+    const AmountCondition& b = settings_.stop_below_balance;
+    if (b.on && balance_after < b.amount) return end({AutoplayStopReason::balance_below, balance_after, b.amount});
+    const AmountCondition& l = settings_.stop_on_loss;
+    const std::int64_t loss = saturating_sub(start_balance_, balance_after);
+    if (l.on && loss >= l.amount) return end({AutoplayStopReason::loss_reached, loss, l.amount});
+
+    if (bonus_triggered) {
+        // The trigger's wait runs and then its panel comes up, where autoplay ends; meanwhile the
+        // SPIN button keeps showing the run.
+        waiting_for_panel_ = true;
+        return std::nullopt;
+    }
+    if (remaining_ == 0) return end({AutoplayStopReason::spins_done, settings_.spins, 0});
+    if (balance_after < next_bet) return end({AutoplayStopReason::cannot_cover_bet, next_bet, 0});
+    return std::nullopt;
+}
+
+std::optional<AutoplayStop> Autoplay::stop_by_player() {
+    if (!running_) return std::nullopt;
+    return end({AutoplayStopReason::player, 0, 0});
+}
+
+std::optional<AutoplayStop> Autoplay::at_trigger_panel() {
+    if (!running_) return std::nullopt;
+    return end({AutoplayStopReason::trigger_panel, 0, 0});
+}
+
+std::string Autoplay::button_text() const { return running_ ? autoplay_button_text(remaining_) : std::string(); }
+
+std::optional<AutoplayStop> Autoplay::end(AutoplayStop stop) {
+    running_ = false;
+    waiting_for_panel_ = false;
+    last_stop_ = stop;
+    return stop;
+}
+
+}  // namespace slot
