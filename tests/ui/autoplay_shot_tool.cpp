@@ -1,0 +1,83 @@
+// Saves screenshots of the extras for a person to look at (offscreen): the autoplay dialog as it
+// first opens and with every condition on, the right-click menu, and the main window with the
+// extras' hint on the status line and a running autoplay's SPIN text (set by hand here: the play
+// does not run autoplay yet). autoplay_shots [output directory, default /tmp]. Runs in the current
+// working directory, so the assets are those found there; the stats file is a scratch one.
+#include "tests/ui/grab_to_file.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QMenu>
+#include <QPainter>
+#include <filesystem>
+#include <memory>
+
+#include "play/autoplay.h"
+#include "play/testing/doubles.h"
+#include "store/stats_store.h"
+#include "ui/autoplay_dialog.h"
+#include "ui/game_menu.h"
+#include "ui/pingpong_slot_machine.h"
+
+namespace {
+
+bool save(QWidget& w, const QString& dir, const char* name) { return slot::testing::grab_to_file(w, dir, name); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
+    const auto scratch = std::filesystem::temp_directory_path() / "autoplay_shots_stats";
+    std::filesystem::create_directories(scratch);
+    const auto assets = std::filesystem::absolute("assets");
+    std::filesystem::current_path(scratch);
+    std::error_code ec;
+    std::filesystem::remove("assets", ec);
+    std::filesystem::create_directory_symlink(assets, "assets", ec);
+    std::filesystem::remove(slot::INI_FILE, ec);
+    slot::load_or_init_ini();
+
+    bool ok = true;
+    {
+        slot::AutoplayDialog d(nullptr, slot::AutoplaySettings{});
+        d.show();
+        ok = save(d, out, "autoplay_dialog.png") && ok;
+    }
+    {
+        slot::AutoplaySettings s;
+        s.spins = 100;
+        s.stop_on_bonus = true;
+        s.stop_on_win = {true, 12'500};
+        s.stop_below_balance = {true, 1'000};
+        s.stop_on_loss = {false, 2'000};
+        slot::AutoplayDialog d(nullptr, s);
+        d.show();
+        ok = save(d, out, "autoplay_dialog_conditions.png") && ok;
+    }
+
+    auto clock = std::make_shared<slot::VirtualClock>();
+    slot::PingPongSlotMachine m(slot::Platform{clock, nullptr, nullptr, nullptr, nullptr, nullptr});
+    m.show();
+    m.set_status(slot::EXTRAS_HINT_TEXT);
+    ok = save(m, out, "extras_hint.png") && ok;
+
+    QMenu* menu = slot::build_game_menu(&m, {[] {}, [] {}});
+    menu->popup(m.mapToGlobal(QPoint(400, 300)));
+    menu->setActiveAction(menu->actions()[1]);
+    ok = save(*menu, out, "game_menu.png") && ok;
+    menu->hide();
+
+    slot::Autoplay autoplay;
+    slot::AutoplaySettings s;
+    s.spins = 25;
+    autoplay.start(s, m.credits, m.bet_amount);
+    autoplay.after_spin(0, m.credits, false, m.bet_amount);
+    autoplay.after_spin(0, m.credits, false, m.bet_amount);
+    m.btn_spin->setText(QString::fromStdString(autoplay.button_text()));
+    m.set_status(slot::autoplay_stop_text({slot::AutoplayStopReason::win_reached, 12'500, 10'000}));
+    ok = save(m, out, "autoplay_running.png") && ok;
+    return ok ? 0 : 1;
+}

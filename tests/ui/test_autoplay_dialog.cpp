@@ -1,0 +1,235 @@
+// The autoplay dialog (it shows and returns settings, nothing else), the right-click menu with its
+// keys, and the texts the extras put on the main window's status line and SPIN button, measured
+// in the window's own fonts.
+#include <QCheckBox>
+#include <QLocale>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "play/testing/doubles.h"
+#include "tests/play/fake_machine.h"
+#include "ui/autoplay_dialog.h"
+#include "ui/game_menu.h"
+#include "ui/pingpong_slot_machine.h"
+#include "ui/widget_kit.h"
+
+namespace slot {
+namespace {
+
+AutoplaySettings every_condition() {
+    AutoplaySettings s;
+    s.spins = 100;
+    s.stop_on_bonus = true;
+    s.stop_on_win = {true, 12'500};
+    s.stop_below_balance = {false, 750};
+    s.stop_on_loss = {true, 3'000};
+    return s;
+}
+
+TEST(AutoplayDialog, ShowsAndReturnsTheSettings) {
+    const AutoplaySettings s = every_condition();
+    AutoplayDialog d(nullptr, s);
+    EXPECT_EQ(d.windowTitle(), "Autoplay - Quorvin's Slot");
+    EXPECT_EQ(d.settings(), s);
+    EXPECT_TRUE(d.win_amount()->isEnabled());
+    EXPECT_FALSE(d.balance_amount()->isEnabled()) << "an amount that is off is shown, greyed";
+    EXPECT_EQ(d.balance_amount()->value(), 750);
+    EXPECT_EQ(d.win_amount()->text(), "12,500");
+
+    // The chosen count in gold, the others in the top row's grey-green.
+    for (std::size_t i = 0; i < AUTOPLAY_SPIN_CHOICES.size(); ++i) {
+        const bool chosen = AUTOPLAY_SPIN_CHOICES[i] == 100;
+        EXPECT_EQ(d.spin_button(i)->background().name().toUpper(), chosen ? "#FFD700" : "#2E4C3E") << i;
+    }
+    QTest::mouseClick(d.spin_button(4), Qt::LeftButton);
+    EXPECT_EQ(d.settings().spins, 250);
+    EXPECT_EQ(d.spin_button(4)->background().name().toUpper(), "#FFD700");
+    EXPECT_EQ(d.spin_button(3)->background().name().toUpper(), "#2E4C3E");
+
+    // Ticking a condition opens its amount; unticking keeps the amount for next time.
+    d.balance_box()->setChecked(true);
+    EXPECT_TRUE(d.balance_amount()->isEnabled());
+    d.win_box()->setChecked(false);
+    EXPECT_FALSE(d.win_amount()->isEnabled());
+    d.bonus_box()->setChecked(false);
+    const AutoplaySettings now = d.settings();
+    EXPECT_FALSE(now.stop_on_bonus);
+    EXPECT_EQ(now.stop_on_win, (AmountCondition{false, 12'500}));
+    EXPECT_EQ(now.stop_below_balance, (AmountCondition{true, 750}));
+    EXPECT_TRUE(autoplay_settings_valid(now));
+}
+
+TEST(AutoplayDialog, BringsOddSettingsIntoItsRange) {
+    AutoplaySettings s;
+    s.spins = 7;
+    s.stop_on_win = {true, 0};
+    s.stop_on_loss = {true, std::numeric_limits<std::int64_t>::max()};
+    s.stop_below_balance = {false, -5};
+    AutoplayDialog d(nullptr, s);
+    const AutoplaySettings shown = d.settings();
+    EXPECT_EQ(shown.spins, 10);
+    EXPECT_EQ(shown.stop_on_win, (AmountCondition{true, 1}));
+    EXPECT_EQ(shown.stop_on_loss, (AmountCondition{true, AUTOPLAY_MAX_AMOUNT}));
+    EXPECT_EQ(shown.stop_below_balance, (AmountCondition{false, 1}));
+    EXPECT_TRUE(autoplay_settings_valid(shown)) << "whatever came in, what goes out can run";
+}
+
+TEST(AutoplayDialog, AmountsTypedAndShownWithTheGamesGroupingInAnyLocale) {
+    const QLocale old;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        AutoplayDialog d(nullptr, AutoplaySettings{});
+        d.show();
+        d.loss_box()->setChecked(true);
+        QSpinBox* box = d.loss_amount();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, "1234567");
+        box->interpretText();
+        EXPECT_EQ(box->value(), 1'234'567);
+        EXPECT_EQ(box->text(), "1,234,567");
+        // Letters and the desktop's own separator are refused as typed.
+        box->selectAll();
+        QTest::keyClicks(box, "2.5x00");
+        box->interpretText();
+        EXPECT_EQ(box->value(), 2'500);
+        // Beyond the box's reach it stops at its top.
+        box->selectAll();
+        QTest::keyClicks(box, "99999999999");
+        box->interpretText();
+        EXPECT_EQ(box->value(), AUTOPLAY_MAX_AMOUNT);
+        // Enter takes the typed text and starts.
+        box->selectAll();
+        QTest::keyClicks(box, "800");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.settings().stop_on_loss, (AmountCondition{true, 800}));
+    }
+    QLocale::setDefault(old);
+}
+
+TEST(AutoplayDialog, AskReturnsSettingsOnStartAndNothingOtherwise) {
+    QWidget parent;
+    parent.setGeometry(100, 100, 900, 700);
+    const AutoplaySettings s = every_condition();
+    const auto answer = [&](auto act) {
+        QTimer::singleShot(0, [act] {
+            auto* d = dynamic_cast<AutoplayDialog*>(QApplication::activeModalWidget());
+            if (d == nullptr) {
+                ADD_FAILURE() << "no autoplay dialog open";
+                if (QWidget* w = QApplication::activeModalWidget()) w->close();
+                return;
+            }
+            EXPECT_TRUE(d->isModal());
+            act(d);
+        });
+        return ask_autoplay_settings(&parent, s);
+    };
+    EXPECT_EQ(answer([](AutoplayDialog* d) { QTest::mouseClick(d->start_button(), Qt::LeftButton); }), s);
+    EXPECT_EQ(answer([](AutoplayDialog* d) {
+                  QTest::mouseClick(d->spin_button(1), Qt::LeftButton);
+                  QTest::mouseClick(d->start_button(), Qt::LeftButton);
+              })->spins,
+              25);
+    EXPECT_EQ(answer([](AutoplayDialog* d) { QTest::mouseClick(d->cancel_button(), Qt::LeftButton); }), std::nullopt);
+    EXPECT_EQ(answer([](AutoplayDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }), std::nullopt);
+    EXPECT_EQ(answer([](AutoplayDialog* d) { d->close(); }), std::nullopt);
+}
+
+TEST(GameMenu, EntriesRunTheirCallbacksAndShowTheirKeys) {
+    QWidget parent;
+    int history = 0, autoplay = 0;
+    QMenu* menu = build_game_menu(&parent, {[&] { ++history; }, [&] { ++autoplay; }});
+    ASSERT_EQ(menu->actions().size(), 2);
+    QAction* h = menu->actions()[0];
+    QAction* a = menu->actions()[1];
+    EXPECT_EQ(h->text(), "Game history…");
+    EXPECT_EQ(a->text(), "Autoplay…");
+    EXPECT_EQ(h->shortcut(), QKeySequence(Qt::Key_H));
+    EXPECT_EQ(a->shortcut(), QKeySequence(Qt::Key_A));
+    // The keys belong to the window's own handling; in the menu they only label the entries.
+    EXPECT_EQ(h->shortcutContext(), Qt::WidgetShortcut);
+    h->trigger();
+    a->trigger();
+    a->trigger();
+    EXPECT_EQ(history, 1);
+    EXPECT_EQ(autoplay, 2);
+
+    QMenu* partial = build_game_menu(&parent, {nullptr, [&] { ++autoplay; }});
+    EXPECT_FALSE(partial->actions()[0]->isEnabled());
+    EXPECT_TRUE(partial->actions()[1]->isEnabled());
+}
+
+TEST(GameMenu, KeysOfTheEntries) {
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers mods;
+        std::optional<GameMenuEntry> entry;
+    };
+    const Key keys[] = {
+        {Qt::Key_H, Qt::NoModifier, GameMenuEntry::history},
+        {Qt::Key_A, Qt::NoModifier, GameMenuEntry::autoplay},
+        {Qt::Key_H, Qt::ShiftModifier, GameMenuEntry::history},  // caps lock or shift
+        {Qt::Key_A, Qt::KeypadModifier, GameMenuEntry::autoplay},
+        {Qt::Key_H, Qt::ControlModifier, std::nullopt},
+        {Qt::Key_A, Qt::AltModifier, std::nullopt},
+        {Qt::Key_A, Qt::MetaModifier, std::nullopt},
+        {Qt::Key_Space, Qt::NoModifier, std::nullopt},
+        {Qt::Key_S, Qt::NoModifier, std::nullopt},
+    };
+    for (const Key& k : keys) EXPECT_EQ(game_menu_entry_for_key(k.key, k.mods), k.entry) << k.key;
+}
+
+// The texts the extras show in the real main window's status line and SPIN button.
+class ExtrasInTheWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_.load_fresh();
+        m_ = std::make_unique<PingPongSlotMachine>(
+            Platform{std::make_shared<VirtualClock>(), nullptr, std::make_shared<testing::RecordingDialogs>(), nullptr,
+                     nullptr, nullptr});
+        m_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_.get()));
+    }
+    // True when the status line shows text at its own size, not shrunk.
+    bool fits_status_line(const std::string& text) {
+        m_->set_status(text);
+        return m_->lbl_status->font().pointSizeF() == m_->lbl_status->base_font().pointSizeF();
+    }
+
+    testing::StatsDir dir_;
+    std::unique_ptr<PingPongSlotMachine> m_;
+};
+
+TEST_F(ExtrasInTheWindow, HintAndStopTextsFitTheStatusLine) {
+    const QFontMetrics fm(m_->lbl_status->base_font());
+    const int room = m_->lbl_status->contentsRect().width();
+    EXPECT_LE(fm.horizontalAdvance(QString::fromUtf8(EXTRAS_HINT_TEXT)), room);
+    EXPECT_TRUE(fits_status_line(EXTRAS_HINT_TEXT));
+    using R = AutoplayStopReason;
+    // The longest each stop text gets with amounts of up to nine digits.
+    constexpr std::int64_t BIG = 999'999'999;
+    for (const AutoplayStop& stop : {AutoplayStop{R::spins_done, 250, 0}, AutoplayStop{R::player, 0, 0},
+                                     AutoplayStop{R::bonus, 0, 0}, AutoplayStop{R::trigger_panel, 0, 0},
+                                     AutoplayStop{R::win_reached, BIG, BIG}, AutoplayStop{R::balance_below, BIG, BIG},
+                                     AutoplayStop{R::loss_reached, BIG, BIG}, AutoplayStop{R::cannot_cover_bet, 500, 0}}) {
+        EXPECT_TRUE(fits_status_line(autoplay_stop_text(stop))) << autoplay_stop_text(stop);
+    }
+}
+
+TEST_F(ExtrasInTheWindow, StopTextFitsTheSpinButton) {
+    GameButton* spin = m_->btn_spin;
+    const QSize before = spin->size();
+    spin->setText(QString::fromStdString(autoplay_button_text(250)));
+    EXPECT_EQ(spin->size(), before) << "the button keeps its size";
+    // The button is as wide as the widest of its own texts; this one is narrower than the bet's.
+    EXPECT_LE(text_with_emoji_width(spin->text(), spin->font()),
+              text_with_emoji_width(QStringLiteral("SPIN (500 CR)"), spin->font()));
+}
+
+}  // namespace
+}  // namespace slot

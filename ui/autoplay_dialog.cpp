@@ -1,0 +1,277 @@
+#include "ui/autoplay_dialog.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "engine/number_text.h"
+#include "play/format.h"
+#include "ui/fonts.h"
+#include "ui/placement.h"
+#include "ui/widget_kit.h"
+
+namespace slot {
+
+namespace {
+
+// The colours of the game's other windows: dark greens, gold headings, light text.
+constexpr const char* WINDOW_BG = "#0B1E14";
+constexpr const char* PANEL_BG = "#153624";
+constexpr const char* FIELD_BG = "#081810";
+constexpr const char* GOLD = "#FFD700";
+constexpr const char* TEXT = "#E8F5E9";
+constexpr const char* SOFT = "#A5D6A7";
+constexpr const char* CHOICE_BG = "#2E4C3E";   // an unchosen spin count, as the top row's grey-greens
+constexpr const char* START_BG = "#00E676";    // as SPIN
+constexpr const char* START_PRESSED = "#69F0AE";
+constexpr const char* CANCEL_BG = "#424242";
+
+// An amount in credits, shown with the game's own grouping whatever the desktop's locale.
+class AmountBox : public QSpinBox {
+public:
+    explicit AmountBox(QWidget* parent) : QSpinBox(parent) {}
+
+protected:
+    QString textFromValue(int value) const override { return QString::fromStdString(with_commas(value)); }
+    int valueFromText(const QString& text) const override {
+        std::int64_t v = 0;
+        for (QChar c : text)
+            if (c.isDigit()) v = std::min<std::int64_t>(v * 10 + c.digitValue(), AUTOPLAY_MAX_AMOUNT);
+        return static_cast<int>(v);
+    }
+    QValidator::State validate(QString& text, int&) const override {
+        for (QChar c : text)
+            if (!c.isDigit() && c != QLatin1Char(',')) return QValidator::Invalid;
+        const int v = valueFromText(text);
+        if (text.isEmpty() || v < minimum()) return QValidator::Intermediate;
+        return QValidator::Acceptable;
+    }
+};
+
+QLabel* make_label(QWidget* parent, const char* text, const QFont& font, const char* fg, const char* bg) {
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    set_background(l, hex_color(bg));
+    set_text_color(l, hex_color(fg));
+    return l;
+}
+
+// Checkboxes and amount boxes on the panel: light text, the box and field in the strip's dark
+// green, a gold tick.
+void use_field_colors(QWidget* w) {
+    QPalette pal = w->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        // The style draws a box's outline a shade darker than Window: a light green keeps it
+        // visible on the panel (nothing here fills its background with Window).
+        pal.setColor(group, QPalette::Window, hex_color(SOFT));
+        pal.setColor(group, QPalette::WindowText, hex_color(TEXT));
+        pal.setColor(group, QPalette::Base, hex_color(FIELD_BG));
+        pal.setColor(group, QPalette::Text, hex_color(GOLD));
+        pal.setColor(group, QPalette::Button, hex_color("#123824"));
+        pal.setColor(group, QPalette::ButtonText, hex_color(GOLD));
+        pal.setColor(group, QPalette::Highlight, hex_color("#2E7D52"));
+        pal.setColor(group, QPalette::HighlightedText, hex_color(GOLD));
+        pal.setColor(group, QPalette::Light, hex_color("#2E7D52"));
+        pal.setColor(group, QPalette::Mid, hex_color("#16432B"));
+        pal.setColor(group, QPalette::Dark, hex_color("#040D08"));
+    }
+    // Off: the field fades into the panel, its number into the field.
+    pal.setColor(QPalette::Disabled, QPalette::Window, hex_color("#6FA27E"));
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, hex_color("#6FA27E"));
+    pal.setColor(QPalette::Disabled, QPalette::Base, hex_color("#10301F"));
+    pal.setColor(QPalette::Disabled, QPalette::Text, hex_color("#4F7A5F"));
+    pal.setColor(QPalette::Disabled, QPalette::Button, hex_color("#10301F"));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, hex_color("#4F7A5F"));
+    w->setPalette(pal);
+}
+
+int amount_in_box(std::int64_t amount) {
+    return static_cast<int>(std::clamp<std::int64_t>(amount, 1, AUTOPLAY_MAX_AMOUNT));
+}
+
+}  // namespace
+
+AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial) : QDialog(parent) {
+    setWindowTitle(QString::fromUtf8(AUTOPLAY_DIALOG_TITLE));
+    setModal(true);
+    set_background(this, hex_color(WINDOW_BG));
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(14, 10, 14, 12);
+    root->setSpacing(8);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* heading = make_label(this, "▶ AUTOPLAY", game_font("Impact", 18), GOLD, WINDOW_BG);
+    heading->setAlignment(Qt::AlignCenter);
+    root->addWidget(heading);
+
+    auto* panel = new QFrame(this);
+    set_background(panel, hex_color(PANEL_BG));
+    set_border(panel, Relief::ridge, 2);
+    auto* col = new QVBoxLayout(panel);
+    col->setContentsMargins(14, 10, 14, 12);
+    col->setSpacing(6);
+    const QFont section = game_font("Segoe UI", 9, true);
+    const QFont body = game_font("Segoe UI", 9, true);
+
+    col->addWidget(make_label(panel, "NUMBER OF SPINS", section, GOLD, PANEL_BG));
+    auto* choices = new QHBoxLayout;
+    choices->setSpacing(6);
+    QStringList choice_texts;
+    for (int n : AUTOPLAY_SPIN_CHOICES) choice_texts << QString::fromStdString(integer_text(n));
+    for (std::size_t i = 0; i < AUTOPLAY_SPIN_CHOICES.size(); ++i) {
+        auto* b = new GameButton(choice_texts[static_cast<qsizetype>(i)], panel);
+        b->setObjectName(QStringLiteral("autoplay_spins_%1").arg(AUTOPLAY_SPIN_CHOICES[i]));
+        b->setFont(game_font("Segoe UI", 10, true));
+        b->set_relief_width(2);
+        b->set_size_in_chars(5, 1, choice_texts);
+        const int n = AUTOPLAY_SPIN_CHOICES[i];
+        QObject::connect(b, &QPushButton::clicked, this, [this, n] { choose_spins(n); });
+        choices->addWidget(b);
+        spin_buttons_[i] = b;
+    }
+    choices->addStretch(1);
+    col->addLayout(choices);
+    col->addSpacing(6);
+
+    col->addWidget(make_label(panel, "STOP AUTOPLAY", section, GOLD, PANEL_BG));
+    bonus_ = new QCheckBox(QStringLiteral("ON ANY BONUS"), panel);
+    bonus_->setObjectName(QStringLiteral("autoplay_stop_bonus"));
+    bonus_->setFont(body);
+    use_field_colors(bonus_);
+    bonus_->setChecked(initial.stop_on_bonus);
+    col->addWidget(bonus_);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->setColumnStretch(0, 1);
+    struct Row {
+        const char* text;
+        const char* name;
+        AmountCondition initial;
+    };
+    const std::array<Row, 3> rows{{
+        {"WHEN ONE WIN REACHES", "win", initial.stop_on_win},
+        {"WHEN THE BALANCE FALLS BELOW", "balance", initial.stop_below_balance},
+        {"WHEN THE LOSS REACHES", "loss", initial.stop_on_loss},
+    }};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int r = static_cast<int>(i);
+        auto* box = new QCheckBox(QString::fromUtf8(rows[i].text), panel);
+        box->setObjectName(QStringLiteral("autoplay_stop_%1").arg(QLatin1String(rows[i].name)));
+        box->setFont(body);
+        use_field_colors(box);
+        auto* amount = new AmountBox(panel);
+        amount->setObjectName(QStringLiteral("autoplay_amount_%1").arg(QLatin1String(rows[i].name)));
+        amount->setFont(game_font("Consolas", 10, true));
+        use_field_colors(amount);
+        amount->setRange(1, AUTOPLAY_MAX_AMOUNT);
+        amount->setSingleStep(50);
+        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        amount->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        amount->setMinimumWidth(14 * char_width_px(amount->font()));
+        amount->setValue(amount_in_box(rows[i].initial.amount));
+        amount->setEnabled(rows[i].initial.on);
+        box->setChecked(rows[i].initial.on);
+        QObject::connect(box, &QCheckBox::toggled, amount, [amount](bool on) {
+            amount->setEnabled(on);
+            if (on) {
+                amount->setFocus();
+                amount->selectAll();
+            }
+        });
+        grid->addWidget(box, r, 0);
+        grid->addWidget(amount, r, 1);
+        grid->addWidget(make_label(panel, "CR", body, SOFT, PANEL_BG), r, 2);
+        conditions_[i] = {box, amount};
+    }
+    col->addLayout(grid);
+    root->addWidget(panel);
+
+    auto* note = make_label(this, "ANY CLICK OR KEY STOPS AUTOPLAY. IT ALSO STOPS AT THE BONUS PANEL.",
+                            game_font("Segoe UI", 8, true), SOFT, WINDOW_BG);
+    note->setAlignment(Qt::AlignCenter);
+    root->addWidget(note);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    cancel_ = new GameButton(QStringLiteral("CANCEL"), this);
+    cancel_->setObjectName(QStringLiteral("autoplay_cancel"));
+    cancel_->setFont(game_font("Segoe UI", 10, true));
+    cancel_->set_colors(hex_color(CANCEL_BG), hex_color("#FFFFFF"));
+    cancel_->set_relief_width(2);
+    cancel_->set_size_in_chars(10, 2);
+    start_ = new GameButton(QStringLiteral("START"), this);
+    start_->setObjectName(QStringLiteral("autoplay_start"));
+    start_->setFont(game_font("Segoe UI", 10, true));
+    start_->set_colors(hex_color(START_BG), hex_color("#000000"));
+    start_->set_pressed_background(hex_color(START_PRESSED));
+    start_->set_relief_width(2);
+    start_->set_size_in_chars(14, 2);
+    QObject::connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+    QObject::connect(start_, &QPushButton::clicked, this, [this] { accept(); });
+    buttons->addWidget(cancel_);
+    buttons->addStretch(1);
+    buttons->addWidget(start_);
+    root->addLayout(buttons);
+
+    choose_spins(initial.spins);
+}
+
+void AutoplayDialog::choose_spins(int spins) {
+    const auto* it = std::find(AUTOPLAY_SPIN_CHOICES.begin(), AUTOPLAY_SPIN_CHOICES.end(), spins);
+    spins_ = it != AUTOPLAY_SPIN_CHOICES.end() ? spins : AUTOPLAY_SPIN_CHOICES.front();
+    show_spin_choice();
+}
+
+void AutoplayDialog::show_spin_choice() {
+    for (std::size_t i = 0; i < AUTOPLAY_SPIN_CHOICES.size(); ++i) {
+        const bool chosen = AUTOPLAY_SPIN_CHOICES[i] == spins_;
+        spin_buttons_[i]->set_colors(hex_color(chosen ? GOLD : CHOICE_BG), hex_color(chosen ? "#000000" : "#FFFFFF"));
+        spin_buttons_[i]->set_pressed_background(hex_color(chosen ? "#FFE082" : "#3E6A55"));
+    }
+}
+
+AutoplaySettings AutoplayDialog::settings() const {
+    AutoplaySettings s;
+    s.spins = spins_;
+    s.stop_on_bonus = bonus_->isChecked();
+    const auto read = [](const Condition& c) { return AmountCondition{c.box->isChecked(), c.amount->value()}; };
+    s.stop_on_win = read(conditions_[0]);
+    s.stop_below_balance = read(conditions_[1]);
+    s.stop_on_loss = read(conditions_[2]);
+    return s;
+}
+
+void AutoplayDialog::keyPressEvent(QKeyEvent* event) {
+    // Enter starts from anywhere in the dialog (its buttons take no focus, so none is default).
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        for (const Condition& c : conditions_) c.amount->interpretText();
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+std::optional<AutoplaySettings> ask_autoplay_settings(QWidget* parent, const AutoplaySettings& initial) {
+    AutoplayDialog dialog(parent, initial);
+    if (parent != nullptr) {
+        dialog.adjustSize();
+        const QRect frame = parent->geometry();
+        const WindowPosition at =
+            centred_over(frame.x(), frame.y(), frame.width(), frame.height(), dialog.width(), dialog.height());
+        dialog.move(at.x, at.y);
+    }
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.settings();
+}
+
+}  // namespace slot
