@@ -1,0 +1,48 @@
+// The game being played, gathered step by step for the game history: a paid spin, or a bonus with
+// every free game (triggered by a paid spin or bought). When the game ends it is handed to the
+// sink in one piece, so the history holds whole games only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "engine/combo.h"
+#include "engine/types.h"
+#include "store/game_history.h"
+
+namespace slot {
+
+// The screen a settled spin leaves: its grid, multipliers, the cells of every win group (and the
+// scatters when they award games) and what it paid.
+HistoryScreen screen_of(const Grid& grid, const WildMults& mults, const EvalResult& eval, std::int64_t win);
+
+class GameLog {
+public:
+    using Sink = std::function<void(const GameRecord&)>;
+    // wall_clock_ms stamps each game as it ends (Unix milliseconds).
+    GameLog(Sink sink, std::function<std::int64_t()> wall_clock_ms);
+
+    // A paid spin's money is in; the game is that spin, or the bonus it triggers.
+    void paid_spin_started(Combo combo, int bet);
+    void bonus_bought(Combo combo, int bet, std::int64_t price);
+    // A bonus resumed after the program was closed or stopped in it; its earlier free games are
+    // not known any more.
+    void bonus_resumed(Combo combo, int bet, bool bought);
+    // The paid or bought spin settled. Without a trigger the game ends here with the balance after
+    // its win; with one, the screen is the bonus's trigger grid and the bonus goes on.
+    void spin_settled(const HistoryScreen& screen, bool triggered, std::int64_t balance_after);
+    void free_game_settled(const HistoryScreen& screen);
+    // The bonus total is collected; the game ends with it.
+    void bonus_collected(std::int64_t total_payout, std::int64_t balance_after);
+
+    bool in_game() const { return current_.has_value(); }
+
+private:
+    void finish(std::int64_t win, std::int64_t balance_after);
+    Sink sink_;
+    std::function<std::int64_t()> clock_;
+    std::optional<GameRecord> current_;
+};
+
+}  // namespace slot
