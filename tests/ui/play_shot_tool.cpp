@@ -43,11 +43,12 @@ int main(int argc, char** argv) {
     std::filesystem::remove("assets", ec);
     std::filesystem::create_directory_symlink(assets, "assets", ec);
     std::filesystem::remove(slot::INI_FILE, ec);
-    slot::load_or_init_ini();
+    auto store = std::make_shared<slot::StatsStore>(scratch / slot::INI_FILE);
+    store->load_or_init_ini();
 
     auto clock = std::make_shared<slot::VirtualClock>();
     auto grids = std::make_shared<slot::testing::ScriptedGridSource>();
-    slot::PingPongSlotMachine m(slot::Platform{clock, grids, nullptr, nullptr, nullptr, nullptr});
+    slot::PingPongSlotMachine m(slot::Platform{clock, grids, nullptr, nullptr, nullptr, nullptr, store});
     m.show();
 
     // A base win of two groups, the first one highlighted.
