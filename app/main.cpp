@@ -2,6 +2,7 @@
 // symbol images are made on threads of their own meanwhile.
 #include <QApplication>
 #include <QScreen>
+#include <memory>
 #include <thread>
 
 #include "app/startup_trace.h"
@@ -39,12 +40,16 @@ int main(int argc, char** argv) {
         slot::startup::mark("sound");
     });
 
-    slot::load_or_init_ini();
+    // The stats file stays in the working directory.
+    auto store = std::make_shared<slot::StatsStore>(slot::INI_FILE);
+    store->load_or_init_ini();
     slot::startup::mark("stats_file");
 
     int rc = 0;
     {
-        slot::PingPongSlotMachine machine;
+        slot::Platform platform;
+        platform.store = store;
+        slot::PingPongSlotMachine machine(std::move(platform));
         slot::startup::mark("window_built");
         slot::startup::exit_after_first_frame(&machine, [&machine] { return !machine.symbol_images_pending(); });
         machine.show();

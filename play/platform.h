@@ -104,6 +104,8 @@ public:
     virtual bool open_url(const std::string& url) = 0;
 };
 
+class StatsStore;
+
 // The sound cues the play gives. The game's own plays them (sound/cues.h); tests record them.
 class SoundCues {
 public:
@@ -144,6 +146,8 @@ struct Platform {
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<Browser> browser;
     std::shared_ptr<SoundCues> sounds;
+    // The stats file the play keeps its money in (default: INI_FILE in the working directory).
+    std::shared_ptr<StatsStore> store;
 };
 
 }  // namespace slot

@@ -75,6 +75,7 @@ PlayController::PlayController(Platform platform) : platform_(std::move(platform
     if (!platform_.clipboard) platform_.clipboard = std::make_shared<SilentClipboard>();
     if (!platform_.browser) platform_.browser = std::make_shared<SilentBrowser>();
     if (!platform_.sounds) platform_.sounds = std::make_shared<SystemSoundCues>();
+    if (!platform_.store) platform_.store = std::make_shared<StatsStore>(INI_FILE);
     platform_.sounds->set_level(settings.sound());
 }
 
@@ -109,9 +110,9 @@ void PlayController::cancel_timer(std::optional<TimerId>& job) {
 }
 
 void PlayController::init_play_state() {
-    credits = get_banked_balance();
-    accumulated_bonus_bank = get_saved_bonus_bank();
-    spins_without_bonus = get_saved_spins_without_bonus();
+    credits = store().get_banked_balance();
+    accumulated_bonus_bank = store().get_saved_bonus_bank();
+    spins_without_bonus = store().get_saved_spins_without_bonus();
     bet_amount = START_BET;
     is_spinning = false;
     display_credits = static_cast<double>(credits);
@@ -218,7 +219,7 @@ void PlayController::update_stats() { show_dashboard(dashboard_view()); }
 std::string PlayController::subtitle_text() const {
     const std::string_view mode = settings.mode_name();
     const int target_rtp = settings.rtp();
-    const ComboStats s = get_stats_for_combo(mode, target_rtp);
+    const ComboStats s = store().get_stats_for_combo(mode, target_rtp);
     return "1024 WAYS • " + std::string(mode) + " MODE (" + std::to_string(target_rtp) + "% TARGET) [IN: " +
            with_commas(s.money_in) + " | OUT: " + with_commas(s.money_out) + " | RTP: " + fixed2(s.actual_rtp) + "%]";
 }
@@ -241,7 +242,7 @@ void PlayController::interrupt_rollup() {
 // ---- Stats writes ---------------------------------------------------------------------------------
 
 void PlayController::tell_store_status() {
-    const StoreStatus& status = store_status();
+    const StoreStatus& status = store().store_status();
     // The box waits for the step in progress to finish: a modal box in the middle of a spin's
     // writes would run the event loop with the spin half set up.
     if (!status.saving && !told_not_saving_) {
@@ -255,19 +256,19 @@ void PlayController::tell_store_status() {
 }
 
 void PlayController::write_lock_counter() {
-    set_saved_spins_without_bonus(spins_without_bonus);
+    store().set_saved_spins_without_bonus(spins_without_bonus);
     tell_store_status();
     on_stats_written({StatsWrite::Kind::lock_counter, spins_without_bonus, {}, 0, 0});
 }
 
 void PlayController::write_balance() {
-    set_banked_balance(credits);
+    store().set_banked_balance(credits);
     tell_store_status();
     on_stats_written({StatsWrite::Kind::balance, credits, {}, 0, 0});
 }
 
 void PlayController::write_bonus_bank() {
-    set_saved_bonus_bank(accumulated_bonus_bank);
+    store().set_saved_bonus_bank(accumulated_bonus_bank);
     tell_store_status();
     on_stats_written({StatsWrite::Kind::bonus_bank, accumulated_bonus_bank, {}, 0, 0});
 }
@@ -275,7 +276,7 @@ void PlayController::write_bonus_bank() {
 void PlayController::write_audit(std::int64_t delta_in, std::int64_t delta_out) {
     const std::string_view mode = settings.mode_name();
     const int rtp = settings.rtp();
-    add_stats_for_combo(mode, rtp, delta_in, delta_out);
+    store().add_stats_for_combo(mode, rtp, delta_in, delta_out);
     tell_store_status();
     on_stats_written({StatsWrite::Kind::audit, 0, get_combo_key(mode, rtp), delta_in, delta_out});
 }
@@ -851,7 +852,7 @@ void PlayController::reset_current_combo_stats() {
     // The question box lets timers run: a free game may have started meanwhile, and an audit
     // cleared in the middle of a spin would keep only half of that spin.
     if (!yes || is_spinning || is_rolling_up) return;
-    reset_stats_for_combo(mode, target_rtp);
+    store().reset_stats_for_combo(mode, target_rtp);
     tell_store_status();
     on_stats_written({StatsWrite::Kind::reset_combo, 0, get_combo_key(mode, target_rtp), 0, 0});
     refresh_subtitle_line();
@@ -863,7 +864,7 @@ void PlayController::reset_all_stats() {
     const bool yes = dialogs().ask_yes_no("Reset All Stats",
                                           "Are you sure you want to RESET ALL tracking across all Modes and RTPs to 0?");
     if (!yes || is_spinning || is_rolling_up) return;
-    reset_all_combos();
+    store().reset_all_combos();
     tell_store_status();
     on_stats_written({StatsWrite::Kind::reset_all, 0, {}, 0, 0});
     refresh_subtitle_line();

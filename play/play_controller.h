@@ -244,6 +244,7 @@ public:
     Clipboard& clipboard() const { return *platform_.clipboard; }
     Browser& browser() const { return *platform_.browser; }
     SoundCues& sounds() const { return *platform_.sounds; }
+    StatsStore& store() const { return *platform_.store; }
     const Platform& platform() const { return platform_; }
 
     static WildMults all_ones();

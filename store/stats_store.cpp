@@ -24,24 +24,6 @@ namespace {
 // change would stall the game.
 constexpr off_t MAX_FILE_BYTES = 16 * 1024 * 1024;
 
-struct StoreState {
-    ini::Document doc;
-    bool loaded = false;
-    // The file exists but could not be read: never overwrite it, play on in memory.
-    bool writes_blocked = false;
-    // The file broke the grammar: keep its exact bytes as ".bak" before the first save changes it.
-    bool backup_pending = false;
-    std::string original;
-    std::uint64_t saves_done = 0;
-    StoreStatus status;
-};
-
-StoreState& state() {
-    static StoreState s;
-    return s;
-}
-
-const std::string FILE_NAME(INI_FILE);
 
 // The player reads these; strerror would answer in the desktop's language and wording.
 std::string error_text(int err) {
@@ -62,37 +44,37 @@ std::string error_text(int err) {
 enum class ReadStatus { Missing, Ok, Unreadable };
 
 // Reads the stats file; when it cannot be read, `why` says so for the player.
-ReadStatus read_stats_file(std::string& out, std::string& why) {
+ReadStatus read_stats_file(const std::string& path, const std::string& name, std::string& out, std::string& why) {
     struct stat st {};
-    if (::lstat(INI_FILE, &st) != 0) {
+    if (::lstat(path.c_str(), &st) != 0) {
         const int err = errno;
         if (err == ENOENT) return ReadStatus::Missing;
-        why = FILE_NAME + " cannot be read: " + error_text(err) + ".";
+        why = name + " cannot be read: " + error_text(err) + ".";
         return ReadStatus::Unreadable;
     }
     const bool link = S_ISLNK(st.st_mode);
     // O_NONBLOCK so that a FIFO of that name cannot hang the start-up.
-    const int fd = ::open(INI_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        if (link && err == ENOENT) why = FILE_NAME + " is a link to a file that does not exist.";
-        else if (err == EISDIR) why = FILE_NAME + " is a folder, not a file.";
-        else why = FILE_NAME + " cannot be read: " + error_text(err) + ".";
+        if (link && err == ENOENT) why = name + " is a link to a file that does not exist.";
+        else if (err == EISDIR) why = name + " is a folder, not a file.";
+        else why = name + " cannot be read: " + error_text(err) + ".";
         return ReadStatus::Unreadable;
     }
     ReadStatus status = ReadStatus::Ok;
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
-        why = FILE_NAME + " cannot be read: " + error_text(err) + ".";
+        why = name + " cannot be read: " + error_text(err) + ".";
         status = ReadStatus::Unreadable;
     } else if (S_ISDIR(st.st_mode)) {
-        why = FILE_NAME + " is a folder, not a file.";
+        why = name + " is a folder, not a file.";
         status = ReadStatus::Unreadable;
     } else if (!S_ISREG(st.st_mode)) {
-        why = FILE_NAME + " is not a regular file.";
+        why = name + " is not a regular file.";
         status = ReadStatus::Unreadable;
     } else if (st.st_size > MAX_FILE_BYTES) {
-        why = FILE_NAME + " is larger than 16 MB, too large to be a stats file.";
+        why = name + " is larger than 16 MB, too large to be a stats file.";
         status = ReadStatus::Unreadable;
     } else {
         out.clear();
@@ -104,20 +86,20 @@ ReadStatus read_stats_file(std::string& out, std::string& why) {
             if (n < 0) {
                 const int err = errno;
                 if (err == EINTR) continue;
-                why = FILE_NAME + " cannot be read: " + error_text(err) + ".";
+                why = name + " cannot be read: " + error_text(err) + ".";
                 status = ReadStatus::Unreadable;
                 break;
             }
             out.append(buf, static_cast<std::size_t>(n));
             if (out.size() > static_cast<std::size_t>(MAX_FILE_BYTES)) {
-                why = FILE_NAME + " is larger than 16 MB, too large to be a stats file.";
+                why = name + " is larger than 16 MB, too large to be a stats file.";
                 status = ReadStatus::Unreadable;
                 break;
             }
         }
         // A NUL byte means this is not a text file.
         if (status == ReadStatus::Ok && out.find('\0') != std::string::npos) {
-            why = FILE_NAME + " is not a text file.";
+            why = name + " is not a text file.";
             status = ReadStatus::Unreadable;
         }
     }
@@ -164,10 +146,10 @@ bool has_capped_number(const ini::Document& doc) {
 
 // Where the stats file really lives: through a symbolic link the link stays and its target is
 // replaced. Empty when the link leads nowhere.
-std::string resolve_target() {
+std::string resolve_target(const std::string& file) {
     struct stat st {};
-    if (::lstat(INI_FILE, &st) != 0 || !S_ISLNK(st.st_mode)) return INI_FILE;
-    char* real = ::realpath(INI_FILE, nullptr);
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return file;
+    char* real = ::realpath(file.c_str(), nullptr);
     if (real == nullptr) return {};
     std::string path(real);
     std::free(real);
@@ -296,55 +278,6 @@ int write_file_atomically(const std::string& path, std::string_view bytes) {
     return 0;
 }
 
-// Temporary files left by a game that was killed in the middle of a save. Only those whose
-// process is gone: another copy of the game may be saving right now.
-void remove_stale_temp_files() {
-    DIR* dir = ::opendir(".");
-    if (dir == nullptr) return;
-    const std::string_view prefix = std::string_view(INI_FILE);
-    while (const dirent* e = ::readdir(dir)) {
-        std::string_view name(e->d_name);
-        if (name.size() <= prefix.size() + 5 || name.substr(0, prefix.size()) != prefix) continue;
-        std::string_view rest = name.substr(prefix.size());
-        if (rest.front() != '.' || rest.substr(rest.size() - 4) != ".tmp") continue;
-        const std::string_view digits = rest.substr(1, rest.size() - 5);
-        if (digits.empty() || digits.size() > 9 ||
-            digits.find_first_not_of("0123456789") != std::string_view::npos)
-            continue;
-        const long pid = std::stol(std::string(digits));
-        if (pid <= 0 || pid > INT_MAX || pid == ::getpid()) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        ::unlink(std::string(name).c_str());
-    }
-    ::closedir(dir);
-}
-
-void ensure_loaded() {
-    if (!state().loaded) load_or_init_ini();
-}
-
-ini::Section& section_for_write(std::string_view name) {
-    ensure_loaded();
-    return state().doc.get_or_add(name);
-}
-
-std::int64_t read_general(std::string_view key, std::int64_t fallback) {
-    ensure_loaded();
-    const ini::Section* general = state().doc.find("GENERAL");
-    const std::string* text = general ? general->find(key) : nullptr;
-    if (text == nullptr) return fallback;
-    const auto value = ini::parse_integer(*text);
-    if (!value) return fallback;
-    return *value < 0 ? 0 : *value;
-}
-
-void write_general(std::string_view key, std::optional<std::int64_t> value) {
-    ini::Section& general = section_for_write("GENERAL");
-    // NaN has no integer: the stored text stays, the save still happens.
-    if (value) general.set(key, integer_text(*value));
-    save_ini();
-}
-
 constexpr double TWO_POW_63 = 9223372036854775808.0;
 
 std::optional<std::int64_t> clamp_double(double x) {
@@ -366,37 +299,95 @@ void for_each_combo(F&& f) {
         for (int rtp = ini::COMBO_RTP_FIRST; rtp <= ini::COMBO_RTP_LAST; ++rtp) f(mode, rtp);
 }
 
-void write_combo(std::string_view mode, int rtp_pct, std::int64_t in, std::int64_t out) {
+}  // namespace
+
+// Temporary files left by a game that was killed in the middle of a save. Only those whose
+// process is gone: another copy of the game may be saving right now.
+void StatsStore::remove_stale_temp_files() {
+    const std::filesystem::path folder = file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const std::string_view prefix = name_;
+    while (const dirent* e = ::readdir(dir)) {
+        std::string_view name(e->d_name);
+        if (name.size() <= prefix.size() + 5 || name.substr(0, prefix.size()) != prefix) continue;
+        std::string_view rest = name.substr(prefix.size());
+        if (rest.front() != '.' || rest.substr(rest.size() - 4) != ".tmp") continue;
+        const std::string_view digits = rest.substr(1, rest.size() - 5);
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        const long pid = std::stol(std::string(digits));
+        if (pid <= 0 || pid > INT_MAX || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        ::unlink((folder / std::string(name)).c_str());
+    }
+    ::closedir(dir);
+}
+
+StatsStore::StatsStore(std::filesystem::path file) : file_(std::move(file)), name_(file_.filename().string()) {}
+
+void StatsStore::ensure_loaded() {
+    if (!loaded_) load_or_init_ini();
+}
+
+ini::Section& StatsStore::section_for_write(std::string_view name) {
+    ensure_loaded();
+    return doc_.get_or_add(name);
+}
+
+std::int64_t StatsStore::read_general(std::string_view key, std::int64_t fallback) {
+    ensure_loaded();
+    const ini::Section* general = doc_.find("GENERAL");
+    const std::string* text = general ? general->find(key) : nullptr;
+    if (text == nullptr) return fallback;
+    const auto value = ini::parse_integer(*text);
+    if (!value) return fallback;
+    return *value < 0 ? 0 : *value;
+}
+
+void StatsStore::write_general(std::string_view key, std::optional<std::int64_t> value) {
+    ini::Section& general = section_for_write("GENERAL");
+    // NaN has no integer: the stored text stays, the save still happens.
+    if (value) general.set(key, integer_text(*value));
+    save_ini();
+}
+
+void StatsStore::write_combo(std::string_view mode, int rtp_pct, std::int64_t in, std::int64_t out) {
     ini::Section& s = section_for_write(ini::combo_key(mode, rtp_pct));
     s.set("money_in", integer_text(in));
     s.set("money_out", integer_text(out));
 }
 
 // The file cannot be ours to write: play on in memory and say why.
-void blocked(std::string reason) {
-    StoreState& st = state();
-    st.writes_blocked = true;
-    st.status.saving = false;
-    st.status.reason = std::move(reason);
+void StatsStore::blocked(std::string reason) {
+    writes_blocked_ = true;
+    status_.saving = false;
+    status_.reason = std::move(reason);
 }
 
-}  // namespace
-
-void load_or_init_ini() {
-    StoreState& st = state();
-    st = StoreState{};
-    st.loaded = true;
+void StatsStore::load_or_init_ini() {
+    doc_ = ini::Document{};
+    loaded_ = true;
+    writes_blocked_ = false;
+    backup_pending_ = false;
+    original_.clear();
+    loaded_text_.reset();
+    batch_dirty_ = false;
+    saves_done_ = 0;
+    status_ = StoreStatus{};
     remove_stale_temp_files();
 
+    const std::string path = file_.string();
     std::string text;
     std::string why;
-    switch (read_stats_file(text, why)) {
+    switch (read_stats_file(path, name_, text, why)) {
         case ReadStatus::Missing:
-            st.doc = ini::default_document();
+            doc_ = ini::default_document();
             save_ini();
             return;
         case ReadStatus::Unreadable:
-            st.doc = ini::default_document();
+            doc_ = ini::default_document();
             blocked(std::move(why));
             return;
         case ReadStatus::Ok:
@@ -405,86 +396,103 @@ void load_or_init_ini() {
     ini::ParseResult parsed = ini::parse(text);
     // People link their stats file elsewhere, and the link is followed; but a link that leads to
     // some other text (a typo in the link, a file moved) must not have that text replaced.
-    if (is_symlink(INI_FILE) && !has_known_section(parsed.doc) &&
+    if (is_symlink(path.c_str()) && !has_known_section(parsed.doc) &&
         text.find_first_not_of(" \t\r\n\v\f") != std::string::npos) {
-        st.doc = ini::default_document();
-        blocked(FILE_NAME + " is a link to a file that is not a stats file.");
+        doc_ = ini::default_document();
+        blocked(name_ + " is a link to a file that is not a stats file.");
         return;
     }
-    st.doc = std::move(parsed.doc);
-    st.status.numbers_capped = has_capped_number(st.doc);
-    if (parsed.irregular || st.status.numbers_capped) {
-        st.backup_pending = true;
-        st.original = std::move(text);
+    doc_ = std::move(parsed.doc);
+    status_.numbers_capped = has_capped_number(doc_);
+    if (parsed.irregular || status_.numbers_capped) {
+        backup_pending_ = true;
+        original_ = text;
     }
-    if (ini::repair(st.doc)) save_ini();
+    loaded_text_ = std::move(text);
+    if (ini::repair(doc_)) save_ini();
 }
 
-void save_ini() {
+void StatsStore::save_ini() {
     ensure_loaded();
-    StoreState& st = state();
-    if (st.writes_blocked) return;
-    const std::string target = resolve_target();
-    if (target.empty()) {
-        st.status.saving = false;
-        st.status.reason = FILE_NAME + " is a link to a file that does not exist.";
+    if (batch_depth_ > 0) {
+        batch_dirty_ = true;
         return;
     }
-    const std::string bytes = ini::serialize(st.doc);
-    if (st.backup_pending && bytes != st.original) {
+    write_now();
+}
+
+void StatsStore::write_now() {
+    if (writes_blocked_) return;
+    const std::string target = resolve_target(file_.string());
+    if (target.empty()) {
+        status_.saving = false;
+        status_.reason = name_ + " is a link to a file that does not exist.";
+        return;
+    }
+    const std::string bytes = ini::serialize(doc_);
+    if (backup_pending_ && bytes != original_) {
         // No backup, no save: the player's original must not go missing.
-        if (const int err = write_file_atomically(target + ".bak", st.original); err != 0) {
-            st.status.saving = false;
-            st.status.reason = FILE_NAME + ".bak, the copy of the file as it was, cannot be written: " +
-                               error_text(err) + ".";
+        if (const int err = write_file_atomically(target + ".bak", original_); err != 0) {
+            status_.saving = false;
+            status_.reason = name_ + ".bak, the copy of the file as it was, cannot be written: " +
+                             error_text(err) + ".";
             return;
         }
-        st.backup_pending = false;
-        st.original.clear();
-        st.original.shrink_to_fit();
+        backup_pending_ = false;
+        original_.clear();
+        original_.shrink_to_fit();
     }
     if (const int err = write_file_atomically(target, bytes); err != 0) {
-        st.status.saving = false;
-        st.status.reason = FILE_NAME + " cannot be written: " + error_text(err) + ".";
+        status_.saving = false;
+        status_.reason = name_ + " cannot be written: " + error_text(err) + ".";
         return;
     }
-    ++st.saves_done;
-    st.status.saving = true;
-    st.status.reason.clear();
+    ++saves_done_;
+    status_.saving = true;
+    status_.reason.clear();
 }
 
-const StoreStatus& store_status() {
+StatsStore::Batch::Batch(StatsStore& store) : store_(store) {
+    store_.ensure_loaded();
+    ++store_.batch_depth_;
+}
+
+StatsStore::Batch::~Batch() {
+    if (--store_.batch_depth_ > 0 || !store_.batch_dirty_) return;
+    store_.batch_dirty_ = false;
+    store_.write_now();
+}
+
+const StoreStatus& StatsStore::store_status() {
     ensure_loaded();
-    return state().status;
+    return status_;
 }
-
-std::uint64_t store_detail::completed_save_count() { return state().saves_done; }
 
 std::string get_combo_key(std::string_view mode, int rtp_pct) { return ini::combo_key(mode, rtp_pct); }
 
-std::int64_t get_banked_balance() { return read_general("banked_amount", 5000); }
-std::int64_t get_saved_bonus_bank() { return read_general("bonus_bank", 0); }
-std::int64_t get_saved_spins_without_bonus() { return read_general("bonus_spins_count", 0); }
+std::int64_t StatsStore::get_banked_balance() { return read_general("banked_amount", 5000); }
+std::int64_t StatsStore::get_saved_bonus_bank() { return read_general("bonus_bank", 0); }
+std::int64_t StatsStore::get_saved_spins_without_bonus() { return read_general("bonus_spins_count", 0); }
 
-void set_banked_balance(std::int64_t amount) { write_general("banked_amount", amount); }
-void set_banked_balance(double amount) { write_general("banked_amount", rounded_credits(amount)); }
-void set_saved_bonus_bank(std::int64_t amount) { write_general("bonus_bank", amount); }
-void set_saved_bonus_bank(double amount) { write_general("bonus_bank", rounded_credits(amount)); }
+void StatsStore::set_banked_balance(std::int64_t amount) { write_general("banked_amount", amount); }
+void StatsStore::set_banked_balance(double amount) { write_general("banked_amount", rounded_credits(amount)); }
+void StatsStore::set_saved_bonus_bank(std::int64_t amount) { write_general("bonus_bank", amount); }
+void StatsStore::set_saved_bonus_bank(double amount) { write_general("bonus_bank", rounded_credits(amount)); }
 
-void set_saved_spins_without_bonus(std::int64_t count) {
+void StatsStore::set_saved_spins_without_bonus(std::int64_t count) {
     write_general("bonus_spins_count", count < 0 ? 0 : count);
 }
 
-void set_saved_spins_without_bonus(double count) {
+void StatsStore::set_saved_spins_without_bonus(double count) {
     auto value = clamp_double(std::trunc(count));
     if (value && *value < 0) value = 0;
     write_general("bonus_spins_count", value);
 }
 
-ComboStats get_stats_for_combo(std::string_view mode, int rtp_pct) {
+ComboStats StatsStore::get_stats_for_combo(std::string_view mode, int rtp_pct) {
     ensure_loaded();
     ComboStats stats;
-    const ini::Section* s = state().doc.find(ini::combo_key(mode, rtp_pct));
+    const ini::Section* s = doc_.find(ini::combo_key(mode, rtp_pct));
     if (s == nullptr) return stats;
     const std::string* in_text = s->find("money_in");
     const std::string* out_text = s->find("money_out");
@@ -498,21 +506,82 @@ ComboStats get_stats_for_combo(std::string_view mode, int rtp_pct) {
     return stats;
 }
 
-void add_stats_for_combo(std::string_view mode, int rtp_pct, std::int64_t delta_in, std::int64_t delta_out) {
+void StatsStore::add_stats_for_combo(std::string_view mode, int rtp_pct, std::int64_t delta_in, std::int64_t delta_out) {
     const ComboStats now = get_stats_for_combo(mode, rtp_pct);
     write_combo(mode, rtp_pct, saturating_add(now.money_in, delta_in), saturating_add(now.money_out, delta_out));
     save_ini();
 }
 
-void reset_stats_for_combo(std::string_view mode, int rtp_pct) {
+void StatsStore::reset_stats_for_combo(std::string_view mode, int rtp_pct) {
     write_combo(mode, rtp_pct, 0, 0);
     save_ini();
 }
 
-void reset_all_combos() {
+void StatsStore::reset_all_combos() {
     ensure_loaded();
-    for_each_combo([](std::string_view mode, int rtp) { write_combo(mode, rtp, 0, 0); });
+    for_each_combo([this](std::string_view mode, int rtp) { write_combo(mode, rtp, 0, 0); });
     save_ini();
+}
+
+namespace {
+
+bool is_record_key(std::string_view key) {
+    if (key.empty()) return false;
+    for (char c : key)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.')) return false;
+    return true;
+}
+
+// Printable ASCII, no blank at either end: the reader trims values and ends lines at CR or LF.
+bool is_record_value(std::string_view value) {
+    for (char c : value)
+        if (c < 0x20 || c > 0x7E) return false;
+    return value.empty() || (value.front() != ' ' && value.back() != ' ');
+}
+
+}  // namespace
+
+bool StatsStore::set_resume_record(const ResumeKeys& keys) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!is_record_key(keys[i].first) || !is_record_value(keys[i].second)) return false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (keys[j].first == keys[i].first) return false;
+    }
+    ensure_loaded();
+    // Always the last section, so that the rest of the file reads as it does without a record.
+    std::erase_if(doc_.sections, [](const ini::Section& s) { return s.name == RESUME_SECTION; });
+    doc_.sections.push_back(ini::Section{std::string(RESUME_SECTION), keys});
+    save_ini();
+    return true;
+}
+
+std::optional<ResumeKeys> StatsStore::resume_record() {
+    ensure_loaded();
+    const ini::Section* s = doc_.find(RESUME_SECTION);
+    if (s == nullptr) return std::nullopt;
+    return s->keys;
+}
+
+void StatsStore::clear_resume_record() {
+    ensure_loaded();
+    if (std::erase_if(doc_.sections, [](const ini::Section& s) { return s.name == RESUME_SECTION; }) == 0) return;
+    save_ini();
+}
+
+bool StatsStore::keep_backup_of_loaded_file() {
+    ensure_loaded();
+    if (!loaded_text_ || writes_blocked_) return false;
+    const std::string target = resolve_target(file_.string());
+    if (target.empty()) return false;
+    if (write_file_atomically(target + ".bak", *loaded_text_) == 0) {
+        backup_pending_ = false;
+        original_.clear();
+        return true;
+    }
+    // The existing rule then holds: no save replaces the file before its copy is written.
+    backup_pending_ = true;
+    original_ = *loaded_text_;
+    return false;
 }
 
 }  // namespace slot

@@ -17,7 +17,7 @@ std::string num(std::int64_t v) { return std::to_string(v); }
 
 }  // namespace
 
-PaytableFigures take_paytable_figures(Combo combo, int bet_amount, std::int64_t spins_without_bonus) {
+PaytableFigures take_paytable_figures(StatsStore& store, Combo combo, int bet_amount, std::int64_t spins_without_bonus) {
     const int vol_idx = combo.mode(), rtp_pct = combo.rtp();
     PaytableFigures f;
     f.vol_idx = vol_idx;
@@ -27,7 +27,7 @@ PaytableFigures take_paytable_figures(Combo combo, int bet_amount, std::int64_t 
     f.scale = bet_amount / 50.0;
     f.effective_factor = effective_factor(combo);
     f.max_jackpot = max_jackpot(bet_amount, combo);
-    const ComboStats s = get_stats_for_combo(f.mode, rtp_pct);
+    const ComboStats s = store.get_stats_for_combo(f.mode, rtp_pct);
     f.m_in = s.money_in;
     f.m_out = s.money_out;
     f.act_rtp = s.actual_rtp;
@@ -44,15 +44,15 @@ PaytableFigures take_paytable_figures(Combo combo, int bet_amount, std::int64_t 
     f.scat_pay_5 = scaled_pay(scatter_pay_base(5), bet_amount, combo);
     f.scat_pay_retrigger = scaled_pay(scatter_pay_bonus(2), bet_amount, combo);
     f.wild_desc = str(wild_desc(vol_idx));
-    f.banked_balance = get_banked_balance();
-    f.saved_bonus_bank = get_saved_bonus_bank();
+    f.banked_balance = store.get_banked_balance();
+    f.saved_bonus_bank = store.get_saved_bonus_bank();
     f.spins_without_bonus = spins_without_bonus;
     return f;
 }
 
 PaytableFigures take_paytable_figures(const PlayController& play) {
     const Combo combo = play.settings.combo();
-    PaytableFigures f = take_paytable_figures(combo, play.bet_amount, play.spins_without_bonus);
+    PaytableFigures f = take_paytable_figures(play.store(), combo, play.bet_amount, play.spins_without_bonus);
     // The machine's own price operation, so the window quotes what BUY BONUS charges.
     f.cost = play.calculate_bonus_cost();
     return f;

@@ -152,15 +152,13 @@ public:
 // file's saves, the draw and evaluation, then the cue. Grids never win, so every spin is alike.
 void BM_SpinCommandToFirstSample(benchmark::State& state) {
     namespace fs = std::filesystem;
-    const fs::path home = fs::current_path();
     const fs::path dir = fs::temp_directory_path() / ("bench_sound_latency_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    fs::current_path(dir);
-    slot::load_or_init_ini();
+    auto store = std::make_shared<slot::StatsStore>(dir / slot::INI_FILE);
+    store->load_or_init_ini();
     slot::init_bells();
     auto real = slot::open_sdl_sound_service();
     if (!real) {
-        fs::current_path(home);
         fs::remove_all(dir);
         state.SkipWithError("no audio device (set SDL_AUDIODRIVER=dummy)");
         return;
@@ -180,6 +178,7 @@ void BM_SpinCommandToFirstSample(benchmark::State& state) {
     platform.scheduler = clock;
     platform.grids = grids;
     platform.sounds = cues;
+    platform.store = store;
     Headless machine(platform);
     machine.init_play_state();
 
@@ -209,7 +208,6 @@ void BM_SpinCommandToFirstSample(benchmark::State& state) {
     slot::set_sound_service(nullptr);
     timed.reset();
     real->close();
-    fs::current_path(home);
     fs::remove_all(dir);
     state.counters["median_ms"] = percentile(total, 0.5);
     state.counters["p99_ms"] = percentile(total, 0.99);

@@ -1,5 +1,6 @@
 // One save rewrites the whole stats file and flushes it to disk; a paid spin makes three of them
-// on the user-interface thread, so they must stay well inside one 16 ms frame.
+// on the user-interface thread (one when they are batched), so they must stay well inside one
+// 16 ms frame.
 // Runs in a scratch directory under the current one, i.e. on the disk the game would use;
 // set SLOT_BENCH_DIR to measure another file system.
 #include <benchmark/benchmark.h>
@@ -17,48 +18,68 @@ namespace {
 
 namespace fs = std::filesystem;
 
+fs::path make_scratch_dir() {
+    const char* base = std::getenv("SLOT_BENCH_DIR");
+    std::string tmpl = (fs::path(base ? base : ".") / "bench_store_XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    return fs::absolute(tmpl);
+}
+
+// A scratch folder with a stats store on a file in it.
 class ScratchDir {
 public:
-    ScratchDir() : old_(fs::current_path()) {
-        const char* base = std::getenv("SLOT_BENCH_DIR");
-        std::string tmpl = (fs::path(base ? base : ".") / "bench_store_XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-        dir_ = fs::absolute(tmpl);
-        fs::current_path(dir_);
-        slot::load_or_init_ini();
-    }
+    ScratchDir() { store.load_or_init_ini(); }
     ~ScratchDir() {
-        fs::current_path(old_);
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
+    fs::path file() const { return dir_ / slot::INI_FILE; }
 
 private:
-    fs::path old_;
-    fs::path dir_;
+    fs::path dir_ = make_scratch_dir();
+
+public:
+    slot::StatsStore store{dir_ / slot::INI_FILE};
 };
 
 void BM_SaveIni(benchmark::State& state) {
     ScratchDir dir;
-    for (auto _ : state) slot::save_ini();
-    if (slot::store_detail::completed_save_count() < static_cast<std::uint64_t>(state.iterations())) state.SkipWithError("saves failed");
+    for (auto _ : state) dir.store.save_ini();
+    if (dir.store.completed_save_count() < static_cast<std::uint64_t>(state.iterations())) state.SkipWithError("saves failed");
 }
 BENCHMARK(BM_SaveIni)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-// What start_spin and the end of the roll-up write for one paid spin.
+// What start_spin writes for one paid spin (lock counter, balance, audit), one save each.
 void BM_PaidSpinThreeSaves(benchmark::State& state) {
     ScratchDir dir;
     std::int64_t balance = 5000;
     std::int64_t spins = 0;
     for (auto _ : state) {
         balance -= 25;
-        slot::set_saved_spins_without_bonus(++spins % 80);
-        slot::set_banked_balance(balance);
-        slot::add_stats_for_combo("CLASSIC", 95, 25, 0);
+        dir.store.set_saved_spins_without_bonus(++spins % 80);
+        dir.store.set_banked_balance(balance);
+        dir.store.add_stats_for_combo("CLASSIC", 95, 25, 0);
     }
-    if (slot::store_detail::completed_save_count() < 3 * static_cast<std::uint64_t>(state.iterations())) state.SkipWithError("saves failed");
+    if (dir.store.completed_save_count() < 3 * static_cast<std::uint64_t>(state.iterations())) state.SkipWithError("saves failed");
 }
 BENCHMARK(BM_PaidSpinThreeSaves)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The same three writes in one batch: one save with its flush.
+void BM_PaidSpinOneBatchedSave(benchmark::State& state) {
+    ScratchDir dir;
+    std::int64_t balance = 5000;
+    std::int64_t spins = 0;
+    for (auto _ : state) {
+        balance -= 25;
+        const slot::StatsStore::Batch batch(dir.store);
+        dir.store.set_saved_spins_without_bonus(++spins % 80);
+        dir.store.set_banked_balance(balance);
+        dir.store.add_stats_for_combo("CLASSIC", 95, 25, 0);
+    }
+    if (dir.store.completed_save_count() != 1 + static_cast<std::uint64_t>(state.iterations()))
+        state.SkipWithError("not one save per batch");
+}
+BENCHMARK(BM_PaidSpinOneBatchedSave)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // Without the disk: building the file text from the document.
 void BM_SerializeOnly(benchmark::State& state) {
@@ -91,10 +112,10 @@ std::string big_stats_file(std::size_t bytes, int shape) {
 void BM_LoadLargeFile(benchmark::State& state) {
     ScratchDir dir;
     const std::string text = big_stats_file(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
-    std::ofstream(slot::INI_FILE, std::ios::binary) << text;
-    for (auto _ : state) slot::load_or_init_ini();
+    std::ofstream(dir.file(), std::ios::binary) << text;
+    for (auto _ : state) dir.store.load_or_init_ini();
     // Each load starts the save count afresh: a complete file is never written at start-up.
-    if (slot::store_detail::completed_save_count() != 0 || !slot::store_status().saving)
+    if (dir.store.completed_save_count() != 0 || !dir.store.store_status().saving)
         state.SkipWithError("the large file did not load as a complete stats file");
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         slot::PingPongSlotMachine machine(slot::Platform{std::make_shared<slot::VirtualClock>(), nullptr, nullptr,
-                                                         nullptr, nullptr, nullptr});
+                                                         nullptr, nullptr, nullptr, workdir.store()});
         machine.show();
         QApplication::processEvents();
         g_machine = &machine;

@@ -1,10 +1,11 @@
-// A private working directory for a window benchmark: its own stats file, the project's art linked
-// in, and the caller's directory back (and the private one gone) when it ends.
+// A private working directory for a window benchmark (the window finds its art there): its own
+// stats file, the project's art linked in, and the caller's directory back (and the private one gone) when it ends.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "store/stats_store.h"
@@ -20,7 +21,8 @@ public:
         std::filesystem::current_path(dir_);
         std::error_code ec;
         std::filesystem::create_directory_symlink(std::filesystem::path(SLOT_SOURCE_DIR) / "assets", "assets", ec);
-        load_or_init_ini();
+        store_ = std::make_shared<StatsStore>(dir_ / INI_FILE);
+        store_->load_or_init_ini();
     }
     ~BenchWorkdir() {
         if (dir_.empty()) return;
@@ -32,10 +34,13 @@ public:
     BenchWorkdir& operator=(const BenchWorkdir&) = delete;
 
     bool ok() const { return !dir_.empty(); }
+    // The stats file of the directory; a machine built without a store finds the same file.
+    const std::shared_ptr<StatsStore>& store() const { return store_; }
 
 private:
     std::filesystem::path old_;
     std::filesystem::path dir_;
+    std::shared_ptr<StatsStore> store_;
 };
 
 }  // namespace slot

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -113,9 +114,9 @@ struct FileStats {
     }
 };
 
-inline FileStats read_stats_file() {
+inline FileStats read_stats_file(const std::filesystem::path& file) {
     FileStats f;
-    std::ifstream in(INI_FILE, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     std::string line, section;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -140,19 +141,17 @@ inline FileStats read_stats_file() {
     return f;
 }
 
-// A private working directory with its own stats file.
+// A private folder with its own stats file and the store on it.
 class StatsDir {
 public:
     StatsDir() {
-        old_ = std::filesystem::current_path();
         char tmpl[] = "/tmp/slot_play_test_XXXXXX";
         const char* made = ::mkdtemp(tmpl);
         if (made == nullptr) std::abort();
         dir_ = made;
-        std::filesystem::current_path(dir_);
+        store = std::make_shared<StatsStore>(dir_ / INI_FILE);
     }
     ~StatsDir() {
-        std::filesystem::current_path(old_);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -161,14 +160,23 @@ public:
 
     // Writes the stats file as given, then loads it the way the game starts.
     void load(const std::string& ini_text) {
-        std::ofstream(INI_FILE, std::ios::binary) << ini_text;
-        load_or_init_ini();
+        std::ofstream(file(), std::ios::binary) << ini_text;
+        store->load_or_init_ini();
     }
-    void load_fresh() { load_or_init_ini(); }
+    void load_fresh() { store->load_or_init_ini(); }
     const std::filesystem::path& path() const { return dir_; }
+    std::filesystem::path file() const { return dir_ / INI_FILE; }
+    FileStats stats() const { return read_stats_file(file()); }
+    // A platform whose only member is this store; the rest is filled in by whoever builds.
+    Platform platform() const {
+        Platform p;
+        p.store = store;
+        return p;
+    }
+
+    std::shared_ptr<StatsStore> store;
 
 private:
-    std::filesystem::path old_;
     std::filesystem::path dir_;
 };
 

@@ -58,7 +58,7 @@ public:
         grids = std::make_shared<ScriptedGridSource>();
         dialogs = std::make_shared<RecordingDialogs>();
         sounds = std::make_shared<RecordingSoundCues>();
-        m = std::make_unique<FakeMachine>(Platform{clock, grids, dialogs, nullptr, nullptr, sounds});
+        m = std::make_unique<FakeMachine>(Platform{clock, grids, dialogs, nullptr, nullptr, sounds, dir.store});
         m->init_play_state();
         m->update_stats();
     }
@@ -84,7 +84,7 @@ public:
         return get_combo_key(m->settings.mode_name(), m->settings.rtp());
     }
 
-    StatsDir dir;  // first: the working directory is set before the machine exists
+    StatsDir dir;  // first: the stats file is there before the machine exists
     std::shared_ptr<VirtualClock> clock;
     std::shared_ptr<ScriptedGridSource> grids;
     std::shared_ptr<RecordingDialogs> dialogs;

@@ -35,7 +35,7 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     // ---- The triggering paid spin ----------------------------------------------------------------
     rig.grids->push_grid(trigger_grid());
     m.on_spin_button_clicked();
-    auto f = testing::read_stats_file();
+    auto f = rig.dir.stats();
     EXPECT_EQ(f.lock, 24);
     EXPECT_EQ(f.balance, 4950);
     EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 0));
@@ -45,7 +45,7 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     rig.clock->advance(1200);
     EXPECT_EQ(rig.status(), "🏆 3 GOLD BALLS HIT! BONUS TRIGGERED! (+61 SCATTER PAY)");
     EXPECT_EQ(m.writes, (std::vector<StatsWrite>{{K::lock_counter, 0, {}, 0, 0}})) << "nothing paid, nothing audited";
-    f = testing::read_stats_file();
+    f = rig.dir.stats();
     EXPECT_EQ(f.lock, 0);
     EXPECT_EQ(f.balance, 4950);
     EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 0));
@@ -111,7 +111,7 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     EXPECT_EQ(m.free_spins_left, 8);
     EXPECT_EQ(m.accumulated_bonus_bank, 61);
     EXPECT_EQ(m.writes.front(), (StatsWrite{K::bonus_bank, 61, {}, 0, 0}));
-    EXPECT_EQ(testing::read_stats_file().bank, 61);
+    EXPECT_EQ(rig.dir.stats().bank, 61);
     EXPECT_EQ(rig.status(), "CHAMPIONSHIP BONUS ACTIVE! 8 FREE SPINS REMAINING.");
     EXPECT_TRUE(m.is_spinning);
     EXPECT_TRUE(rig.grids->draw_calls.back().is_bonus);
@@ -126,8 +126,8 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     EXPECT_EQ(m.accumulated_bonus_bank, 61);
     rig.clock->advance(1);
     EXPECT_EQ(m.accumulated_bonus_bank, 61 + win1);
-    EXPECT_EQ(testing::read_stats_file().bank, 61 + win1);
-    EXPECT_EQ(testing::read_stats_file().balance, 4950) << "free-game wins never touch the balance";
+    EXPECT_EQ(rig.dir.stats().bank, 61 + win1);
+    EXPECT_EQ(rig.dir.stats().balance, 4950) << "free-game wins never touch the balance";
     EXPECT_EQ(m.statuses[m.statuses.size() - 2], "FREE SPIN WIN: +459 CR (BANKED)");
     EXPECT_EQ(rig.status(), "LINE WIN: Black Paddle (3-in-a-row) × 1 Ways [Wild 3x] = 459 CR");
     EXPECT_EQ(m.screen.win, "459");
@@ -149,7 +149,7 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     EXPECT_EQ(rig.status(), "🔔 RETRIGGER! 2 GOLD BALLS: +5 FREE GAMES & +31 CR SCATTER PAY!");
     EXPECT_EQ(m.free_spins_left, 12);
     EXPECT_EQ(m.accumulated_bonus_bank, 61 + win1 + win2);
-    EXPECT_EQ(testing::read_stats_file().bank, 61 + win1 + win2);
+    EXPECT_EQ(rig.dir.stats().bank, 61 + win1 + win2);
     EXPECT_EQ(rig.sounds->cues.back(), "bell_trigger");
     EXPECT_TRUE(m.is_spinning) << "the wait runs with the spin under way";
     EXPECT_EQ(m.screen.spin_text, "FREE SPIN (12)");
@@ -187,7 +187,7 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
                                                   std::to_string(bank) + " CREDITS"}));
     EXPECT_EQ(sp.button_text, "COLLECT BONUS PAYOUT 💰");
     EXPECT_EQ(m.writes.back(), (StatsWrite{K::audit, 0, "CLASSIC_95%", 0, bank}));
-    f = testing::read_stats_file();
+    f = rig.dir.stats();
     EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, bank));
     EXPECT_EQ(f.bank, bank);
     EXPECT_EQ(f.balance, 4950);
@@ -202,7 +202,7 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     EXPECT_EQ(m.panels_destroyed, 2);
     EXPECT_EQ(rig.status(), "ROLLING OVER " + std::to_string(bank) + " BONUS CREDITS! (CLICK TO SKIP)");
     EXPECT_EQ(m.writes, (std::vector<StatsWrite>{{K::bonus_bank, 0, {}, 0, 0}}));
-    f = testing::read_stats_file();
+    f = rig.dir.stats();
     EXPECT_EQ(f.bank, 0);
     EXPECT_EQ(f.balance, 4950);
     EXPECT_EQ(m.credits, 4950 + bank);
@@ -212,7 +212,7 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     EXPECT_EQ(m.screen.spin_text, "SKIP / CLAIM ⏩");
     EXPECT_EQ(rig.sounds->tally_durations.back(), rollup_duration_ms(bank, 50));
     ASSERT_TRUE(rig.run_until([&] { return !m.is_rolling_up; }));
-    f = testing::read_stats_file();
+    f = rig.dir.stats();
     EXPECT_EQ(f.balance, 4950 + bank);
     EXPECT_EQ(f.bank, 0);
     EXPECT_EQ(f.lock, 0);
@@ -267,7 +267,7 @@ TEST(Bonus, BoughtBonusTakesThePriceForcesThreeScattersAndDropsTheLineWins) {
         EXPECT_EQ(m.writes, (std::vector<StatsWrite>{{K::balance, 3800, {}, 0, 0},
                                                      {K::audit, 0, "CLASSIC_95%", 1200, 0},
                                                      {K::lock_counter, 0, {}, 0, 0}}));
-        auto f = testing::read_stats_file();
+        auto f = rig.dir.stats();
         EXPECT_EQ(f.balance, 3800);
         EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(1200, 0));
         EXPECT_EQ(f.lock, 0);
@@ -296,7 +296,7 @@ TEST(Bonus, BoughtBonusTakesThePriceForcesThreeScattersAndDropsTheLineWins) {
         ASSERT_EQ(m.panels_shown.size(), 1u);
         EXPECT_EQ(m.panels_shown[0].bonus_spins, c.award);
         EXPECT_EQ(m.panels_shown[0].lines[2], "AWARDED: " + std::to_string(c.award) + " FREE GAMES");
-        f = testing::read_stats_file();
+        f = rig.dir.stats();
         EXPECT_EQ(f.balance, 3800);
         EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(1200, 0));
     }
@@ -417,7 +417,7 @@ TEST(Bonus, TargetRtpChangedBetweenFreeGamesActsOnTheNextAndOnTheSummary) {
     ASSERT_EQ(rig.grids->draw_calls.size(), 1u + 8u);
     EXPECT_EQ(rig.grids->draw_calls[1].rtp_pct, 95);
     for (std::size_t i = 2; i < rig.grids->draw_calls.size(); ++i) EXPECT_EQ(rig.grids->draw_calls[i].rtp_pct, 96);
-    const auto f = testing::read_stats_file();
+    const auto f = rig.dir.stats();
     EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 0));
     EXPECT_EQ(f.combo("CLASSIC_96%"), InOut(0, 61)) << "the summary audits to the combo current at the summary";
 }
@@ -431,9 +431,9 @@ TEST(Bonus, ClosingTheWindowWritesTheBalanceTheAuditAlreadyCounts) {
         m.on_spin_button_clicked();
         rig.clock->advance(1200 + 35 * 5);
         ASSERT_TRUE(m.is_rolling_up);
-        EXPECT_EQ(testing::read_stats_file().balance, 4950);
+        EXPECT_EQ(rig.dir.stats().balance, 4950);
         m.close_machine();
-        const auto f = testing::read_stats_file();
+        const auto f = rig.dir.stats();
         EXPECT_EQ(f.balance, 4988);
         EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 38));
         EXPECT_EQ(rig.clock->pending_count(), 0u) << "nothing of the machine runs after the close";
@@ -447,7 +447,7 @@ TEST(Bonus, ClosingTheWindowWritesTheBalanceTheAuditAlreadyCounts) {
         m.on_press_start();
         ASSERT_TRUE(rig.run_until([&] { return m.panels_shown.size() == 2; }));
         m.close_machine();
-        const auto f = testing::read_stats_file();
+        const auto f = rig.dir.stats();
         EXPECT_EQ(f.balance, 4950 + 61);
         EXPECT_EQ(f.bank, 0);
         EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 61));
@@ -462,7 +462,7 @@ TEST(Bonus, ClosingTheWindowWritesTheBalanceTheAuditAlreadyCounts) {
         ASSERT_TRUE(rig.run_until([&] { return m.panels_shown.size() == 2; }));
         m.on_collect();
         m.close_machine();
-        const auto f = testing::read_stats_file();
+        const auto f = rig.dir.stats();
         EXPECT_EQ(f.balance, 4950 + 61);
         EXPECT_EQ(f.bank, 0);
     }
@@ -475,7 +475,7 @@ TEST(Bonus, ClosingTheWindowWritesTheBalanceTheAuditAlreadyCounts) {
         m.on_press_start();
         rig.clock->advance(2400);
         m.close_machine();
-        const auto f = testing::read_stats_file();
+        const auto f = rig.dir.stats();
         EXPECT_EQ(f.balance, 4950);
         EXPECT_EQ(f.bank, 61 + testing::pay_of(testing::paddle_line(2), true));
         EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 0));
@@ -509,7 +509,7 @@ TEST(Bonus, RetriggerOnTheLastFreeGameThenTheBonusRollUpSkippedByAPress) {
     m.handle_background_click();  // a press outside SPIN skips ...
     EXPECT_FALSE(m.is_rolling_up);
     EXPECT_EQ(m.screen.credits, std::to_string(m.credits));
-    EXPECT_EQ(testing::read_stats_file().balance, m.credits);
+    EXPECT_EQ(rig.dir.stats().balance, m.credits);
     // ... and the groups of the last free game cycle at base timing, one group re-shown each step.
     ASSERT_EQ(m.win_details.size(), 1u);
     const auto texts = m.statuses.size();

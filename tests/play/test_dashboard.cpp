@@ -242,7 +242,7 @@ TEST_F(Dashboard, RowsByPlayState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeMachine m;
+        FakeMachine m(dir_.platform());
         m.init_play_state();
         c.state(m);
         DashboardView want = idle_view();
@@ -256,7 +256,7 @@ TEST_F(Dashboard, RowsByPlayState) {
 
 // The buy button keeps the look of the last idle refresh through a whole bonus.
 TEST_F(Dashboard, BuyButtonKeepsItsLastLookThroughABonus) {
-    FakeMachine m;
+    FakeMachine m(dir_.platform());
     m.init_play_state();
     m.spins_without_bonus = 23;
     m.update_stats();
@@ -285,7 +285,7 @@ TEST_F(Dashboard, BuyButtonKeepsItsLastLookThroughABonus) {
 
 // During a base spin the bet buttons keep what the refresh before the spin decided.
 TEST_F(Dashboard, BetButtonsKeepTheirStateDuringABaseSpin) {
-    FakeMachine m;
+    FakeMachine m(dir_.platform());
     m.init_play_state();
     m.bet_amount = 25;
     m.update_stats();
@@ -297,14 +297,14 @@ TEST_F(Dashboard, BetButtonsKeepTheirStateDuringABaseSpin) {
 }
 
 TEST_F(Dashboard, AuditLineOfTheCurrentCombo) {
-    FakeMachine m;
+    FakeMachine m(dir_.platform());
     m.refresh_subtitle_line();
-    add_stats_for_combo("CLASSIC", 95, 1234567, 1200000);
+    dir_.store->add_stats_for_combo("CLASSIC", 95, 1234567, 1200000);
     m.refresh_subtitle_line();
     m.settings.set_mode(2);
     m.settings.set_rtp_index(0);
     m.refresh_subtitle_line();
-    add_stats_for_combo("EXTREME", 88, 3, 1);
+    dir_.store->add_stats_for_combo("EXTREME", 88, 3, 1);
     m.refresh_subtitle_line();
     ASSERT_EQ(m.subtitles.size(), 4u);
     EXPECT_EQ(m.subtitles[0], "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
@@ -315,7 +315,7 @@ TEST_F(Dashboard, AuditLineOfTheCurrentCombo) {
 }
 
 TEST_F(Dashboard, BonusPriceFollowsBetModeAndRtp) {
-    FakeMachine m;
+    FakeMachine m(dir_.platform());
     m.init_play_state();
     const struct {
         int vol, rtp_idx, bet;

@@ -57,7 +57,7 @@ bool use_comma_locale() {
 
 TEST(LocaleTexts, SameInEveryLocale) {
     testing::Rig rig;
-    add_stats_for_combo("CLASSIC", 95, 1234567, 1200000);
+    rig.dir.store->add_stats_for_combo("CLASSIC", 95, 1234567, 1200000);
 
     ComboResult sim;
     sim.mode = "CLASSIC";

@@ -81,8 +81,8 @@ TEST(MoneyLimits, BaseWinAtTheTopSaturatesAndShowsWhatIsStored) {
     roll_to_end(rig, TOP);
     EXPECT_EQ(m.screen.credits, "9223372036854775807");
     EXPECT_EQ(m.screen.win, "100");
-    EXPECT_EQ(read_stats_file().balance, TOP);
-    EXPECT_EQ(read_stats_file().combo(rig.combo()).second, 100) << "the audit counts the whole win";
+    EXPECT_EQ(rig.dir.stats().balance, TOP);
+    EXPECT_EQ(rig.dir.stats().combo(rig.combo()).second, 100) << "the audit counts the whole win";
 }
 
 TEST(MoneyLimits, RollUpAbove2To53CountsInWholeCreditsAndEndsOnTime) {
@@ -95,7 +95,7 @@ TEST(MoneyLimits, RollUpAbove2To53CountsInWholeCreditsAndEndsOnTime) {
     roll_to_end(rig, TWO_53 + 251);
     EXPECT_LE(rig.clock->now_ms() - start, 85 * 35);
     EXPECT_EQ(m.screen.credits, "9007199254741243");
-    EXPECT_EQ(read_stats_file().balance, TWO_53 + 251);
+    EXPECT_EQ(rig.dir.stats().balance, TWO_53 + 251);
 
     // And near the top, where one step of a double is 2048 credits.
     m.credits = TOP - 1000;
@@ -114,7 +114,7 @@ TEST(MoneyLimits, BonusBankCollectAndCloseSaturate) {
         m.accumulated_bonus_bank = TOP - 1;
         m.finish_spin(paying(100));
         EXPECT_EQ(m.accumulated_bonus_bank, TOP);
-        EXPECT_EQ(read_stats_file().bank, TOP);
+        EXPECT_EQ(rig.dir.stats().bank, TOP);
     }
     {
         Rig rig(testing::general_ini(TOP - 5, 0, 0));
@@ -127,7 +127,7 @@ TEST(MoneyLimits, BonusBankCollectAndCloseSaturate) {
         m.on_collect();
         EXPECT_EQ(m.credits, TOP);
         roll_to_end(rig, TOP);
-        EXPECT_EQ(read_stats_file().balance, TOP);
+        EXPECT_EQ(rig.dir.stats().balance, TOP);
     }
     {
         Rig rig(testing::general_ini(TOP - 5, 0, 0));
@@ -138,8 +138,8 @@ TEST(MoneyLimits, BonusBankCollectAndCloseSaturate) {
         m.post_win_processing(0, 0, 0);
         m.close_machine();
         EXPECT_EQ(m.credits, TOP);
-        EXPECT_EQ(read_stats_file().balance, TOP);
-        EXPECT_EQ(read_stats_file().bank, 0);
+        EXPECT_EQ(rig.dir.stats().balance, TOP);
+        EXPECT_EQ(rig.dir.stats().bank, 0);
     }
 }
 
@@ -149,19 +149,19 @@ TEST(MoneyLimits, LockCounterAtTheTopStaysThere) {
     rig.grids->push_grid(testing::no_win_grid());
     m.start_spin();
     EXPECT_EQ(m.spins_without_bonus, TOP);
-    EXPECT_EQ(read_stats_file().lock, TOP);
+    EXPECT_EQ(rig.dir.stats().lock, TOP);
 }
 
 // ---- what the player is told about the stats file ----
 
 TEST(StoreNotices, UnreadableFileIsToldOnceAfterStartAndPlayGoesOn) {
     testing::StatsDir dir;
-    std::filesystem::create_directory(INI_FILE);
-    load_or_init_ini();
+    std::filesystem::create_directory(dir.file());
+    dir.load_fresh();
     auto clock = std::make_shared<VirtualClock>();
     auto dialogs = std::make_shared<testing::RecordingDialogs>();
     auto grids = std::make_shared<testing::ScriptedGridSource>();
-    testing::FakeMachine m(Platform{clock, grids, dialogs, nullptr, nullptr, std::make_shared<testing::RecordingSoundCues>()});
+    testing::FakeMachine m(Platform{clock, grids, dialogs, nullptr, nullptr, std::make_shared<testing::RecordingSoundCues>(), dir.store});
     m.init_play_state();
     EXPECT_TRUE(dialogs->shown.empty()) << "not while the window is being built";
     clock->advance(0);
@@ -175,7 +175,7 @@ TEST(StoreNotices, UnreadableFileIsToldOnceAfterStartAndPlayGoesOn) {
     clock->advance(10'000);
     EXPECT_EQ(m.credits, 4950) << "the game plays on in memory";
     EXPECT_EQ(dialogs->shown.size(), 1u) << "told once";
-    EXPECT_TRUE(std::filesystem::is_directory(INI_FILE));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file()));
 }
 
 TEST(StoreNotices, SaveThatStartsFailingIsToldOnceAfterTheStep) {
@@ -184,7 +184,7 @@ TEST(StoreNotices, SaveThatStartsFailingIsToldOnceAfterTheStep) {
     rig.clock->advance(0);
     EXPECT_TRUE(rig.dialogs->shown.empty());
     // A folder where the save's temporary file goes makes every save fail.
-    std::filesystem::create_directory(std::string(INI_FILE) + "." + std::to_string(::getpid()) + ".tmp");
+    std::filesystem::create_directory(rig.dir.file().string() + "." + std::to_string(::getpid()) + ".tmp");
     rig.grids->push_grid(testing::no_win_grid());
     m.start_spin();
     EXPECT_TRUE(rig.dialogs->shown.empty()) << "the spin's writes finish first";
@@ -207,7 +207,7 @@ TEST(StoreNotices, NumbersBeyond64BitsAreReadCappedAndTold) {
     ASSERT_EQ(rig.dialogs->shown.size(), 1u);
     EXPECT_EQ(rig.dialogs->shown[0].title, "Stats File");
     EXPECT_EQ(rig.dialogs->shown[0].text, capped_numbers_text());
-    EXPECT_EQ(file_bytes(std::string(INI_FILE) + ".bak"),
+    EXPECT_EQ(file_bytes(rig.dir.file().string() + ".bak"),
               "[GENERAL]\nbanked_amount = 123456789012345678901234567890\n")
         << "the repair at start-up saved, so the original went to .bak first";
 }

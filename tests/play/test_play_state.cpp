@@ -36,7 +36,7 @@ TEST(PlayState, LoadedFromTheStatsFile) {
         testing::StatsDir dir;
         if (c.ini.empty()) dir.load_fresh();
         else dir.load(c.ini);
-        FakeMachine m;
+        FakeMachine m(dir.platform());
         m.init_play_state();
         EXPECT_EQ(m.credits, c.credits);
         EXPECT_EQ(m.accumulated_bonus_bank, c.bank);
@@ -53,7 +53,7 @@ TEST(PlayState, LoadedFromTheStatsFile) {
 TEST(PlayState, EveryOtherFieldStartsFresh) {
     testing::StatsDir dir;
     dir.load_fresh();
-    FakeMachine m;
+    FakeMachine m(dir.platform());
     m.settings.set_mode(1);
     // Dirty every field first: the set-up must put each back.
     m.bet_amount = 300;
@@ -91,7 +91,7 @@ TEST(PlayState, FirstGridIsOneRegularDrawPerCellRowByRow) {
     std::vector<Symbol> script;
     for (int i = 0; i < ROWS * COLS; ++i) script.push_back(REGULAR_SYMBOLS[static_cast<std::size_t>((i * 7) % 11)]);
     src->push_symbols(script);
-    FakeMachine m(Platform{nullptr, src, nullptr, nullptr, nullptr, nullptr});
+    FakeMachine m(Platform{nullptr, src, nullptr, nullptr, nullptr, nullptr, dir.store});
     m.draw_first_grid();
     ASSERT_EQ(m.cells.size(), 20u);
     EXPECT_EQ(src->symbol_draws, 20);
@@ -104,7 +104,7 @@ TEST(PlayState, FirstGridIsOneRegularDrawPerCellRowByRow) {
 TEST(PlayState, MachineDrawNeverShowsWildOrScatterInTheFirstGrid) {
     testing::StatsDir dir;
     dir.load_fresh();
-    FakeMachine m;  // the machine's own random draw
+    FakeMachine m(dir.platform());  // the machine's own random draw
     for (int round = 0; round < 200; ++round) m.draw_first_grid();
     std::array<int, SYMBOL_COUNT> seen{};
     for (const auto& c : m.cells) ++seen[static_cast<std::size_t>(c.sym)];
@@ -116,7 +116,7 @@ TEST(PlayState, MachineDrawNeverShowsWildOrScatterInTheFirstGrid) {
 TEST(PressHook, SkipsOnlyARunningRollUp) {
     testing::StatsDir dir;
     dir.load_fresh();
-    FakeMachine m;
+    FakeMachine m(dir.platform());
     int skips = 0;
 
     // No roll-up: nothing changes, and the swallow flag keeps whatever it held.

@@ -79,7 +79,7 @@ TEST_F(RollUp, CountsUpTickByTickWithoutOvershootAndEndsOnTime) {
     EXPECT_FALSE(static_cast<bool>(m.skip_rollup_callback));
     EXPECT_EQ(rig.clock->pending_count(), 0u) << "the last tick holds no further timer";
     EXPECT_EQ(rig.sounds->cues.back(), "stop_audio");
-    EXPECT_EQ(testing::read_stats_file().balance, 5100);
+    EXPECT_EQ(rig.dir.stats().balance, 5100);
 }
 
 TEST_F(RollUp, SkipAtAnyTickShowsTheEndAtOnceWritesOnceAndRunsTheCompletionOnce) {
@@ -91,7 +91,7 @@ TEST_F(RollUp, SkipAtAnyTickShowsTheEndAtOnceWritesOnceAndRunsTheCompletionOnce)
         m.credits = 5250;
         m.animate_countup(5000, 5250, 3000, 250, [&] { ++done; });
         fresh.clock->advance(35 * ticks);
-        EXPECT_EQ(testing::read_stats_file().balance, 5000) << "the stored balance lags until the end";
+        EXPECT_EQ(fresh.dir.stats().balance, 5000) << "the stored balance lags until the end";
         const auto writes_before = m.writes.size();
         fresh.sounds->cues.clear();
         m.interrupt_rollup();
@@ -103,7 +103,7 @@ TEST_F(RollUp, SkipAtAnyTickShowsTheEndAtOnceWritesOnceAndRunsTheCompletionOnce)
         EXPECT_FALSE(m.is_rolling_up);
         ASSERT_EQ(m.writes.size(), writes_before + 1);
         EXPECT_EQ(m.writes.back(), (StatsWrite{StatsWrite::Kind::balance, 5250, {}, 0, 0}));
-        EXPECT_EQ(testing::read_stats_file().balance, 5250);
+        EXPECT_EQ(fresh.dir.stats().balance, 5250);
         EXPECT_EQ(fresh.sounds->cues, (std::vector<std::string>{"stop_audio", "stop_audio"}))
             << "the skip stops the tally, and the end stops it once more";
         EXPECT_EQ(fresh.clock->pending_count(), 0u) << "no further tick";

@@ -149,7 +149,7 @@ TEST(Settings, RtpStepsWithinItsBoundsAndRestartsTheLock) {
     EXPECT_EQ(rig.status(), "RTP STEPPED UP TO 99%. BUY BONUS RESET TO 80 SPINS.");
     EXPECT_EQ(m.control_texts.back().second, "RTP: 99%");
     EXPECT_EQ(m.subtitles.back(), "1024 WAYS • CLASSIC MODE (99% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
-    EXPECT_EQ(testing::read_stats_file().lock, 0);
+    EXPECT_EQ(rig.dir.stats().lock, 0);
     // At the bound: no text, no refresh, no lock restart.
     m.spins_without_bonus = 33;
     const auto statuses = m.statuses.size(), views = m.views.size(), writes = m.writes.size();
@@ -245,8 +245,8 @@ TEST(Settings, SpeedSoundAndBrightnessCycleInEveryState) {
 TEST(Settings, AuditResetsAskFirstAndTouchOnlyTheirCombos) {
     Rig rig;
     auto& m = *rig.m;
-    add_stats_for_combo("CLASSIC", 95, 500, 300);
-    add_stats_for_combo("VOLATILE", 90, 70, 20);
+    rig.dir.store->add_stats_for_combo("CLASSIC", 95, 500, 300);
+    rig.dir.store->add_stats_for_combo("VOLATILE", 90, 70, 20);
     m.credits = 1234;
     m.spins_without_bonus = 17;
     m.set_status("BEFORE");
@@ -258,12 +258,12 @@ TEST(Settings, AuditResetsAskFirstAndTouchOnlyTheirCombos) {
     EXPECT_EQ(rig.dialogs->shown[0].title, "Reset Combo Audit");
     EXPECT_EQ(rig.dialogs->shown[0].text, "Reset Money In / Money Out stats for CLASSIC @ 95% RTP to 0?");
     EXPECT_EQ(rig.status(), "BEFORE") << "no: nothing changes";
-    EXPECT_EQ(testing::read_stats_file().combo("CLASSIC_95%"), InOut(500, 300));
+    EXPECT_EQ(rig.dir.stats().combo("CLASSIC_95%"), InOut(500, 300));
 
     rig.dialogs->answers = {true};
     m.reset_current_combo_stats();
     EXPECT_EQ(rig.status(), "STATS FOR CLASSIC @ 95% RTP RESET TO ZERO.");
-    auto f = testing::read_stats_file();
+    auto f = rig.dir.stats();
     EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(0, 0));
     EXPECT_EQ(f.combo("VOLATILE_90%"), InOut(70, 20));
     EXPECT_EQ(m.subtitles.back(), "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
@@ -275,11 +275,11 @@ TEST(Settings, AuditResetsAskFirstAndTouchOnlyTheirCombos) {
     EXPECT_EQ(rig.dialogs->shown.back().title, "Reset All Stats");
     EXPECT_EQ(rig.dialogs->shown.back().text,
               "Are you sure you want to RESET ALL tracking across all Modes and RTPs to 0?");
-    EXPECT_EQ(testing::read_stats_file().combo("VOLATILE_90%"), InOut(70, 20));
+    EXPECT_EQ(rig.dir.stats().combo("VOLATILE_90%"), InOut(70, 20));
     rig.dialogs->answers = {true};
     m.reset_all_stats();
     EXPECT_EQ(rig.status(), "ALL AUDIT TRACKING ACROSS ALL MODES AND RTPS RESET TO ZERO.");
-    f = testing::read_stats_file();
+    f = rig.dir.stats();
     EXPECT_EQ(f.combos.size(), 36u);
     for (const auto& [key, io] : f.combos) EXPECT_EQ(io, InOut(0, 0)) << key;
     EXPECT_EQ(f.balance, 5000);
@@ -307,7 +307,7 @@ TEST(Settings, ResetAnsweredAfterAFreeGameStartedIsNotMade) {
     auto clock = std::make_shared<VirtualClock>();
     auto grids = std::make_shared<testing::ScriptedGridSource>();
     auto sounds = std::make_shared<testing::RecordingSoundCues>();
-    testing::FakeMachine m(Platform{clock, grids, std::make_shared<TimePassingDialogs>(*clock), nullptr, nullptr, sounds});
+    testing::FakeMachine m(Platform{clock, grids, std::make_shared<TimePassingDialogs>(*clock), nullptr, nullptr, sounds, dir.store});
     m.init_play_state();
     grids->push_grid(trigger_grid());
     for (int i = 0; i < 8; ++i) grids->push_grid(testing::no_win_grid());
@@ -318,7 +318,7 @@ TEST(Settings, ResetAnsweredAfterAFreeGameStartedIsNotMade) {
     ASSERT_FALSE(m.is_spinning);
     m.reset_current_combo_stats();
     EXPECT_TRUE(m.is_spinning) << "the next free game started while the box was open";
-    EXPECT_EQ(testing::read_stats_file().combo("CLASSIC_95%"), InOut(50, 0));
+    EXPECT_EQ(dir.stats().combo("CLASSIC_95%"), InOut(50, 0));
     EXPECT_TRUE(std::none_of(m.writes.begin(), m.writes.end(),
                              [](const StatsWrite& w) { return w.kind == K::reset_combo; }));
 }

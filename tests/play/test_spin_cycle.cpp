@@ -22,7 +22,7 @@ TEST(SpinCycle, PaidSpinTakesTheBetAndWritesLockBalanceAuditInThatOrder) {
     EXPECT_EQ(m.writes[0], (StatsWrite{K::lock_counter, 13, {}, 0, 0}));
     EXPECT_EQ(m.writes[1], (StatsWrite{K::balance, 4950, {}, 0, 0}));
     EXPECT_EQ(m.writes[2], (StatsWrite{K::audit, 0, "CLASSIC_95%", 50, 0}));
-    const auto f = testing::read_stats_file();
+    const auto f = rig.dir.stats();
     EXPECT_EQ(f.lock, 13);
     EXPECT_EQ(f.balance, 4950);
     EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 0));
@@ -171,15 +171,15 @@ TEST(SpinCycle, BaseWinIsAuditedAtOnceCountedUpThenWrittenAndHighlighted) {
     EXPECT_EQ(rig.status(), "WIN: 38 CREDITS!");
     ASSERT_EQ(m.writes.size(), 1u);
     EXPECT_EQ(m.writes[0], (StatsWrite{K::audit, 0, "CLASSIC_95%", 0, 38}));
-    EXPECT_EQ(testing::read_stats_file().combo("CLASSIC_95%").second, 38);
-    EXPECT_EQ(testing::read_stats_file().balance, 4950) << "written when the roll-up ends";
+    EXPECT_EQ(rig.dir.stats().combo("CLASSIC_95%").second, 38);
+    EXPECT_EQ(rig.dir.stats().balance, 4950) << "written when the roll-up ends";
     EXPECT_EQ(m.credits, 4988);
     EXPECT_TRUE(m.is_rolling_up && m.is_spinning);
     EXPECT_EQ(m.subtitles.back(), "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 50 | OUT: 38 | RTP: 76.00%]");
     EXPECT_EQ(rig.sounds->tally_durations.back(), 1200);
 
     rig.run_until([&] { return !m.is_rolling_up; });
-    EXPECT_EQ(testing::read_stats_file().balance, 4988);
+    EXPECT_EQ(rig.dir.stats().balance, 4988);
     EXPECT_EQ(m.writes.back(), (StatsWrite{K::balance, 4988, {}, 0, 0}));
     EXPECT_FALSE(m.is_spinning);
     EXPECT_EQ(m.screen.win, "38");
@@ -278,8 +278,8 @@ TEST(SpinCycle, OutOfCreditsTakesNothingStopsTheCycleAndTopUpRefills) {
     EXPECT_EQ(m.display_credits, 5000.0);
     EXPECT_EQ(rig.status(), "REFILLED! +5000 CREDITS BANKED.");
     EXPECT_EQ(m.writes.back(), (StatsWrite{K::balance, 5000, {}, 0, 0}));
-    EXPECT_EQ(testing::read_stats_file().balance, 5000);
-    EXPECT_EQ(testing::read_stats_file().combo("CLASSIC_95%"), InOut(50, 38))
+    EXPECT_EQ(rig.dir.stats().balance, 5000);
+    EXPECT_EQ(rig.dir.stats().combo("CLASSIC_95%"), InOut(50, 38))
         << "a top-up is not money paid in";
     EXPECT_FALSE(m.screen.topup_enabled);
     EXPECT_EQ(m.screen.credits, "5000");

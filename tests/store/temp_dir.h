@@ -1,4 +1,4 @@
-// A fresh working directory per test: the stats file lives in the current directory.
+// Scratch folders for the store tests, and the file helpers they share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,17 +35,15 @@ inline std::vector<std::string> dir_entries(const std::filesystem::path& dir = "
     return names;
 }
 
-class InTempDir : public ::testing::Test {
+// A fresh scratch folder per test, removed with everything in it afterwards.
+class WithTempDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_cwd_ = std::filesystem::current_path();
         std::string tmpl = (std::filesystem::temp_directory_path() / "slot_store_XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
-        std::filesystem::current_path(dir_);
     }
     void TearDown() override {
-        std::filesystem::current_path(old_cwd_);
         std::error_code ec;
         // Tests may leave read-only entries behind; open them up so the tree can go.
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir_, ec))
@@ -56,6 +54,22 @@ protected:
     }
 
     std::filesystem::path dir_;
+};
+
+// The same folder as the working directory: for the tests of the file the game keeps in its
+// working directory (a relative path, links and folder rights taken from there).
+class InTempDir : public WithTempDir {
+protected:
+    void SetUp() override {
+        old_cwd_ = std::filesystem::current_path();
+        WithTempDir::SetUp();
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_cwd_);
+        WithTempDir::TearDown();
+    }
+
     std::filesystem::path old_cwd_;
 };
 

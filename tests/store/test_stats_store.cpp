@@ -45,17 +45,21 @@ const std::string NEW_FILE = GENERAL_DEFAULT + all_combos();
 
 std::string stats_file() { return read_bytes(INI_FILE).value_or("<missing>"); }
 
-class StatsStore : public test::InTempDir {};
+// The store on the file in the working directory, as the game uses it.
+class StatsStore : public test::InTempDir {
+protected:
+    ::slot::StatsStore store{INI_FILE};
+};
 
 TEST_F(StatsStore, NewFileIs149LinesAnd1593Bytes) {
-    load_or_init_ini();
+    store.load_or_init_ini();
     const std::string text = stats_file();
     EXPECT_EQ(text, NEW_FILE);
     EXPECT_EQ(text.size(), 1593u);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 149);
     EXPECT_TRUE(text.starts_with("[GENERAL]\n"));
     EXPECT_TRUE(text.ends_with("[EXTREME_99%]\nmoney_in = 0\nmoney_out = 0\n\n"));
-    EXPECT_EQ(store_detail::completed_save_count(), 1u);
+    EXPECT_EQ(store.completed_save_count(), 1u);
     EXPECT_EQ(dir_entries(), std::vector<std::string>{INI_FILE});  // no temporary file left
 }
 
@@ -88,13 +92,13 @@ TEST_F(StatsStore, FilesInFilesOut) {
          GENERAL_DEFAULT + all_combos("VOLATILE_90%"), {},
          GENERAL_DEFAULT + all_combos("VOLATILE_90%") + combo_block("VOLATILE_90%"), {5000, 0, 0}},
         {"unknown section keeps its place, comment dropped at the first save",
-         "# my notes\n[NOTES]\nFavourite = EXTREME\n" + complete, [] { set_banked_balance(10); },
+         "# my notes\n[NOTES]\nFavourite = EXTREME\n" + complete, [this] { store.set_banked_balance(10); },
          "[NOTES]\nfavourite = EXTREME\n\n[GENERAL]\nbanked_amount = 10\nbonus_bank = 0\nbonus_spins_count = 0\n\n" +
              all_combos(),
          {10, 0, 0}},
         {"capitals and a colon read and are written back in the standard form",
          "[GENERAL]\nBanked_Amount: 77\nbonus_bank = 0\nbonus_spins_count = 0\n" + all_combos(),
-         [] { set_saved_bonus_bank(1); },
+         [this] { store.set_saved_bonus_bank(1); },
          "[GENERAL]\nbanked_amount = 77\nbonus_bank = 1\nbonus_spins_count = 0\n\n" + all_combos(), {77, 1, 0}},
         {"a lower-case general is another section",
          "[general]\nbanked_amount = 77\n" + all_combos(), {},
@@ -110,16 +114,16 @@ TEST_F(StatsStore, FilesInFilesOut) {
          "[GENERAL]\nbanked_amount = 9223372036854775808\nbonus_bank = 9223372036854775807\nbonus_spins_count = 0\n" +
              all_combos(), {}, std::nullopt, {INT64_MAX, INT64_MAX, 0}},
         {"missing keys read as defaults until written; only the written key is added",
-         "[GENERAL]\nbonus_spins_count = 4\n" + all_combos(), [] { set_saved_bonus_bank(8); },
+         "[GENERAL]\nbonus_spins_count = 4\n" + all_combos(), [this] { store.set_saved_bonus_bank(8); },
          "[GENERAL]\nbonus_spins_count = 4\nbonus_bank = 8\n\n" + all_combos(), {5000, 8, 4}},
         {"bad text stays in the file until that value is written",
          "[GENERAL]\nbanked_amount = lots\nbonus_bank = 0\nbonus_spins_count = 0\n" + all_combos(),
-         [] { set_saved_spins_without_bonus(2); },
+         [this] { store.set_saved_spins_without_bonus(2); },
          "[GENERAL]\nbanked_amount = lots\nbonus_bank = 0\nbonus_spins_count = 2\n\n" + all_combos(), {5000, 0, 2}},
         {"reset_all_combos zeroes every counter and leaves GENERAL",
          "[GENERAL]\nbanked_amount = 9\nbonus_bank = 8\nbonus_spins_count = 7\n\n[CLASSIC_95%]\nmoney_in = 100\n"
          "money_out = junk\nextra = 1\n",
-         [] { reset_all_combos(); },
+         [this] { store.reset_all_combos(); },
          "[GENERAL]\nbanked_amount = 9\nbonus_bank = 8\nbonus_spins_count = 7\n\n"
          "[CLASSIC_95%]\nmoney_in = 0\nmoney_out = 0\nextra = 1\n\n" +
              all_combos("CLASSIC_95%"),
@@ -128,42 +132,42 @@ TEST_F(StatsStore, FilesInFilesOut) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         write_bytes(INI_FILE, c.in);
-        load_or_init_ini();
+        store.load_or_init_ini();
         if (c.act) c.act();
         EXPECT_EQ(stats_file(), c.out.value_or(c.in));
-        EXPECT_EQ(get_banked_balance(), c.values.balance);
-        EXPECT_EQ(get_saved_bonus_bank(), c.values.bonus_bank);
-        EXPECT_EQ(get_saved_spins_without_bonus(), c.values.spins);
+        EXPECT_EQ(store.get_banked_balance(), c.values.balance);
+        EXPECT_EQ(store.get_saved_bonus_bank(), c.values.bonus_bank);
+        EXPECT_EQ(store.get_saved_spins_without_bonus(), c.values.spins);
         EXPECT_FALSE(fs::exists(std::string(INI_FILE) + ".bak"));
         fs::remove(INI_FILE);
     }
 }
 
 TEST_F(StatsStore, EveryWriterSavesExactlyOnce) {
-    load_or_init_ini();
+    store.load_or_init_ini();
     const std::pair<const char*, std::function<void()>> writers[] = {
-        {"set_banked_balance", [] { set_banked_balance(1); }},
-        {"set_saved_bonus_bank", [] { set_saved_bonus_bank(2.0); }},
-        {"set_saved_spins_without_bonus", [] { set_saved_spins_without_bonus(3); }},
-        {"add_stats_for_combo", [] { add_stats_for_combo("CLASSIC", 95, 50, 0); }},
-        {"reset_stats_for_combo", [] { reset_stats_for_combo("CLASSIC", 95); }},
-        {"reset_all_combos", [] { reset_all_combos(); }},
-        {"save_ini", [] { save_ini(); }},
+        {"set_banked_balance", [this] { store.set_banked_balance(1); }},
+        {"set_saved_bonus_bank", [this] { store.set_saved_bonus_bank(2.0); }},
+        {"set_saved_spins_without_bonus", [this] { store.set_saved_spins_without_bonus(3); }},
+        {"add_stats_for_combo", [this] { store.add_stats_for_combo("CLASSIC", 95, 50, 0); }},
+        {"reset_stats_for_combo", [this] { store.reset_stats_for_combo("CLASSIC", 95); }},
+        {"reset_all_combos", [this] { store.reset_all_combos(); }},
+        {"save_ini", [this] { store.save_ini(); }},
     };
     for (const auto& [name, write] : writers) {
-        const auto before = store_detail::completed_save_count();
+        const auto before = store.completed_save_count();
         write();
-        EXPECT_EQ(store_detail::completed_save_count(), before + 1) << name;
+        EXPECT_EQ(store.completed_save_count(), before + 1) << name;
     }
     // Reads never write.
-    const auto before = store_detail::completed_save_count();
-    (void)get_banked_balance();
-    (void)get_stats_for_combo("EXTREME", 88);
-    EXPECT_EQ(store_detail::completed_save_count(), before);
+    const auto before = store.completed_save_count();
+    (void)store.get_banked_balance();
+    (void)store.get_stats_for_combo("EXTREME", 88);
+    EXPECT_EQ(store.completed_save_count(), before);
 }
 
 TEST_F(StatsStore, SettersRoundTruncateAndClamp) {
-    load_or_init_ini();
+    store.load_or_init_ini();
     struct Case {
         const char* what;
         std::function<void()> set;
@@ -171,21 +175,21 @@ TEST_F(StatsStore, SettersRoundTruncateAndClamp) {
         const char* text;
     };
     const Case cases[] = {
-        {"2.5 rounds to even 2", [] { set_banked_balance(2.5); }, "banked_amount", "2"},
-        {"3.5 rounds to even 4", [] { set_banked_balance(3.5); }, "banked_amount", "4"},
-        {"-2.5 rounds to even -2", [] { set_banked_balance(-2.5); }, "banked_amount", "-2"},
-        {"2.4999 rounds down", [] { set_saved_bonus_bank(2.4999); }, "bonus_bank", "2"},
-        {"1e30 clamps to the top", [] { set_banked_balance(1e30); }, "banked_amount", "9223372036854775807"},
-        {"-inf clamps to the bottom", [] { set_saved_bonus_bank(-INFINITY); }, "bonus_bank", "-9223372036854775808"},
-        {"unsigned beyond the top clamps", [] { set_banked_balance(std::numeric_limits<std::uint64_t>::max()); },
+        {"2.5 rounds to even 2", [this] { store.set_banked_balance(2.5); }, "banked_amount", "2"},
+        {"3.5 rounds to even 4", [this] { store.set_banked_balance(3.5); }, "banked_amount", "4"},
+        {"-2.5 rounds to even -2", [this] { store.set_banked_balance(-2.5); }, "banked_amount", "-2"},
+        {"2.4999 rounds down", [this] { store.set_saved_bonus_bank(2.4999); }, "bonus_bank", "2"},
+        {"1e30 clamps to the top", [this] { store.set_banked_balance(1e30); }, "banked_amount", "9223372036854775807"},
+        {"-inf clamps to the bottom", [this] { store.set_saved_bonus_bank(-INFINITY); }, "bonus_bank", "-9223372036854775808"},
+        {"unsigned beyond the top clamps", [this] { store.set_banked_balance(std::numeric_limits<std::uint64_t>::max()); },
          "banked_amount", "9223372036854775807"},
-        {"int", [] { set_banked_balance(750); }, "banked_amount", "750"},
-        {"float", [] { set_banked_balance(0.5f); }, "banked_amount", "0"},
-        {"spins -3 raises to 0", [] { set_saved_spins_without_bonus(-3); }, "bonus_spins_count", "0"},
-        {"spins 7.9 truncates to 7", [] { set_saved_spins_without_bonus(7.9); }, "bonus_spins_count", "7"},
-        {"spins -0.5 truncates to 0", [] { set_saved_spins_without_bonus(-0.5); }, "bonus_spins_count", "0"},
-        {"spins -1e300 raises to 0", [] { set_saved_spins_without_bonus(-1e300); }, "bonus_spins_count", "0"},
-        {"spins long long", [] { set_saved_spins_without_bonus(80LL); }, "bonus_spins_count", "80"},
+        {"int", [this] { store.set_banked_balance(750); }, "banked_amount", "750"},
+        {"float", [this] { store.set_banked_balance(0.5f); }, "banked_amount", "0"},
+        {"spins -3 raises to 0", [this] { store.set_saved_spins_without_bonus(-3); }, "bonus_spins_count", "0"},
+        {"spins 7.9 truncates to 7", [this] { store.set_saved_spins_without_bonus(7.9); }, "bonus_spins_count", "7"},
+        {"spins -0.5 truncates to 0", [this] { store.set_saved_spins_without_bonus(-0.5); }, "bonus_spins_count", "0"},
+        {"spins -1e300 raises to 0", [this] { store.set_saved_spins_without_bonus(-1e300); }, "bonus_spins_count", "0"},
+        {"spins long long", [this] { store.set_saved_spins_without_bonus(80LL); }, "bonus_spins_count", "80"},
     };
     for (const auto& c : cases) {
         c.set();
@@ -195,12 +199,12 @@ TEST_F(StatsStore, SettersRoundTruncateAndClamp) {
 }
 
 TEST_F(StatsStore, NanKeepsTheStoredValue) {
-    load_or_init_ini();
-    set_banked_balance(1234);
-    set_banked_balance(std::nan(""));
-    set_saved_spins_without_bonus(std::nan(""));
-    EXPECT_EQ(get_banked_balance(), 1234);
-    EXPECT_EQ(get_saved_spins_without_bonus(), 0);
+    store.load_or_init_ini();
+    store.set_banked_balance(1234);
+    store.set_banked_balance(std::nan(""));
+    store.set_saved_spins_without_bonus(std::nan(""));
+    EXPECT_EQ(store.get_banked_balance(), 1234);
+    EXPECT_EQ(store.get_saved_spins_without_bonus(), 0);
     EXPECT_TRUE(stats_file().starts_with("[GENERAL]\nbanked_amount = 1234\nbonus_bank = 0\nbonus_spins_count = 0\n\n"));
 }
 
@@ -221,14 +225,14 @@ TEST_F(StatsStore, ComboReadsByTheGetterRules) {
     };
     for (const auto& c : cases) {
         write_bytes(INI_FILE, GENERAL_DEFAULT + "[CLASSIC_95%]\n" + c.section + "\n" + all_combos("CLASSIC_95%"));
-        load_or_init_ini();
-        EXPECT_EQ(get_stats_for_combo("CLASSIC", 95), c.expected) << c.what;
+        store.load_or_init_ini();
+        EXPECT_EQ(store.get_stats_for_combo("CLASSIC", 95), c.expected) << c.what;
     }
-    load_or_init_ini();
+    store.load_or_init_ini();
     fs::remove(INI_FILE);
     // A combo the file never had (not one of the 36) reads as zeros, and writing creates it at the end.
-    EXPECT_EQ(get_stats_for_combo("CLASSIC", 100), (ComboStats{0, 0, 0.0}));
-    add_stats_for_combo("CLASSIC", 100, 5, 6);
+    EXPECT_EQ(store.get_stats_for_combo("CLASSIC", 100), (ComboStats{0, 0, 0.0}));
+    store.add_stats_for_combo("CLASSIC", 100, 5, 6);
     EXPECT_TRUE(stats_file().ends_with("[EXTREME_99%]\nmoney_in = 0\nmoney_out = 0\n\n[CLASSIC_100%]\nmoney_in = 5\nmoney_out = 6\n\n"));
 }
 
@@ -236,31 +240,31 @@ TEST_F(StatsStore, AddStatsRestartsBadCountersAndSaturates) {
     write_bytes(INI_FILE, GENERAL_DEFAULT + all_combos("CLASSIC_95%") +
                               "[CLASSIC_95%]\nmoney_in = 1000\nmoney_out = x\n\n"
                               "[VOLATILE_90%]\nmoney_in = 9223372036854775800\nmoney_out = -9223372036854775800\n");
-    load_or_init_ini();
-    add_stats_for_combo("CLASSIC", 95, 50, 0);
+    store.load_or_init_ini();
+    store.add_stats_for_combo("CLASSIC", 95, 50, 0);
     EXPECT_NE(stats_file().find("[CLASSIC_95%]\nmoney_in = 50\nmoney_out = 0\n\n"), std::string::npos);
-    add_stats_for_combo("CLASSIC", 95, 25, 40);
-    EXPECT_EQ(get_stats_for_combo("CLASSIC", 95), (ComboStats{75, 40, 40.0 / 75.0 * 100.0}));
+    store.add_stats_for_combo("CLASSIC", 95, 25, 40);
+    EXPECT_EQ(store.get_stats_for_combo("CLASSIC", 95), (ComboStats{75, 40, 40.0 / 75.0 * 100.0}));
 
-    add_stats_for_combo("VOLATILE", 90, 100, -100);
-    EXPECT_EQ(get_stats_for_combo("VOLATILE", 90).money_in, INT64_MAX);
-    EXPECT_EQ(get_stats_for_combo("VOLATILE", 90).money_out, INT64_MIN);
+    store.add_stats_for_combo("VOLATILE", 90, 100, -100);
+    EXPECT_EQ(store.get_stats_for_combo("VOLATILE", 90).money_in, INT64_MAX);
+    EXPECT_EQ(store.get_stats_for_combo("VOLATILE", 90).money_out, INT64_MIN);
     EXPECT_NE(stats_file().find("money_in = 9223372036854775807\nmoney_out = -9223372036854775808\n"),
               std::string::npos);
 }
 
 TEST_F(StatsStore, ResetOneComboTouchesOnlyIt) {
-    load_or_init_ini();
-    add_stats_for_combo("EXTREME", 88, 300, 200);
-    add_stats_for_combo("EXTREME", 89, 30, 20);
-    set_banked_balance(42);
-    reset_stats_for_combo("EXTREME", 88);
-    EXPECT_EQ(get_stats_for_combo("EXTREME", 88), (ComboStats{0, 0, 0.0}));
-    EXPECT_EQ(get_stats_for_combo("EXTREME", 89).money_in, 30);
-    EXPECT_EQ(get_banked_balance(), 42);
-    load_or_init_ini();  // and it is all on disk
-    EXPECT_EQ(get_stats_for_combo("EXTREME", 89).money_out, 20);
-    EXPECT_EQ(get_banked_balance(), 42);
+    store.load_or_init_ini();
+    store.add_stats_for_combo("EXTREME", 88, 300, 200);
+    store.add_stats_for_combo("EXTREME", 89, 30, 20);
+    store.set_banked_balance(42);
+    store.reset_stats_for_combo("EXTREME", 88);
+    EXPECT_EQ(store.get_stats_for_combo("EXTREME", 88), (ComboStats{0, 0, 0.0}));
+    EXPECT_EQ(store.get_stats_for_combo("EXTREME", 89).money_in, 30);
+    EXPECT_EQ(store.get_banked_balance(), 42);
+    store.load_or_init_ini();  // and it is all on disk
+    EXPECT_EQ(store.get_stats_for_combo("EXTREME", 89).money_out, 20);
+    EXPECT_EQ(store.get_banked_balance(), 42);
 }
 
 // ---- a file that breaks the grammar: read leniently, the original kept as .bak ----
@@ -269,28 +273,28 @@ TEST_F(StatsStore, GrammarBreakKeepsAnExactBackupBeforeTheFirstChangingSave) {
     const std::string original = "hello from the player\r\n[GENERAL]\nbanked_amount = 900\nwhat is this\n"
                                  "bonus_bank = 1\nbonus_bank = 2\n" + all_combos() + "[GENERAL]\nbonus_spins_count = 3\n";
     write_bytes(INI_FILE, original);
-    load_or_init_ini();
+    store.load_or_init_ini();
     // Complete after merging: nothing written yet, so no backup yet either.
     EXPECT_EQ(stats_file(), original);
     EXPECT_FALSE(fs::exists(std::string(INI_FILE) + ".bak"));
-    EXPECT_EQ(get_banked_balance(), 900);
-    EXPECT_EQ(get_saved_bonus_bank(), 2);
-    EXPECT_EQ(get_saved_spins_without_bonus(), 3);
+    EXPECT_EQ(store.get_banked_balance(), 900);
+    EXPECT_EQ(store.get_saved_bonus_bank(), 2);
+    EXPECT_EQ(store.get_saved_spins_without_bonus(), 3);
 
-    set_banked_balance(875);
+    store.set_banked_balance(875);
     EXPECT_EQ(read_bytes(std::string(INI_FILE) + ".bak"), original);
     EXPECT_EQ(stats_file(), "[GENERAL]\nbanked_amount = 875\nbonus_bank = 2\nbonus_spins_count = 3\n\n" + all_combos());
 
     // The backup is taken once: later saves leave it alone.
     write_bytes(std::string(INI_FILE) + ".bak", "kept");
-    set_banked_balance(850);
+    store.set_banked_balance(850);
     EXPECT_EQ(read_bytes(std::string(INI_FILE) + ".bak"), "kept");
 }
 
 TEST_F(StatsStore, GrammarBreakThatNeedsRepairIsBackedUpAtStartup) {
     const std::string original = "[GENERAL]\nbanked_amount = 60\n[GENERAL]\nbanked_amount = 61\n";
     write_bytes(INI_FILE, original);
-    load_or_init_ini();
+    store.load_or_init_ini();
     EXPECT_EQ(read_bytes(std::string(INI_FILE) + ".bak"), original);
     EXPECT_EQ(stats_file(), "[GENERAL]\nbanked_amount = 61\nbonus_spins_count = 0\n\n" + all_combos());
 }
@@ -299,12 +303,12 @@ TEST_F(StatsStore, NoBackupNoSave) {
     const std::string original = "junk\n[GENERAL]\nbanked_amount = 60\n";
     write_bytes(INI_FILE, original);
     fs::create_directory(std::string(INI_FILE) + ".bak");  // the backup cannot be written
-    load_or_init_ini();
-    set_banked_balance(70);
+    store.load_or_init_ini();
+    store.set_banked_balance(70);
     EXPECT_EQ(stats_file(), original);
-    EXPECT_EQ(get_banked_balance(), 70);
+    EXPECT_EQ(store.get_banked_balance(), 70);
     fs::remove(std::string(INI_FILE) + ".bak");
-    set_saved_bonus_bank(5);  // the next change tries again, backup first
+    store.set_saved_bonus_bank(5);  // the next change tries again, backup first
     EXPECT_EQ(read_bytes(std::string(INI_FILE) + ".bak"), original);
     EXPECT_EQ(stats_file(), "[GENERAL]\nbanked_amount = 70\nbonus_spins_count = 0\nbonus_bank = 5\n\n" + all_combos());
 }
@@ -388,26 +392,26 @@ TEST_F(StatsStore, HostileFiles) {
         const auto kind = fs::symlink_status(INI_FILE).type();
         const auto before = fs::is_regular_file(c.real) ? read_bytes(c.real) : std::nullopt;
         const auto entries = dir_entries();
-        load_or_init_ini();
-        EXPECT_EQ(get_banked_balance(), c.balance_read);
-        const auto saves = store_detail::completed_save_count();
-        set_banked_balance(4975);
-        add_stats_for_combo("CLASSIC", 95, 25, 0);
+        store.load_or_init_ini();
+        EXPECT_EQ(store.get_banked_balance(), c.balance_read);
+        const auto saves = store.completed_save_count();
+        store.set_banked_balance(4975);
+        store.add_stats_for_combo("CLASSIC", 95, 25, 0);
         // The game plays on in memory either way.
-        EXPECT_EQ(get_banked_balance(), 4975);
-        EXPECT_EQ(get_stats_for_combo("CLASSIC", 95).money_in, 25);
+        EXPECT_EQ(store.get_banked_balance(), 4975);
+        EXPECT_EQ(store.get_stats_for_combo("CLASSIC", 95).money_in, 25);
 
-        EXPECT_EQ(store_status().saving, c.reason.empty());
-        EXPECT_EQ(store_status().reason, c.reason);
-        EXPECT_EQ(store_status().numbers_capped, c.balance_read == INT64_MAX);
+        EXPECT_EQ(store.store_status().saving, c.reason.empty());
+        EXPECT_EQ(store.store_status().reason, c.reason);
+        EXPECT_EQ(store.store_status().numbers_capped, c.balance_read == INT64_MAX);
         EXPECT_EQ(fs::symlink_status(INI_FILE).type(), kind) << "a link stays a link";
         if (c.disk == Disk::untouched) {
-            EXPECT_EQ(store_detail::completed_save_count(), 0u);
+            EXPECT_EQ(store.completed_save_count(), 0u);
             if (before) {
                 EXPECT_EQ(read_bytes(c.real), before);
             }
         } else {
-            EXPECT_EQ(store_detail::completed_save_count(), saves + 2);
+            EXPECT_EQ(store.completed_save_count(), saves + 2);
             const auto now = read_bytes(c.real).value_or("");
             EXPECT_TRUE(now.starts_with("[GENERAL]\n" + PLAYED)) << now.substr(0, 80);
         }
@@ -486,11 +490,11 @@ TEST_F(StatsStore, PermissionsOfTheFileAndItsFolder) {
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit lim{c.file_size_limit, c.file_size_limit};
             if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 12;
-            load_or_init_ini();
-            set_banked_balance(c.balance);
-            if (get_banked_balance() != c.balance) return 1;
-            if (store_status().saving != c.reason.empty()) return 2;
-            if (store_status().reason != c.reason) return 3;
+            store.load_or_init_ini();
+            store.set_banked_balance(c.balance);
+            if (store.get_banked_balance() != c.balance) return 1;
+            if (store.store_status().saving != c.reason.empty()) return 2;
+            if (store.store_status().reason != c.reason) return 3;
             return 0;
         });
         if (result == CANNOT_DROP) GTEST_SKIP() << "cannot become an unprivileged user here";
@@ -511,8 +515,8 @@ TEST_F(StatsStore, NoReadPermissionStartsOnDefaults) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     write_bytes(INI_FILE, NEW_FILE);
     fs::permissions(INI_FILE, fs::perms::none);
-    load_or_init_ini();
-    set_banked_balance(1);
+    store.load_or_init_ini();
+    store.set_banked_balance(1);
     fs::permissions(INI_FILE, fs::perms::owner_read);
     EXPECT_EQ(stats_file(), NEW_FILE);
 }
@@ -520,33 +524,33 @@ TEST_F(StatsStore, NoReadPermissionStartsOnDefaults) {
 // ---- a save that fails: old file intact, game goes on, next change tries again ----
 
 TEST_F(StatsStore, FailedSaveKeepsTheOldFileAndRetriesAtTheNextChange) {
-    load_or_init_ini();
-    set_banked_balance(1000);
+    store.load_or_init_ini();
+    store.set_banked_balance(1000);
     const std::string before = stats_file();
     // Something in the way of the temporary file makes every write fail.
     const std::string blocker = std::string(INI_FILE) + "." + std::to_string(::getpid()) + ".tmp";
     fs::create_directory(blocker);
-    set_banked_balance(975);
-    add_stats_for_combo("CLASSIC", 95, 25, 0);
+    store.set_banked_balance(975);
+    store.add_stats_for_combo("CLASSIC", 95, 25, 0);
     EXPECT_EQ(stats_file(), before);
-    EXPECT_EQ(get_banked_balance(), 975);
-    EXPECT_FALSE(store_status().saving);
-    EXPECT_EQ(store_status().reason, std::string(INI_FILE) + " cannot be written: a folder is in the way.");
+    EXPECT_EQ(store.get_banked_balance(), 975);
+    EXPECT_FALSE(store.store_status().saving);
+    EXPECT_EQ(store.store_status().reason, std::string(INI_FILE) + " cannot be written: a folder is in the way.");
     fs::remove(blocker);
-    set_saved_spins_without_bonus(1);
-    EXPECT_TRUE(store_status().saving);
-    EXPECT_EQ(store_status().reason, "");
-    load_or_init_ini();
-    EXPECT_EQ(get_banked_balance(), 975);
-    EXPECT_EQ(get_stats_for_combo("CLASSIC", 95).money_in, 25);
-    EXPECT_EQ(get_saved_spins_without_bonus(), 1);
+    store.set_saved_spins_without_bonus(1);
+    EXPECT_TRUE(store.store_status().saving);
+    EXPECT_EQ(store.store_status().reason, "");
+    store.load_or_init_ini();
+    EXPECT_EQ(store.get_banked_balance(), 975);
+    EXPECT_EQ(store.get_stats_for_combo("CLASSIC", 95).money_in, 25);
+    EXPECT_EQ(store.get_saved_spins_without_bonus(), 1);
 }
 
 TEST_F(StatsStore, FullDiskKeepsTheOldFile) {
-    load_or_init_ini();
-    set_banked_balance(1000);
+    store.load_or_init_ini();
+    store.set_banked_balance(1000);
     const std::string before = stats_file();
-    const auto saves = store_detail::completed_save_count();
+    const auto saves = store.completed_save_count();
     // A file size limit fails the write part-way, as a full disk does.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -554,10 +558,10 @@ TEST_F(StatsStore, FullDiskKeepsTheOldFile) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit lim{100, 100};
         ::setrlimit(RLIMIT_FSIZE, &lim);
-        set_banked_balance(975);
-        const bool ok = get_banked_balance() == 975 && store_detail::completed_save_count() == saves &&
-                        !store_status().saving &&
-                        store_status().reason ==
+        store.set_banked_balance(975);
+        const bool ok = store.get_banked_balance() == 975 && store.completed_save_count() == saves &&
+                        !store.store_status().saving &&
+                        store.store_status().reason ==
                             std::string(INI_FILE) + " cannot be written: the file would be larger than the system allows.";
         ::_exit(ok ? 0 : 1);
     }
@@ -574,10 +578,10 @@ TEST_F(StatsStore, SaveKeepsTheFileModeAndFollowsASymlink) {
     write_bytes("real/stats.ini", NEW_FILE);
     fs::permissions("real/stats.ini", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink("real/stats.ini", INI_FILE);
-    load_or_init_ini();
-    set_banked_balance(321);
+    store.load_or_init_ini();
+    store.set_banked_balance(321);
     EXPECT_TRUE(fs::is_symlink(INI_FILE));
-    EXPECT_EQ(get_banked_balance(), 321);
+    EXPECT_EQ(store.get_banked_balance(), 321);
     EXPECT_NE(read_bytes("real/stats.ini")->find("banked_amount = 321\n"), std::string::npos);
     EXPECT_EQ(fs::status("real/stats.ini").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -592,7 +596,7 @@ TEST_F(StatsStore, StartupClearsTemporaryFilesOfDeadGamesOnly) {
     const std::string alive = std::string(INI_FILE) + ".1.tmp";  // init never goes away
     const std::string other = std::string(INI_FILE) + ".notes.tmp";
     for (const auto& name : {dead, alive, other}) write_bytes(name, "half a save");
-    load_or_init_ini();
+    store.load_or_init_ini();
     EXPECT_FALSE(fs::exists(dead));
     EXPECT_TRUE(fs::exists(alive));
     EXPECT_TRUE(fs::exists(other));

@@ -1,13 +1,16 @@
 // A game killed in the middle of saving must leave a complete stats file behind: a child process
 // saves in a loop and is killed at random moments (fixed seed); after every kill the file must be
-// one whole document that the game itself could have written.
+// one whole document that the game itself could have written. A batch of writes (balance, audit,
+// the record of a game in progress) must reach the file whole or not at all.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <random>
+#include <string>
 
 #include "store/ini_document.h"
 #include "store/stats_store.h"
@@ -20,22 +23,31 @@ constexpr int KILLS = 150;
 constexpr int MAX_DELAY_US = 3000;
 
 // Reports every finished round on `done_fd`, so that the parent can tell which saves must survive.
-[[noreturn]] void save_forever(int done_fd) {
-    load_or_init_ini();
+// Unbatched, the balance runs one ahead of the counters between the two saves of a round; batched,
+// the balance, the counters and the record all go out in one save.
+[[noreturn]] void save_forever(const std::filesystem::path& file, bool batched, int done_fd) {
+    StatsStore store(file);
+    store.load_or_init_ini();
     for (;;) {
-        // Balance runs one ahead of the counters between the two saves of a round.
-        const std::int64_t next = get_stats_for_combo("EXTREME", 99).money_in + 1;
-        set_banked_balance(next);
-        add_stats_for_combo("EXTREME", 99, 1, 1);
+        const std::int64_t next = store.get_stats_for_combo("EXTREME", 99).money_in + 1;
+        {
+            std::optional<StatsStore::Batch> batch;
+            if (batched) batch.emplace(store);
+            store.set_banked_balance(next);
+            store.add_stats_for_combo("EXTREME", 99, 1, 1);
+            if (batched) store.set_resume_record({{"round", std::to_string(next)}, {"phase", "spin"}});
+        }
         const char done = 1;
         if (::write(done_fd, &done, 1) != 1) ::_exit(2);
     }
 }
 
-class KillDuringSave : public test::InTempDir {};
+class KillDuringSave : public test::WithTempDir, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(KillDuringSave, EveryKillLeavesACompleteDocument) {
-    load_or_init_ini();
+TEST_P(KillDuringSave, EveryKillLeavesACompleteDocument) {
+    const bool batched = GetParam();
+    const std::filesystem::path file = dir_ / INI_FILE;
+    StatsStore(file).load_or_init_ini();
     std::mt19937_64 rng(0x51075704);
     std::uniform_int_distribution<int> delay_us(0, MAX_DELAY_US);
     std::bernoulli_distribution wait_for_a_round(0.5);
@@ -49,7 +61,7 @@ TEST_F(KillDuringSave, EveryKillLeavesACompleteDocument) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(done[0]);
-            save_forever(done[1]);
+            save_forever(file, batched, done[1]);
         }
         ::close(done[1]);
         // Half of the kills come after a finished round, whose saves must then be on disk; all
@@ -66,14 +78,15 @@ TEST_F(KillDuringSave, EveryKillLeavesACompleteDocument) {
         ::close(done[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "kill " << i;
 
-        const auto bytes = test::read_bytes(INI_FILE);
+        const auto bytes = test::read_bytes(file);
         ASSERT_TRUE(bytes) << "kill " << i << ": no stats file";
         const ini::ParseResult parsed = ini::parse(*bytes);
         ASSERT_FALSE(parsed.irregular) << "kill " << i;
         ASSERT_EQ(ini::serialize(parsed.doc), *bytes) << "kill " << i << ": not as the game writes it";
         ini::Document repaired = parsed.doc;
         ASSERT_FALSE(ini::repair(repaired)) << "kill " << i << ": sections missing";
-        ASSERT_EQ(parsed.doc.sections.size(), 37u) << "kill " << i;
+        const ini::Section* record = parsed.doc.find(RESUME_SECTION);
+        ASSERT_EQ(parsed.doc.sections.size(), record ? 38u : 37u) << "kill " << i;
 
         const ini::Section& general = *parsed.doc.find("GENERAL");
         const ini::Section& last_combo = *parsed.doc.find("EXTREME_99%");
@@ -83,7 +96,20 @@ TEST_F(KillDuringSave, EveryKillLeavesACompleteDocument) {
         ASSERT_TRUE(balance && in && out) << "kill " << i;
         // Both counters go out in one save: they can never disagree.
         ASSERT_EQ(*in, *out) << "kill " << i;
-        ASSERT_TRUE(*balance == *in || *balance == *in + 1 || (*in == 0 && *balance == 5000)) << "kill " << i;
+        if (batched) {
+            // Never half a batch: the balance, the audit and the record tell the same round.
+            if (*in == 0) {
+                ASSERT_EQ(*balance, 5000) << "kill " << i;
+                ASSERT_EQ(record, nullptr) << "kill " << i;
+            } else {
+                ASSERT_EQ(*balance, *in) << "kill " << i;
+                ASSERT_NE(record, nullptr) << "kill " << i;
+                ASSERT_EQ(record->keys, (ResumeKeys{{"round", std::to_string(*in)}, {"phase", "spin"}})) << "kill " << i;
+            }
+        } else {
+            ASSERT_EQ(record, nullptr);
+            ASSERT_TRUE(*balance == *in || *balance == *in + 1 || (*in == 0 && *balance == 5000)) << "kill " << i;
+        }
         ASSERT_GE(*in, last) << "kill " << i << ": a save went missing";
         if (waited) {
             ASSERT_GT(*in, last) << "kill " << i << ": a finished round went missing";
@@ -93,11 +119,16 @@ TEST_F(KillDuringSave, EveryKillLeavesACompleteDocument) {
     }
 
     // At most the temporary file of the last killed child remains, and start-up removes it.
-    load_or_init_ini();
-    EXPECT_EQ(test::dir_entries(), std::vector<std::string>{INI_FILE});
+    StatsStore(file).load_or_init_ini();
+    EXPECT_EQ(test::dir_entries(dir_), std::vector<std::string>{INI_FILE});
     RecordProperty("rounds_survived", static_cast<int>(last));
     RecordProperty("kills_after_progress", advanced);
 }
+
+INSTANTIATE_TEST_SUITE_P(SavesOfARound, KillDuringSave, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("OneBatch") : std::string("SeparateSaves");
+                         });
 
 }  // namespace
 }  // namespace slot

@@ -37,17 +37,14 @@ int main(int argc, char** argv) {
     // A scratch stats file: the player's own is never touched.
     const auto scratch = std::filesystem::temp_directory_path() / "play_shots_stats";
     std::filesystem::create_directories(scratch);
-    const auto assets = std::filesystem::absolute("assets");
-    std::filesystem::current_path(scratch);
     std::error_code ec;
-    std::filesystem::remove("assets", ec);
-    std::filesystem::create_directory_symlink(assets, "assets", ec);
-    std::filesystem::remove(slot::INI_FILE, ec);
-    slot::load_or_init_ini();
+    std::filesystem::remove(scratch / slot::INI_FILE, ec);
+    auto store = std::make_shared<slot::StatsStore>(scratch / slot::INI_FILE);
+    store->load_or_init_ini();
 
     auto clock = std::make_shared<slot::VirtualClock>();
     auto grids = std::make_shared<slot::testing::ScriptedGridSource>();
-    slot::PingPongSlotMachine m(slot::Platform{clock, grids, nullptr, nullptr, nullptr, nullptr});
+    slot::PingPongSlotMachine m(slot::Platform{clock, grids, nullptr, nullptr, nullptr, nullptr, store});
     m.show();
 
     // A base win of two groups, the first one highlighted.

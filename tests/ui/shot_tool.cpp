@@ -15,8 +15,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
-    slot::load_or_init_ini();
-    slot::PingPongSlotMachine machine;
+    slot::Platform platform;
+    platform.store = std::make_shared<slot::StatsStore>(slot::INI_FILE);
+    platform.store->load_or_init_ini();
+    slot::PingPongSlotMachine machine(platform);
     machine.show();
     QApplication::processEvents();
     const char* names[] = {"LOW", "MED", "HIGH"};

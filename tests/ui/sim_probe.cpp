@@ -69,10 +69,13 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     const std::string mode = argc > 1 ? argv[1] : "";
 
-    slot::load_or_init_ini();
+    // The stats file of the working directory, as the game keeps it.
+    slot::Platform platform;
+    platform.store = std::make_shared<slot::StatsStore>(slot::INI_FILE);
+    platform.store->load_or_init_ini();
     int rc = 0;
     {
-        slot::PingPongSlotMachine machine;
+        slot::PingPongSlotMachine machine(platform);
         machine.move(40, 30);
         machine.show();
         QApplication::processEvents();

@@ -288,7 +288,7 @@ TEST(Images, WindowTakesBegunSymbolsWhenTheyArrive) {
     dir.load_fresh();
     auto grids = std::make_shared<testing::ScriptedGridSource>();
     const Platform platform{std::make_shared<VirtualClock>(), grids, std::make_shared<testing::RecordingDialogs>(),
-                            nullptr, nullptr, nullptr};
+                            nullptr, nullptr, nullptr, dir.store};
     QPromise<SymbolImages> promise;
     promise.start();
     set_pending_symbol_images(find_asset_dir(), SYMBOL_IMAGE_SIZE, promise.future());

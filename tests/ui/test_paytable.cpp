@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(PaytableText, ClassicRtp95Bet50Matrix) {
-    const PaytableContent c = paytable_content(take_paytable_figures(Combo{0, 95}, 50, 0));
+    const PaytableContent c = paytable_content(take_paytable_figures(*dir_.store, Combo{0, 95}, 50, 0));
     EXPECT_EQ(c.matrix_title, "SYMBOL PAYOUT MATRIX (WAYS TO WIN @ 50 CR BET - CLASSIC MODE)");
     EXPECT_EQ(c.headings, (std::array<std::string, 5>{"Equipment Symbol", "2 Reels", "3 Reels", "4 Reels", "5 Reels"}));
     EXPECT_EQ(row_titled(c, "Match Table").cells, (Cells{"8 CR", "31 CR", "76 CR", "115 CR"}));
@@ -65,11 +65,11 @@ TEST_F(PaytableText, ClassicRtp95Bet50Matrix) {
 }
 
 TEST_F(PaytableText, ClassicRtp95Bet50RulesText) {
-    set_banked_balance(1234567);
-    set_saved_bonus_bank(2500);
-    add_stats_for_combo("CLASSIC", 95, 1250000, 1000000);
-    add_stats_for_combo("CLASSIC", 96, 7, 7);  // another combo: not quoted
-    const PaytableContent c = paytable_content(take_paytable_figures(Combo{0, 95}, 50, 37));
+    dir_.store->set_banked_balance(1234567);
+    dir_.store->set_saved_bonus_bank(2500);
+    dir_.store->add_stats_for_combo("CLASSIC", 95, 1250000, 1000000);
+    dir_.store->add_stats_for_combo("CLASSIC", 96, 7, 7);  // another combo: not quoted
+    const PaytableContent c = paytable_content(take_paytable_figures(*dir_.store, Combo{0, 95}, 50, 37));
     const std::string expected =
         "1. 1024 WAYS REEL SYSTEM\n"
         "   • Combinations pay left-to-right on adjacent reels starting on reel 1.\n"
@@ -105,7 +105,7 @@ TEST_F(PaytableText, ClassicRtp95Bet50RulesText) {
 }
 
 TEST_F(PaytableText, ExtremeActiveModeAndJackpot) {
-    const PaytableContent c = paytable_content(take_paytable_figures(Combo{2, 95}, 50, 0));
+    const PaytableContent c = paytable_content(take_paytable_figures(*dir_.store, Combo{2, 95}, 50, 0));
     EXPECT_EQ(c.rules_lines[6], "   • Active Mode: EXTREME (Wild Multipliers in Free Spins: 2x, 3x, 5x, or 10x).");
     EXPECT_EQ(c.rules_lines[9], "   • Maximum Theoretical Single-Spin Jackpot (EXTREME): 3,066,120 Credits.");
     EXPECT_EQ(c.rules_lines[12], "   • 3 Gold Balls = 8 Free Games + 51 CR Scatter Pay.");
@@ -117,7 +117,7 @@ TEST_F(PaytableText, ExtremeActiveModeAndJackpot) {
 
 TEST_F(PaytableText, FiguresFollowTheBetModeAndRtp) {
     // The largest quoted figures: bet 500 at RTP 99, and the smallest: a two-reel coin that rounds to 0.
-    const PaytableContent hi = paytable_content(take_paytable_figures(Combo{2, 99}, 500, 80));
+    const PaytableContent hi = paytable_content(take_paytable_figures(*dir_.store, Combo{2, 99}, 500, 80));
     EXPECT_EQ(hi.matrix_title, "SYMBOL PAYOUT MATRIX (WAYS TO WIN @ 500 CR BET - EXTREME MODE)");
     EXPECT_EQ(hi.rules_lines[3],
               "   • Payouts shown above are calibrated directly for EXTREME Mode @ 99% RTP and wager 500 CR.");
@@ -128,13 +128,13 @@ TEST_F(PaytableText, FiguresFollowTheBetModeAndRtp) {
     EXPECT_EQ(row_titled(hi, "Black Paddle").cells[3],
               std::to_string(scaled_pay(300, 500, Combo{2, 99})) + " CR");
     // The smallest pay of all still shows as a pay: 2 x 0.5 x 0.59... rounds to 1.
-    const PaytableContent lo = paytable_content(take_paytable_figures(Combo{2, 88}, 25, 0));
+    const PaytableContent lo = paytable_content(take_paytable_figures(*dir_.store, Combo{2, 88}, 25, 0));
     EXPECT_EQ(row_titled(lo, "Net Measure").cells[0], "1 CR");
 }
 
 TEST_F(PaytableText, EmptyAuditLine) {
-    add_stats_for_combo("VOLATILE", 95, 500, 0);  // the same RTP in another mode stays out
-    const PaytableContent c = paytable_content(take_paytable_figures(Combo{0, 95}, 50, 0));
+    dir_.store->add_stats_for_combo("VOLATILE", 95, 500, 0);  // the same RTP in another mode stays out
+    const PaytableContent c = paytable_content(take_paytable_figures(*dir_.store, Combo{0, 95}, 50, 0));
     EXPECT_EQ(c.rules_lines[25], "   • Audit Tracking (CLASSIC @ 95% RTP): In: 0 CR | Out: 0 CR | Actual RTP: 0.00%.");
     EXPECT_EQ(c.rules_lines[23], "   • Banked Credits: 5,000 CR | Bonus Bank: 0 CR.");
     EXPECT_EQ(c.rules_text().back(), '.') << "no line break after the last line";
@@ -142,7 +142,7 @@ TEST_F(PaytableText, EmptyAuditLine) {
 }
 
 TEST_F(PaytableText, CurrentSettingsAndPlayState) {
-    testing::FakeMachine play;
+    testing::FakeMachine play(dir_.platform());
     play.settings.set_mode(1);
     play.settings.set_rtp_index(0);
     play.bet_amount = 125;
@@ -217,6 +217,7 @@ protected:
         p.grids = std::make_shared<testing::ScriptedGridSource>();
         p.dialogs = dialogs_;
         p.browser = browser_;
+        p.store = dir_.store;
         machine_ = std::make_unique<PingPongSlotMachine>(p);
         machine_->move(0, 0);
         machine_->show();
@@ -277,7 +278,7 @@ std::vector<std::string> shown_texts(PaytableWindow* w) {
 TEST_F(PaytableWin, ShowsTheContentInItsPlaces) {
     PaytableWindow* w = open();
     ASSERT_NE(w, nullptr);
-    const PaytableContent c = paytable_content(take_paytable_figures(Combo{0, 95}, 50, 0));
+    const PaytableContent c = paytable_content(take_paytable_figures(*dir_.store, Combo{0, 95}, 50, 0));
     EXPECT_EQ(w->windowTitle().toStdString(), c.window_title);
     EXPECT_EQ(w->size(), QSize(760, 840));
     EXPECT_FALSE(w->isModal());
@@ -371,7 +372,7 @@ TEST_F(PaytableWin, LayoutMatrixAlignedNothingCutOff) {
 TEST_F(PaytableWin, LongestTextsOfEveryModeFit) {
     for (int mode = 0; mode < 3; ++mode) {
         SCOPED_TRACE(mode);
-        PaytableWindow* w = open_paytable_window(machine_.get(), take_paytable_figures(Combo{mode, 99}, 500, 80), browser_);
+        PaytableWindow* w = open_paytable_window(machine_.get(), take_paytable_figures(*dir_.store, Combo{mode, 99}, 500, 80), browser_);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
         QApplication::processEvents();
         EXPECT_LE(w->lbl_header->sizeHint().width(), w->width());
@@ -392,8 +393,8 @@ TEST_F(PaytableWin, LongestTextsOfEveryModeFit) {
 }
 
 TEST_F(PaytableWin, HugeAuditSumsShrinkTheRulesInsteadOfCuttingThem) {
-    add_stats_for_combo("CLASSIC", 95, 9'000'000'000'000'000'000, 8'999'999'999'999'999'999);
-    set_banked_balance(std::int64_t{9'000'000'000'000'000'000});
+    dir_.store->add_stats_for_combo("CLASSIC", 95, 9'000'000'000'000'000'000, 8'999'999'999'999'999'999);
+    dir_.store->set_banked_balance(std::int64_t{9'000'000'000'000'000'000});
     PaytableWindow* w = open();
     ASSERT_NE(w, nullptr);
     const QFontMetrics fm(w->lbl_rules->font());
@@ -503,7 +504,7 @@ TEST_F(PaytableWin, DonationButtonOpensTheConfiguredUrlAndStaysOpen) {
     EXPECT_EQ(windows().size(), 1u);
 
     // No browser at all.
-    PaytableWindow bare(paytable_content(take_paytable_figures(Combo{0, 95}, 50, 0)), nullptr, "https://x/", nullptr);
+    PaytableWindow bare(paytable_content(take_paytable_figures(*dir_.store, Combo{0, 95}, 50, 0)), nullptr, "https://x/", nullptr);
     bare.open_donation_page();
 }
 
@@ -516,8 +517,8 @@ TEST_F(PaytableWin, EachPressIsASnapshotOfItsMoment) {
     machine_->settings.set_mode(2);
     machine_->settings.set_rtp_index(0);
     machine_->spins_without_bonus = 5;
-    add_stats_for_combo("CLASSIC", 95, 1000, 900);
-    set_banked_balance(std::int64_t{42});
+    dir_.store->add_stats_for_combo("CLASSIC", 95, 1000, 900);
+    dir_.store->set_banked_balance(std::int64_t{42});
     QApplication::processEvents();
     EXPECT_EQ(shown_texts(first), before) << "an open window keeps its figures";
 
@@ -526,7 +527,7 @@ TEST_F(PaytableWin, EachPressIsASnapshotOfItsMoment) {
     EXPECT_NE(second, first);
     EXPECT_EQ(windows().size(), 2u);
     EXPECT_EQ(second->windowTitle(), "Pay Table & Game Rules - EXTREME (88% RTP)");
-    EXPECT_EQ(text_of(second->lbl_rules), paytable_content(take_paytable_figures(Combo{2, 88}, 100, 5)).rules_text());
+    EXPECT_EQ(text_of(second->lbl_rules), paytable_content(take_paytable_figures(*dir_.store, Combo{2, 88}, 100, 5)).rules_text());
     EXPECT_NE(text_of(second->lbl_rules).find("Banked Credits: 42 CR"), std::string::npos);
 
     // Closing one leaves the other; the closed one is gone.
@@ -551,7 +552,7 @@ TEST_F(PaytableWin, PlacedOverTheMainWindowClampedToTheScreen) {
     small.move(0, 0);
     small.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&small));
-    PaytableWindow* w = open_paytable_window(&small, take_paytable_figures(Combo{0, 95}, 50, 0), browser_);
+    PaytableWindow* w = open_paytable_window(&small, take_paytable_figures(*dir_.store, Combo{0, 95}, 50, 0), browser_);
     EXPECT_EQ(w->pos(), QPoint(0, 0));
     EXPECT_EQ(w->size(), QSize(760, 840));
 
@@ -562,7 +563,7 @@ TEST_F(PaytableWin, PlacedOverTheMainWindowClampedToTheScreen) {
     big.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&big));
     const QPoint origin = big.pos();
-    PaytableWindow* v = open_paytable_window(&big, take_paytable_figures(Combo{0, 95}, 50, 0), browser_);
+    PaytableWindow* v = open_paytable_window(&big, take_paytable_figures(*dir_.store, Combo{0, 95}, 50, 0), browser_);
     EXPECT_EQ(v->pos(), origin + QPoint(120, 80));
 
     // The game's own window.

@@ -54,7 +54,7 @@ protected:
         clock_ = std::make_shared<VirtualClock>();
         grids_ = std::make_shared<testing::ScriptedGridSource>();
         sounds_ = std::make_shared<testing::RecordingSoundCues>();
-        m_ = std::make_unique<PingPongSlotMachine>(Platform{clock_, grids_, nullptr, nullptr, nullptr, sounds_});
+        m_ = std::make_unique<PingPongSlotMachine>(Platform{clock_, grids_, nullptr, nullptr, nullptr, sounds_, dir_.store});
         m_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_.get()));
     }
@@ -93,13 +93,13 @@ TEST_F(PlayWindow, PressOnAReelCellSkipsTheRollUpAndSwallowsTheNextSpin) {
     win_rolling_up();
     EXPECT_EQ(m_->btn_spin->text(), "SKIP / CLAIM ⏩");
     EXPECT_EQ(m_->lbl_status->text(), "WIN: 38 CREDITS!");
-    EXPECT_EQ(testing::read_stats_file().balance, 4950);
+    EXPECT_EQ(dir_.stats().balance, 4950);
 
     click(cell(2, 2));
     EXPECT_FALSE(m_->is_rolling_up);
     EXPECT_EQ(m_->lbl_credits_val->text(), "4988");
     EXPECT_EQ(m_->lbl_win_val->text(), "38");
-    EXPECT_EQ(testing::read_stats_file().balance, 4988);
+    EXPECT_EQ(dir_.stats().balance, 4988);
     EXPECT_TRUE(m_->btn_spin->isEnabled());
     EXPECT_EQ(m_->btn_spin->text(), "SPIN (50 CR)");
 
@@ -262,16 +262,16 @@ TEST_F(PlayWindow, SummaryPanelAndItsCollectButton) {
     click(m_->lbl_header);  // a press anywhere skips
     EXPECT_FALSE(m_->is_rolling_up);
     EXPECT_EQ(m_->lbl_credits_val->text(), "5011");
-    EXPECT_EQ(testing::read_stats_file().balance, 5011);
+    EXPECT_EQ(dir_.stats().balance, 5011);
 }
 
 TEST_F(PlayWindow, ClosingDuringARollUpWritesTheBalance) {
     win_rolling_up();
     clock_->advance(35 * 3);
-    EXPECT_EQ(testing::read_stats_file().balance, 4950);
+    EXPECT_EQ(dir_.stats().balance, 4950);
     m_->close();
-    EXPECT_EQ(testing::read_stats_file().balance, 4988);
-    EXPECT_EQ(testing::read_stats_file().combo("CLASSIC_95%"), (std::pair<std::int64_t, std::int64_t>(50, 38)));
+    EXPECT_EQ(dir_.stats().balance, 4988);
+    EXPECT_EQ(dir_.stats().combo("CLASSIC_95%"), (std::pair<std::int64_t, std::int64_t>(50, 38)));
     EXPECT_EQ(clock_->pending_count(), 0u);
 }
 

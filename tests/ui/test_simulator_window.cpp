@@ -87,6 +87,7 @@ protected:
         platform.grids = std::make_shared<testing::ScriptedGridSource>();
         platform.dialogs = dialogs_;
         platform.clipboard = clipboard_;
+        platform.store = dir_.store;
         machine_ = std::make_unique<PingPongSlotMachine>(platform);
         machine_->move(40, 30);
         machine_->show();

@@ -33,7 +33,7 @@ protected:
         dialogs_ = std::make_shared<testing::RecordingDialogs>();
     }
     std::unique_ptr<PingPongSlotMachine> make() {
-        auto m = std::make_unique<PingPongSlotMachine>(Platform{clock_, grids_, dialogs_, nullptr, nullptr, nullptr});
+        auto m = std::make_unique<PingPongSlotMachine>(Platform{clock_, grids_, dialogs_, nullptr, nullptr, nullptr, dir_.store});
         m->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m.get()));
         return m;
