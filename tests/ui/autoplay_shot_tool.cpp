@@ -37,8 +37,9 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove("assets", ec);
     std::filesystem::create_directory_symlink(assets, "assets", ec);
-    std::filesystem::remove(slot::INI_FILE, ec);
-    slot::load_or_init_ini();
+    auto store = std::make_shared<slot::StatsStore>(scratch / slot::INI_FILE);
+    std::filesystem::remove(store->file(), ec);
+    store->load_or_init_ini();
 
     bool ok = true;
     {
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     }
 
     auto clock = std::make_shared<slot::VirtualClock>();
-    slot::PingPongSlotMachine m(slot::Platform{clock, nullptr, nullptr, nullptr, nullptr, nullptr});
+    slot::PingPongSlotMachine m(slot::Platform{clock, nullptr, nullptr, nullptr, nullptr, nullptr, store});
     m.show();
     m.set_status(slot::EXTRAS_HINT_TEXT);
     ok = save(m, out, "extras_hint.png") && ok;
