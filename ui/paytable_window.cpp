@@ -16,22 +16,15 @@
 
 namespace slot {
 
+using kit::make_button;
+using kit::make_label;
+using kit::qs;
+
 namespace {
 
 constexpr const char* WINDOW_BG = "#0B1E14";
 constexpr const char* MATRIX_BG = "#081810";
 constexpr const char* RULES_BG = "#153624";
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* make_label(QWidget* parent, const std::string& text, const QFont& font, const char* fg, const char* bg) {
-    auto* l = new QLabel(qs(text), parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    set_background(l, hex_color(bg));
-    set_text_color(l, hex_color(fg));
-    return l;
-}
 
 // A child of a column with the given outer spacing; stretched to the column's width or left-aligned.
 void add_with_margins(QVBoxLayout* col, QWidget* w, int sides, int above, int below, bool stretch) {
@@ -162,9 +155,7 @@ PaytableWindow::PaytableWindow(const PaytableContent& content, std::shared_ptr<B
     set_background(donate_row, hex_color(WINDOW_BG));
     auto* donate_box = new QVBoxLayout(donate_row);
     donate_box->setContentsMargins(0, 8, 0, 8);
-    btn_donate = new GameButton(qs(content.donate_text), donate_row);
-    btn_donate->setFont(game_font("Segoe UI", 10, true));
-    btn_donate->set_colors(hex_color("#0070BA"), hex_color("#FFFFFF"));
+    btn_donate = make_button(donate_row, content.donate_text, game_font("Segoe UI", 10, true), "#0070BA", "#FFFFFF");
     btn_donate->set_pressed_background(hex_color("#003087"));
     btn_donate->set_relief_width(2);
     btn_donate->set_padding(16, 4);

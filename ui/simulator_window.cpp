@@ -21,14 +21,16 @@
 
 namespace slot {
 
+using kit::make_button;
+using kit::make_label;
+using kit::qs;
+
 namespace {
 
 constexpr const char* WINDOW_BG = "#0B1E14";
 constexpr const char* STRIP_BG = "#081810";
 
 std::atomic<int> workers_running{0};
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The plain light look of the standard controls (list, table, scroll bar); without it they would
 // take the window's dark green as their face colour and draw black text on it.
@@ -52,25 +54,6 @@ void use_standard_colors(QWidget* w) {
     pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor("#8C8C8C"));
     pal.setColor(QPalette::Disabled, QPalette::Text, QColor("#8C8C8C"));
     w->setPalette(pal);
-}
-
-QLabel* make_label(QWidget* parent, const char* text, const QFont& font, const char* fg, const char* bg) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    set_background(l, hex_color(bg));
-    set_text_color(l, hex_color(fg));
-    return l;
-}
-
-GameButton* make_button(QWidget* parent, const char* text, const QFont& font, const char* bg, const char* fg) {
-    auto* b = new GameButton(QString::fromUtf8(text), parent);
-    b->setFont(font);
-    b->set_colors(hex_color(bg), hex_color(fg));
-    b->set_relief_width(2);
-    // A disabled button fades its text, as the standard buttons do.
-    b->set_dim_when_disabled(true);
-    return b;
 }
 
 // A child of a row with the given spacing on each side, centred vertically.
@@ -161,7 +144,7 @@ int simulator_workers_running() { return workers_running.load(); }
 SimulatorWindow::SimulatorWindow(QWidget* main_window, SimulatorServices services)
     : QWidget(main_window, Qt::Dialog), services_(std::move(services)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString::fromUtf8(SIM_WINDOW_TITLE));
+    setWindowTitle(qs(SIM_WINDOW_TITLE));
     set_background(this, hex_color(WINDOW_BG));
     if (!services_.dialogs) services_.dialogs = std::make_shared<QtDialogs>(this);
 
@@ -213,7 +196,7 @@ SimulatorWindow::SimulatorWindow(QWidget* main_window, SimulatorServices service
     pack(controls, btn_run, 10);
     QObject::connect(btn_run, &QPushButton::clicked, this, [this] { run_simulation(); });
 
-    lbl_sim_status = new FitLabel(QString::fromUtf8(SIM_READY_TEXT), control_strip);
+    lbl_sim_status = new FitLabel(qs(SIM_READY_TEXT), control_strip);
     lbl_sim_status->setTextFormat(Qt::PlainText);
     set_background(lbl_sim_status, hex_color(STRIP_BG));
     set_text_color(lbl_sim_status, hex_color("#A5D6A7"));
@@ -294,6 +277,9 @@ SimulatorWindow::SimulatorWindow(QWidget* main_window, SimulatorServices service
     QObject::connect(btn_close, &QPushButton::clicked, this, [this] { close(); });
 
     stack(root, bottom_strip, 10, 10, 10, 0);
+
+    // A disabled button fades its text, as the standard buttons do.
+    for (GameButton* b : {btn_run, btn_copy, btn_close}) b->set_dim_when_disabled(true);
 
     resize(SIM_WINDOW_WIDTH, SIM_WINDOW_HEIGHT);
 }
@@ -379,7 +365,7 @@ void SimulatorWindow::add_row(const SimRowTexts& row) {
 }
 
 void SimulatorWindow::finish_run(bool completed) {
-    lbl_sim_status->set_text(completed ? qs(SIM_COMPLETE_TEXT) : QString::fromUtf8(SIM_FAILED_TEXT));
+    lbl_sim_status->set_text(qs(completed ? SIM_COMPLETE_TEXT : SIM_FAILED_TEXT));
     btn_run->setEnabled(true);
     combo_spins->setEnabled(true);
     running_ = false;
