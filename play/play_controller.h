@@ -17,16 +17,9 @@
 #include "play/dashboard.h"
 #include "play/machine_settings.h"
 #include "play/platform.h"
+#include "play/play_state.h"
 
 namespace slot {
-
-inline constexpr int START_BET = 50;
-inline constexpr int MIN_BET = 25;
-inline constexpr int MAX_BET = 500;
-inline constexpr int BET_STEP = 25;
-// Paid spins since the last lock restart after which the bonus can be bought.
-inline constexpr int BUY_BONUS_LOCK_SPINS = 80;
-inline constexpr std::int64_t TOP_UP_BALANCE = 5000;
 
 // The controls whose text or enabled state the commands set, named like the window's fields.
 enum class Control {
@@ -74,18 +67,6 @@ struct SpinOutcome {
     std::int64_t scatter_pay = 0;
 };
 
-// A bonus panel over the main container: what it shows and what its button is bound to.
-struct BonusPanel {
-    enum class Kind { trigger, summary };
-    Kind kind = Kind::trigger;
-    std::string title;
-    std::vector<std::string> lines;  // centred; "" is an empty line
-    std::string button_text;
-    int bonus_spins = 0;             // trigger: the award
-    std::int64_t scatter_pay = 0;    // trigger: becomes the bonus bank at the start action
-    std::int64_t total_payout = 0;   // summary: what the collect action pays
-};
-
 // One write of the play to the stats store, reported after the store has saved it.
 struct StatsWrite {
     enum class Kind { lock_counter, balance, bonus_bank, audit, reset_combo, reset_all };
@@ -111,7 +92,7 @@ std::string mode_button_text(int volatility_index);     // "MODE: CLASSIC"
 std::string speed_button_text(int speed_index);         // "SPEED: 2x"
 std::string rtp_display_text(int rtp_index);            // "RTP: 95%"
 
-class PlayController {
+class PlayController : public PlayState {
 public:
     // Members of platform left empty get harmless stand-ins: the machine's own draw, timers that
     // never fire, dialogs that answer no, and a clipboard and browser that do nothing.
@@ -120,32 +101,12 @@ public:
     PlayController(const PlayController&) = delete;
     PlayController& operator=(const PlayController&) = delete;
 
-    // ---- Play state, in the order in which it is set up -------------------------------------
-    std::int64_t credits = 0;
-    std::int64_t accumulated_bonus_bank = 0;
-    std::int64_t spins_without_bonus = 0;
-    int bet_amount = START_BET;
-    bool is_spinning = false;
-    double display_credits = 0.0;
-    double display_win = 0.0;
+    // ---- Running machinery beside the play state ---------------------------------------------
     std::optional<TimerId> countup_job;
-    bool is_rolling_up = false;
     std::function<void()> skip_rollup_callback;  // empty: none
-    bool _just_interrupted = false;
-    int free_spins_left = 0;
-    std::vector<WinGroup> win_details;
-    int win_cycle_idx = 0;
     std::optional<TimerId> cycle_job;
     std::optional<TimerId> auto_spin_job;
-    std::optional<Grid> last_grid;
-    WildMults last_wild_mults = all_ones();
-    ReelPools reel_pools{};
-    // Mode, target RTP, speed, theme and sound level; the reel pools follow the mode.
-    MachineSettings settings;
-    // The bonus panel being shown. While one is shown the machine counts as busy: no spin starts,
-    // the bonus cannot be bought and the balance cannot be topped up, so a second panel can never
-    // come up over it and no free game can start while another spin runs.
-    std::optional<BonusPanel> bonus_overlay;
+    ReelPools reel_pools{};  // of the current mode
 
     // Loads balance, bonus bank and lock counter from the stats store, puts every other field at
     // its start value and builds the reel pools of the current mode.

@@ -1,6 +1,8 @@
 // The play state as the machine sets it up from the stats file, the first grid, and the press hook.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/reels.h"
 #include "engine/symbols.h"
 #include "play/testing/doubles.h"
@@ -148,6 +150,49 @@ TEST(PressHook, SkipsOnlyARunningRollUp) {
     m.interrupt_rollup();
     m.handle_background_click();
     EXPECT_TRUE(m._just_interrupted);
+}
+
+// Saving and restoring a play compares states: every field has to take part in the comparison.
+TEST(PlayState, CopiesCompareEqualAndEveryFieldCounts) {
+    PlayState base;
+    base.win_details.resize(1);
+    base.win_details[0].cells = {{0, 0}, {1, 1}};
+    base.last_grid = Grid{};
+    base.bonus_overlay = BonusPanel{};
+    const PlayState copy = base;
+    EXPECT_TRUE(copy == base);
+
+    const std::pair<const char*, std::function<void(PlayState&)>> changes[] = {
+        {"credits", [](PlayState& s) { s.credits = 1; }},
+        {"bank", [](PlayState& s) { s.accumulated_bonus_bank = 1; }},
+        {"lock", [](PlayState& s) { s.spins_without_bonus = 1; }},
+        {"bet", [](PlayState& s) { s.bet_amount = 75; }},
+        {"spinning", [](PlayState& s) { s.is_spinning = true; }},
+        {"shown credits", [](PlayState& s) { s.display_credits = 0.5; }},
+        {"shown win", [](PlayState& s) { s.display_win = 0.5; }},
+        {"rolling up", [](PlayState& s) { s.is_rolling_up = true; }},
+        {"swallow", [](PlayState& s) { s._just_interrupted = true; }},
+        {"free games", [](PlayState& s) { s.free_spins_left = 1; }},
+        {"win groups", [](PlayState& s) { s.win_details.emplace_back(); }},
+        {"win group symbol", [](PlayState& s) { s.win_details[0].symbol = Symbol::COIN; }},
+        {"win group length", [](PlayState& s) { s.win_details[0].length = 3; }},
+        {"win group ways", [](PlayState& s) { s.win_details[0].ways = 2; }},
+        {"win group wild", [](PlayState& s) { s.win_details[0].wild_mult = 2; }},
+        {"win group subtotal", [](PlayState& s) { s.win_details[0].subtotal = 1.5; }},
+        {"win group cells", [](PlayState& s) { s.win_details[0].cells.pop_back(); }},
+        {"cycle index", [](PlayState& s) { s.win_cycle_idx = 1; }},
+        {"last grid", [](PlayState& s) { s.last_grid.reset(); }},
+        {"last grid cell", [](PlayState& s) { (*s.last_grid)[2][3] = Symbol::WILD; }},
+        {"multipliers", [](PlayState& s) { s.last_wild_mults[1][1] = 3; }},
+        {"settings", [](PlayState& s) { s.settings.cycle_speed(); }},
+        {"panel", [](PlayState& s) { s.bonus_overlay.reset(); }},
+        {"panel content", [](PlayState& s) { s.bonus_overlay->total_payout = 9; }},
+    };
+    for (const auto& [name, change] : changes) {
+        PlayState changed = base;
+        change(changed);
+        EXPECT_FALSE(changed == base) << name;
+    }
 }
 
 TEST(TopRowTexts, FromTheSettings) {
