@@ -151,9 +151,8 @@ DashboardView PlayController::dashboard_view() const {
     // Computed on every call, whatever the state.
     const std::int64_t cost = calculate_bonus_cost();
     // A bonus panel on the screen counts as busy: its bonus is still to be played or paid.
-    const bool panel = bonus_overlay.has_value();
-    const bool idle = free_spins_left == 0 && !is_spinning && !is_rolling_up && !panel;
-    if (!idle) {
+    const Phase phase = this->phase();
+    if (phase != Phase::idle) {
         v.buy_bonus_enabled = false;  // keeps its last text and colours
     } else if (spins_without_bonus < BUY_BONUS_LOCK_SPINS) {
         v.buy_bonus_look = ButtonLook{"LOCKED (" + std::to_string(BUY_BONUS_LOCK_SPINS - spins_without_bonus) + ")",
@@ -167,32 +166,32 @@ DashboardView PlayController::dashboard_view() const {
         v.buy_bonus_enabled = true;
     }
 
-    if (is_rolling_up) {
+    if (counting_up(phase)) {
         v.spin_text = "SKIP / CLAIM ⏩";
         v.spin_background = "#FFA000";
         v.spin_enabled = true;
         v.bet_dec_enabled = false;
         v.bet_inc_enabled = false;
-    } else if (free_spins_left > 0) {
+    } else if (phase == Phase::free_spinning || phase == Phase::free_game) {
         const std::string n = std::to_string(free_spins_left);
         v.mode_look = LabelLook{"FREE (" + n + ")", "#FFD700"};
         v.spin_text = "FREE SPIN (" + n + ")";
         v.spin_background = "#FFD700";
-        v.spin_enabled = !is_spinning;
+        v.spin_enabled = phase == Phase::free_game;
         v.bet_dec_enabled = false;
         v.bet_inc_enabled = false;
     } else {
         v.mode_look = LabelLook{"BASE GAME", "#40C4FF"};
         v.spin_text = "SPIN (" + std::to_string(bet_amount) + " CR)";
         v.spin_background = "#00E676";
-        v.spin_enabled = !is_spinning && !panel;
-        if (!is_spinning) {
+        v.spin_enabled = phase == Phase::idle;
+        if (phase != Phase::spinning) {  // a base spin keeps what the refresh before it decided
             v.bet_dec_enabled = bet_amount > MIN_BET;
             v.bet_inc_enabled = bet_amount < MAX_BET;
         }
     }
 
-    if (credits < bet_amount && idle) {
+    if (credits < bet_amount && phase == Phase::idle) {
         v.topup_enabled = true;
         v.topup_background = "#00897B";
         v.topup_foreground = "#FFFFFF";
@@ -226,13 +225,13 @@ std::string PlayController::subtitle_text() const {
 void PlayController::refresh_subtitle_line() { show_subtitle(subtitle_text()); }
 
 void PlayController::handle_background_click() {
-    if (!is_rolling_up) return;
+    if (!counting_up(phase())) return;
     _just_interrupted = true;
     interrupt_rollup();
 }
 
 void PlayController::interrupt_rollup() {
-    if (!is_rolling_up || !skip_rollup_callback) return;
+    if (!counting_up(phase()) || !skip_rollup_callback) return;
     // A copy: the skip action clears the field while it runs.
     auto skip = skip_rollup_callback;
     skip();
@@ -406,7 +405,7 @@ int PlayController::auto_start_delay_ms() const {
 }
 
 void PlayController::on_spin_button_clicked() {
-    if (is_rolling_up) {
+    if (counting_up(phase())) {
         _just_interrupted = true;
         interrupt_rollup();
         return;
@@ -419,7 +418,7 @@ void PlayController::on_spin_button_clicked() {
 }
 
 void PlayController::start_spin() {
-    if (is_spinning || is_rolling_up || bonus_overlay) return;
+    if (!can_start_spin(phase())) return;
     sounds().stop_audio();
     cancel_timer(cycle_job);
     cancel_timer(auto_spin_job);
@@ -606,7 +605,7 @@ void PlayController::continue_game() {
 
 void PlayController::cycle_win_highlights() {
     // A step that finds a spin, a roll-up or a panel ends the cycle.
-    if (is_spinning || is_rolling_up || bonus_overlay) return;
+    if (!can_start_spin(phase())) return;
     const int line_ms = highlight_step_ms();
     const int auto_ms = auto_start_delay_ms();
     if (last_grid) draw_grid(*last_grid, last_wild_mults, false);
@@ -648,7 +647,7 @@ void PlayController::reset_buy_bonus_lock(const std::string& reason_msg) {
 }
 
 void PlayController::buy_bonus_feature() {
-    if (is_spinning || is_rolling_up || free_spins_left > 0 || bonus_overlay) return;
+    if (phase() != Phase::idle) return;
     const std::int64_t cost = calculate_bonus_cost();
     if (credits < cost) {
         set_status("INSUFFICIENT CREDITS TO BUY BONUS! NEED " + with_commas(cost) + " CR.");
@@ -706,7 +705,7 @@ void PlayController::show_in_window_bonus_trigger(int bonus_spins, const std::ve
 }
 
 void PlayController::on_press_start() {
-    if (!panel_shown(BonusPanel::Kind::trigger) || is_spinning || is_rolling_up) return;
+    if (phase() != Phase::trigger_panel) return;
     const BonusPanel p = *bonus_overlay;
     bonus_overlay.reset();
     destroy_bonus_panel();
@@ -738,7 +737,7 @@ void PlayController::show_in_window_bonus_summary() {
 }
 
 void PlayController::on_collect() {
-    if (!panel_shown(BonusPanel::Kind::summary) || is_spinning || is_rolling_up) return;
+    if (phase() != Phase::summary_panel) return;
     const std::int64_t total_payout = bonus_overlay->total_payout;
     bonus_overlay.reset();
     destroy_bonus_panel();
@@ -755,7 +754,7 @@ void PlayController::on_collect() {
 
 void PlayController::close_machine() {
     cancel_all_timers();
-    if (panel_shown(BonusPanel::Kind::summary)) {
+    if (phase() == Phase::summary_panel) {
         // Its audit out is written already: the bank goes into the balance, as the collect would.
         credits = saturating_add(credits, bonus_overlay->total_payout);
         display_credits = static_cast<double>(credits);
@@ -769,7 +768,7 @@ void PlayController::close_machine() {
 // ---- Machine settings -----------------------------------------------------------------------------
 
 void PlayController::toggle_volatility() {
-    if (is_spinning || is_rolling_up || free_spins_left > 0) return;
+    if (!bet_and_mode_open(phase())) return;
     settings.cycle_mode();
     const std::string mode(settings.mode_name());
     set_control_text(Control::btn_volatility, mode_button_text(settings.mode()));
@@ -779,7 +778,7 @@ void PlayController::toggle_volatility() {
 }
 
 void PlayController::increase_rtp() {
-    if (is_spinning || is_rolling_up) return;
+    if (in_motion(phase())) return;
     if (!settings.step_rtp_up()) return;
     const int new_rtp = settings.rtp();
     set_control_text(Control::lbl_rtp_display, rtp_display_text(settings.rtp_index()));
@@ -788,7 +787,7 @@ void PlayController::increase_rtp() {
 }
 
 void PlayController::decrease_rtp() {
-    if (is_spinning || is_rolling_up) return;
+    if (in_motion(phase())) return;
     if (!settings.step_rtp_down()) return;
     const int new_rtp = settings.rtp();
     set_control_text(Control::lbl_rtp_display, rtp_display_text(settings.rtp_index()));
@@ -797,14 +796,14 @@ void PlayController::decrease_rtp() {
 }
 
 void PlayController::increase_bet() {
-    if (is_spinning || is_rolling_up || free_spins_left > 0) return;
+    if (!bet_and_mode_open(phase())) return;
     if (bet_amount >= MAX_BET) return;
     bet_amount += BET_STEP;
     reset_buy_bonus_lock("WAGER INCREASED TO " + std::to_string(bet_amount) + " CR. BUY BONUS RESET TO 80 SPINS.");
 }
 
 void PlayController::decrease_bet() {
-    if (is_spinning || is_rolling_up || free_spins_left > 0) return;
+    if (!bet_and_mode_open(phase())) return;
     if (bet_amount <= MIN_BET) return;
     bet_amount -= BET_STEP;
     reset_buy_bonus_lock("WAGER DECREASED TO " + std::to_string(bet_amount) + " CR. BUY BONUS RESET TO 80 SPINS.");
@@ -834,7 +833,7 @@ void PlayController::toggle_brightness() {
 void PlayController::top_up_credits() {
     // The same rule that enables the button: a top-up in the middle of a spin or a roll-up would
     // be overwritten by the balance that the spin or roll-up then shows and writes.
-    if (credits >= bet_amount || free_spins_left > 0 || is_spinning || is_rolling_up || bonus_overlay) return;
+    if (phase() != Phase::idle || credits >= bet_amount) return;
     credits = TOP_UP_BALANCE;
     display_credits = static_cast<double>(TOP_UP_BALANCE);
     write_balance();
@@ -843,14 +842,14 @@ void PlayController::top_up_credits() {
 }
 
 void PlayController::reset_current_combo_stats() {
-    if (is_spinning || is_rolling_up) return;
+    if (in_motion(phase())) return;
     const std::string mode(settings.mode_name());
     const int target_rtp = settings.rtp();
     const bool yes = dialogs().ask_yes_no("Reset Combo Audit", "Reset Money In / Money Out stats for " + mode + " @ " +
                                                                    std::to_string(target_rtp) + "% RTP to 0?");
     // The question box lets timers run: a free game may have started meanwhile, and an audit
     // cleared in the middle of a spin would keep only half of that spin.
-    if (!yes || is_spinning || is_rolling_up) return;
+    if (!yes || in_motion(phase())) return;
     reset_stats_for_combo(mode, target_rtp);
     tell_store_status();
     on_stats_written({StatsWrite::Kind::reset_combo, 0, get_combo_key(mode, target_rtp), 0, 0});
@@ -859,10 +858,10 @@ void PlayController::reset_current_combo_stats() {
 }
 
 void PlayController::reset_all_stats() {
-    if (is_spinning || is_rolling_up) return;
+    if (in_motion(phase())) return;
     const bool yes = dialogs().ask_yes_no("Reset All Stats",
                                           "Are you sure you want to RESET ALL tracking across all Modes and RTPs to 0?");
-    if (!yes || is_spinning || is_rolling_up) return;
+    if (!yes || in_motion(phase())) return;
     reset_all_combos();
     tell_store_status();
     on_stats_written({StatsWrite::Kind::reset_all, 0, {}, 0, 0});

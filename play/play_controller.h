@@ -114,6 +114,9 @@ public:
     // Every cell once, row by row, with a random regular symbol, multiplier 1, no highlight.
     void draw_first_grid();
 
+    // Where the play stands; every command's guard is written with it.
+    Phase phase() const { return phase_of(*this); }
+
     // ---- Operations ---------------------------------------------------------------------------
     // Price of the bought bonus at the current bet, mode and target RTP.
     std::int64_t calculate_bonus_cost() const;
@@ -216,7 +219,6 @@ private:
     // Shared end of start_spin and buy_bonus_feature: keeps the outcome, starts tune and reels.
     void begin_reels(const Outcome& drawn, const EvalResult& eval, bool is_bonus);
     void draw_grid(const Grid& grid, const WildMults& mults, bool highlight_scatters);
-    bool panel_shown(BonusPanel::Kind kind) const { return bonus_overlay && bonus_overlay->kind == kind; }
 
     void write_lock_counter();
     void write_balance();

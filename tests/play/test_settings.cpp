@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "engine/reels.h"
 #include "tests/play/play_rig.h"
@@ -109,22 +110,24 @@ TEST(Guards, EveryCommandInEveryState) {
     // Accepted (true) or refused (false), in the order of the commands above. SPIN during a
     // roll-up is accepted as a skip. While a panel is shown the machine is busy for SPIN, BUY
     // BONUS and TOP UP, so no spin can start under a panel.
-    const std::pair<St, std::array<bool, 10>> table[] = {
-        {St::idle, {true, true, true, true, true, true, true, true, true, true}},
-        {St::spinning, {false, false, false, false, false, false, false, false, false, false}},
-        {St::rolling_base, {true, false, false, false, false, false, false, false, false, false}},
-        {St::before_panel, {false, false, false, false, false, false, false, false, false, false}},
-        {St::trigger_panel, {false, false, true, true, true, true, true, true, true, false}},
-        {St::free_spinning, {false, false, false, false, false, false, false, false, false, false}},
-        {St::between_free, {true, false, false, false, false, true, true, true, true, false}},
-        {St::summary_panel, {false, false, true, true, true, true, true, true, true, false}},
-        {St::rolling_bonus, {true, false, false, false, false, false, false, false, false, false}},
+    // The guards read the phase alone: the wait before the trigger panel is still the spin.
+    const std::tuple<St, Phase, std::array<bool, 10>> table[] = {
+        {St::idle, Phase::idle, {true, true, true, true, true, true, true, true, true, true}},
+        {St::spinning, Phase::spinning, {false, false, false, false, false, false, false, false, false, false}},
+        {St::rolling_base, Phase::rolling_up, {true, false, false, false, false, false, false, false, false, false}},
+        {St::before_panel, Phase::spinning, {false, false, false, false, false, false, false, false, false, false}},
+        {St::trigger_panel, Phase::trigger_panel, {false, false, true, true, true, true, true, true, true, false}},
+        {St::free_spinning, Phase::free_spinning, {false, false, false, false, false, false, false, false, false, false}},
+        {St::between_free, Phase::free_game, {true, false, false, false, false, true, true, true, true, false}},
+        {St::summary_panel, Phase::summary_panel, {false, false, true, true, true, true, true, true, true, false}},
+        {St::rolling_bonus, Phase::payout, {true, false, false, false, false, false, false, false, false, false}},
     };
-    for (const auto& [st, expected] : table) {
+    for (const auto& [st, phase, expected] : table) {
         for (std::size_t i = 0; i < std::size(commands); ++i) {
             SCOPED_TRACE(std::string(name_of(st)) + ": " + commands[i].name);
             Rig rig;
             bring_to(rig, st);
+            ASSERT_EQ(rig.m->phase(), phase) << phase_name(rig.m->phase());
             rig.dialogs->answers.assign(2, true);
             if (std::string(commands[i].name) == "TOP UP") rig.m->credits = 0;
             const Snapshot before = snap(rig);
