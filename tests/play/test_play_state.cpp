@@ -7,12 +7,12 @@
 #include "engine/symbols.h"
 #include "play/testing/doubles.h"
 #include "store/stats_store.h"
-#include "tests/play/fake_machine.h"
+#include "tests/play/recording_view.h"
 
 namespace slot {
 namespace {
 
-using testing::FakeMachine;
+using testing::RecordingView;
 
 std::string general(const std::string& balance, const std::string& bank, const std::string& spins) {
     return "[GENERAL]\nbanked_amount = " + balance + "\nbonus_bank = " + bank + "\nbonus_spins_count = " + spins + "\n";
@@ -38,52 +38,57 @@ TEST(PlayState, LoadedFromTheStatsFile) {
         testing::StatsDir dir;
         if (c.ini.empty()) dir.load_fresh();
         else dir.load(c.ini);
-        FakeMachine m;
+        testing::RecordingView v;
+        PlayController m(v);
         m.init_play_state();
-        EXPECT_EQ(m.credits, c.credits);
-        EXPECT_EQ(m.accumulated_bonus_bank, c.bank);
-        EXPECT_EQ(m.spins_without_bonus, c.spins);
-        EXPECT_EQ(m.display_credits, static_cast<double>(c.credits));
+        EXPECT_EQ(m.state().credits, c.credits);
+        EXPECT_EQ(m.state().accumulated_bonus_bank, c.bank);
+        EXPECT_EQ(m.state().spins_without_bonus, c.spins);
+        EXPECT_EQ(m.state().display_credits, static_cast<double>(c.credits));
         m.update_stats();
-        EXPECT_EQ(m.screen.credits, std::to_string(c.credits));
-        EXPECT_EQ(m.screen.bonus, std::to_string(c.bank));  // a stored bank is shown at start
-        EXPECT_EQ(m.screen.buy.text, c.buy_text);
-        EXPECT_EQ(m.screen.buy_enabled, c.buy_enabled);
+        EXPECT_EQ(v.screen.credits, std::to_string(c.credits));
+        EXPECT_EQ(v.screen.bonus, std::to_string(c.bank));  // a stored bank is shown at start
+        EXPECT_EQ(v.screen.buy.text, c.buy_text);
+        EXPECT_EQ(v.screen.buy_enabled, c.buy_enabled);
     }
 }
 
 TEST(PlayState, EveryOtherFieldStartsFresh) {
     testing::StatsDir dir;
     dir.load_fresh();
-    FakeMachine m;
-    m.settings.set_mode(1);
+    testing::RecordingView v;
+    PlayController m(v);
     // Dirty every field first: the set-up must put each back.
-    m.bet_amount = 300;
-    m.is_spinning = m.is_rolling_up = m._just_interrupted = true;
-    m.display_win = 77;
-    m.countup_job = m.cycle_job = m.auto_spin_job = 5;
-    m.skip_rollup_callback = [] {};
-    m.free_spins_left = 4;
-    m.win_details.resize(2);
-    m.win_cycle_idx = 1;
-    m.last_grid = Grid{};
-    m.last_wild_mults[1][1] = 5;
+    testing::change_state(m, [](PlayState& s) {
+        s.settings.set_mode(1);
+        s.bet_amount = 300;
+        s.is_spinning = s._just_interrupted = true;
+        s.display_win = 77;
+        s.free_spins_left = 4;
+        s.win_details.resize(2);
+        s.win_cycle_idx = 1;
+        s.last_grid = Grid{};
+        s.last_wild_mults[1][1] = 5;
+    });
+    // And the machinery: a roll-up under way holds its tick and its skip action.
+    m.animate_countup(0, 100, 1200, 100, nullptr);
+    ASSERT_TRUE(m.countup_job() && m.can_skip_rollup() && m.state().is_rolling_up);
     m.init_play_state();
 
-    EXPECT_EQ(m.bet_amount, 50);
-    EXPECT_FALSE(m.is_spinning);
-    EXPECT_FALSE(m.is_rolling_up);
-    EXPECT_FALSE(m._just_interrupted);
-    EXPECT_EQ(m.display_win, 0.0);
-    EXPECT_FALSE(m.countup_job || m.cycle_job || m.auto_spin_job);
-    EXPECT_FALSE(static_cast<bool>(m.skip_rollup_callback));
-    EXPECT_EQ(m.free_spins_left, 0);
-    EXPECT_TRUE(m.win_details.empty());
-    EXPECT_EQ(m.win_cycle_idx, 0);
-    EXPECT_FALSE(m.last_grid.has_value());
-    for (const auto& row : m.last_wild_mults)
+    EXPECT_EQ(m.state().bet_amount, 50);
+    EXPECT_FALSE(m.state().is_spinning);
+    EXPECT_FALSE(m.state().is_rolling_up);
+    EXPECT_FALSE(m.state()._just_interrupted);
+    EXPECT_EQ(m.state().display_win, 0.0);
+    EXPECT_FALSE(m.countup_job() || m.cycle_job() || m.auto_spin_job());
+    EXPECT_FALSE(m.can_skip_rollup());
+    EXPECT_EQ(m.state().free_spins_left, 0);
+    EXPECT_TRUE(m.state().win_details.empty());
+    EXPECT_EQ(m.state().win_cycle_idx, 0);
+    EXPECT_FALSE(m.state().last_grid.has_value());
+    for (const auto& row : m.state().last_wild_mults)
         for (int v : row) EXPECT_EQ(v, 1);
-    EXPECT_EQ(m.reel_pools, get_calibrated_reel_pools(1)) << "pools of the current mode";
+    EXPECT_EQ(m.reel_pools(), get_calibrated_reel_pools(1)) << "pools of the current mode";
 }
 
 TEST(PlayState, FirstGridIsOneRegularDrawPerCellRowByRow) {
@@ -93,23 +98,25 @@ TEST(PlayState, FirstGridIsOneRegularDrawPerCellRowByRow) {
     std::vector<Symbol> script;
     for (int i = 0; i < ROWS * COLS; ++i) script.push_back(REGULAR_SYMBOLS[static_cast<std::size_t>((i * 7) % 11)]);
     src->push_symbols(script);
-    FakeMachine m(Platform{nullptr, src, nullptr, nullptr, nullptr, nullptr});
+    testing::RecordingView v;
+    PlayController m(v, Platform{nullptr, src, nullptr, nullptr, nullptr, nullptr});
     m.draw_first_grid();
-    ASSERT_EQ(m.cells.size(), 20u);
+    ASSERT_EQ(v.cells.size(), 20u);
     EXPECT_EQ(src->symbol_draws, 20);
     for (int i = 0; i < 20; ++i) {
-        EXPECT_EQ(m.cells[static_cast<std::size_t>(i)],
-                  (FakeMachine::CellDraw{i / COLS, i % COLS, script[static_cast<std::size_t>(i)], 1, false}));
+        EXPECT_EQ(v.cells[static_cast<std::size_t>(i)],
+                  (RecordingView::CellDraw{i / COLS, i % COLS, script[static_cast<std::size_t>(i)], 1, false}));
     }
 }
 
 TEST(PlayState, MachineDrawNeverShowsWildOrScatterInTheFirstGrid) {
     testing::StatsDir dir;
     dir.load_fresh();
-    FakeMachine m;  // the machine's own random draw
+    testing::RecordingView v;
+    PlayController m(v);  // the machine's own random draw
     for (int round = 0; round < 200; ++round) m.draw_first_grid();
     std::array<int, SYMBOL_COUNT> seen{};
-    for (const auto& c : m.cells) ++seen[static_cast<std::size_t>(c.sym)];
+    for (const auto& c : v.cells) ++seen[static_cast<std::size_t>(c.sym)];
     EXPECT_EQ(seen[static_cast<std::size_t>(Symbol::WILD)], 0);
     EXPECT_EQ(seen[static_cast<std::size_t>(Symbol::GOLD_BALL)], 0);
     for (Symbol s : REGULAR_SYMBOLS) EXPECT_GT(seen[static_cast<std::size_t>(s)], 0) << symbol_id(s);
@@ -118,38 +125,37 @@ TEST(PlayState, MachineDrawNeverShowsWildOrScatterInTheFirstGrid) {
 TEST(PressHook, SkipsOnlyARunningRollUp) {
     testing::StatsDir dir;
     dir.load_fresh();
-    FakeMachine m;
-    int skips = 0;
+    testing::RecordingView v;
+    PlayController m(v);
+    int completions = 0;
 
     // No roll-up: nothing changes, and the swallow flag keeps whatever it held.
-    m.skip_rollup_callback = [&] { ++skips; };
     m.handle_background_click();
-    EXPECT_FALSE(m._just_interrupted);
-    m._just_interrupted = true;
+    EXPECT_FALSE(m.state()._just_interrupted);
+    testing::change_state(m, [](PlayState& s) { s._just_interrupted = true; });
     m.handle_background_click();
-    EXPECT_TRUE(m._just_interrupted);
-    EXPECT_EQ(skips, 0);
+    EXPECT_TRUE(m.state()._just_interrupted);
 
     // A roll-up: the skip action runs once and the next SPIN is armed to be swallowed.
-    m._just_interrupted = false;
-    m.is_rolling_up = true;
-    m.skip_rollup_callback = [&] {
-        ++skips;
-        m.is_rolling_up = false;
-        m.skip_rollup_callback = nullptr;  // the action clears itself while it runs
-    };
+    testing::change_state(m, [](PlayState& s) { s._just_interrupted = false; });
+    m.animate_countup(5000, 5100, 1200, 100, [&] { ++completions; });
     m.handle_background_click();
-    EXPECT_TRUE(m._just_interrupted);
-    EXPECT_EQ(skips, 1);
+    EXPECT_TRUE(m.state()._just_interrupted);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(m.state().is_rolling_up);
+    EXPECT_FALSE(m.can_skip_rollup()) << "the action clears itself while it runs";
     m.handle_background_click();
-    EXPECT_EQ(skips, 1);
+    EXPECT_EQ(completions, 1);
 
     // A roll-up flag without an action: the flag is armed, nothing runs.
-    m._just_interrupted = false;
-    m.is_rolling_up = true;
+    testing::change_state(m, [](PlayState& s) {
+        s._just_interrupted = false;
+        s.is_rolling_up = true;
+    });
     m.interrupt_rollup();
     m.handle_background_click();
-    EXPECT_TRUE(m._just_interrupted);
+    EXPECT_TRUE(m.state()._just_interrupted);
+    EXPECT_EQ(completions, 1);
 }
 
 // Saving and restoring a play compares states: every field has to take part in the comparison.
