@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "engine/symbols.h"
 #include "play/speed.h"
 #include "ui/fonts.h"
@@ -118,13 +120,77 @@ void PingPongSlotMachine::set_symbol_images(const SymbolImages& images, int pixe
             if (cell != nullptr && cell->current_symbol) cell->replace_image(image_for(*cell->current_symbol));
 }
 
-void PingPongSlotMachine::setup_ui() {
+// One of the eleven buttons of the top row and the control row.
+struct PingPongSlotMachine::ButtonSpec {
+    ButtonRow row;
+    GameButton* PingPongSlotMachine::*field;
+    std::string text;
+    const QFont* font;
+    const char* background;
+    const char* foreground;
+    int chars, lines;  // size in characters and lines of the font
+    QStringList fits;  // further texts the size must hold
+    int space_before, space_after;
+    std::function<void()> command;
+};
+
+std::vector<PingPongSlotMachine::ButtonSpec> PingPongSlotMachine::button_table(const Fonts& f) {
+    using Row = ButtonRow;
     const MachineSettings& settings = play_.state().settings;
-    const Theme& theme = theme_for(settings.theme());
-    const QFont seg8b = game_font("Segoe UI", 8, true);
-    const QFont seg7b = game_font("Segoe UI", 7, true);
-    const QFont seg10b = game_font("Segoe UI", 10, true);
-    const QFont arial7b = game_font("Arial", 7, true);
+    QStringList speeds;
+    for (int i = 0; i < static_cast<int>(SPEED_OPTIONS.size()); ++i) speeds << qs(speed_button_text(i));
+    return {
+        {Row::top_left, &PingPongSlotMachine::btn_sound, "VOL: 2", &f.seg8b, "#2E4C3E", "#FFFFFF", 6, 1,
+         texts_of({sound_button_text(0), sound_button_text(1), sound_button_text(2), sound_button_text(3)}), 2, 2,
+         [this] { play_.toggle_sound(); }},
+        {Row::top_left, &PingPongSlotMachine::btn_bright, "BRIGHT: MED", &f.seg8b, "#2E4C3E", "#FFFFFF", 10, 1,
+         texts_of({bright_button_text(0), bright_button_text(1), bright_button_text(2)}), 2, 2,
+         [this] { play_.toggle_brightness(); }},
+        {Row::top_left, &PingPongSlotMachine::btn_volatility, mode_button_text(settings.mode()), &f.seg8b, "#512DA8",
+         "#FFD700", 13, 1, texts_of({mode_button_text(0), mode_button_text(1), mode_button_text(2)}), 2, 2,
+         [this] { play_.toggle_volatility(); }},
+        {Row::top_left, &PingPongSlotMachine::btn_speed, speed_button_text(settings.speed()), &f.seg8b, "#00838F",
+         "#FFFFFF", 8, 1, speeds, 2, 2, [this] { play_.toggle_speed(); }},
+        {Row::top_right, &PingPongSlotMachine::btn_simulate, "SIMULATE 📊", &f.seg8b, "#FF6F00", "#FFFFFF", 11, 1, {}, 3,
+         3, [this] { open_simulation_dialog(); }},
+        {Row::top_right, &PingPongSlotMachine::btn_reset_current, "RESET ↺", &f.seg8b, "#D84315", "#FFFFFF", 7, 1, {}, 2,
+         2, [this] { play_.reset_current_combo_stats(); }},
+        {Row::top_right, &PingPongSlotMachine::btn_reset_all, "RESET ALL ⚠️", &f.seg8b, "#B71C1C", "#FFFFFF", 11, 1, {}, 2,
+         2, [this] { play_.reset_all_stats(); }},
+        {Row::controls, &PingPongSlotMachine::btn_paytable, "PAY TABLE 📖", &f.seg10b, "#2E4C3E", "#FFFFFF", 13, 2, {}, 4,
+         4, [this] { open_paytable(); }},
+        {Row::controls, &PingPongSlotMachine::btn_topup, "TOP UP ➕", &f.seg10b, "#F0F0F0", "#000000", 11, 2, {}, 4, 4,
+         [this] { play_.top_up_credits(); }},
+        {Row::controls, &PingPongSlotMachine::btn_buy_bonus, "BUY BONUS", &f.seg10b, "#212121", "#757575", 18, 2,
+         texts_of({"BUY BONUS\n(20,000 CR)", "NEED 20,000 CR", "LOCKED (80)"}), 4, 4,
+         [this] { play_.buy_bonus_feature(); }},
+        {Row::controls, &PingPongSlotMachine::btn_spin, "SPIN (50 CR)", &f.seg10b, "#00E676", "#000000", 18, 2,
+         texts_of({"SPIN (500 CR)", "SKIP / CLAIM ⏩", "FREE SPIN (20)"}), 6, 6, [this] { play_.on_spin_button_clicked(); }},
+    };
+}
+
+void PingPongSlotMachine::add_buttons(const std::vector<ButtonSpec>& table, ButtonRow row, QWidget* parent,
+                                      QHBoxLayout* layout) {
+    for (const ButtonSpec& spec : table) {
+        if (spec.row != row) continue;
+        auto* b = new GameButton(qs(spec.text), parent);
+        b->setFont(*spec.font);
+        b->set_colors(qc(spec.background), qc(spec.foreground));
+        if (spec.field == &PingPongSlotMachine::btn_spin) b->set_pressed_background(qc("#69F0AE"));
+        b->set_size_in_chars(spec.chars, spec.lines, spec.fits);
+        // Bought only once the lock and the balance allow; the first refresh decides.
+        if (spec.field == &PingPongSlotMachine::btn_buy_bonus) b->setEnabled(false);
+        pack(layout, b, spec.space_before, spec.space_after);
+        QObject::connect(b, &QPushButton::clicked, b, spec.command);
+        this->*spec.field = b;
+    }
+}
+
+void PingPongSlotMachine::setup_ui() {
+    const Fonts fonts{game_font("Segoe UI", 8, true), game_font("Segoe UI", 7, true), game_font("Segoe UI", 10, true),
+                      game_font("Arial", 7, true)};
+    const Theme& theme = theme_for(play_.state().settings.theme());
+    const std::vector<ButtonSpec> buttons = button_table(fonts);
 
     main_container = new QFrame(this);
     set_border(main_container, Relief::ridge, 5);
@@ -133,7 +199,19 @@ void PingPongSlotMachine::setup_ui() {
     main_col->setContentsMargins(0, 0, 0, 0);
     main_col->setSpacing(0);
 
-    // ---- Top row -------------------------------------------------------------------------------
+    build_top_row(main_col, fonts, theme, buttons);
+    build_text_lines(main_col, fonts, theme);
+    build_reels(main_col, theme);
+    build_dashboard(main_col, fonts, theme);
+    build_controls(main_col, theme, buttons);
+    name_widgets();
+
+    play_.draw_first_grid();
+    install_press_hook();
+}
+
+void PingPongSlotMachine::build_top_row(QVBoxLayout* main_col, const Fonts& f, const Theme& theme,
+                                        const std::vector<ButtonSpec>& buttons) {
     top_bar = new QFrame(main_container);
     set_background(top_bar, qc(TOOLKIT_DEFAULT_BG));
     auto* top_row = new QHBoxLayout(top_bar);
@@ -147,32 +225,7 @@ void PingPongSlotMachine::setup_ui() {
         main_col->addLayout(wrap);
     }
 
-    btn_sound = make_button(top_bar, "VOL: 2", seg8b, "#2E4C3E", "#FFFFFF");
-    btn_sound->set_size_in_chars(6, 1, texts_of({sound_button_text(0), sound_button_text(1), sound_button_text(2),
-                                                 sound_button_text(3)}));
-    pack(top_row, btn_sound, 2, 2);
-    QObject::connect(btn_sound, &QPushButton::clicked, btn_sound, [this] { play_.toggle_sound(); });
-
-    btn_bright = make_button(top_bar, "BRIGHT: MED", seg8b, "#2E4C3E", "#FFFFFF");
-    btn_bright->set_size_in_chars(10, 1, texts_of({bright_button_text(0), bright_button_text(1), bright_button_text(2)}));
-    pack(top_row, btn_bright, 2, 2);
-    QObject::connect(btn_bright, &QPushButton::clicked, btn_bright, [this] { play_.toggle_brightness(); });
-
-    btn_volatility = make_button(top_bar, "", seg8b, "#512DA8", "#FFD700");
-    btn_volatility->setText(qs(mode_button_text(settings.mode())));
-    btn_volatility->set_size_in_chars(13, 1, texts_of({mode_button_text(0), mode_button_text(1), mode_button_text(2)}));
-    pack(top_row, btn_volatility, 2, 2);
-    QObject::connect(btn_volatility, &QPushButton::clicked, btn_volatility, [this] { play_.toggle_volatility(); });
-
-    btn_speed = make_button(top_bar, "", seg8b, "#00838F", "#FFFFFF");
-    btn_speed->setText(qs(speed_button_text(settings.speed())));
-    {
-        QStringList all;
-        for (int i = 0; i < static_cast<int>(SPEED_OPTIONS.size()); ++i) all << qs(speed_button_text(i));
-        btn_speed->set_size_in_chars(8, 1, all);
-    }
-    pack(top_row, btn_speed, 2, 2);
-    QObject::connect(btn_speed, &QPushButton::clicked, btn_speed, [this] { play_.toggle_speed(); });
+    add_buttons(buttons, ButtonRow::top_left, top_bar, top_row);
 
     rtp_frame = new QFrame(top_bar);
     set_border(rtp_frame, Relief::ridge, 1);
@@ -181,24 +234,24 @@ void PingPongSlotMachine::setup_ui() {
         auto* rtp_row = new QHBoxLayout(rtp_frame);
         rtp_row->setContentsMargins(0, 0, 0, 0);
         rtp_row->setSpacing(0);
-        btn_rtp_dec = make_button(rtp_frame, "◀", arial7b, "#1B5E20", "#FFD700");
+        btn_rtp_dec = make_button(rtp_frame, "◀", f.arial7b, "#1B5E20", "#FFD700");
         btn_rtp_dec->set_relief_width(0);
         btn_rtp_dec->set_size_in_chars(0, 1);
         QObject::connect(btn_rtp_dec, &QPushButton::clicked, btn_rtp_dec, [this] { play_.decrease_rtp(); });
-        lbl_rtp_display = new QLabel(qs(rtp_display_text(settings.rtp_index())), rtp_frame);
-        lbl_rtp_display->setFont(seg8b);
+        lbl_rtp_display = new QLabel(qs(rtp_display_text(play_.state().settings.rtp_index())), rtp_frame);
+        lbl_rtp_display->setFont(f.seg8b);
         lbl_rtp_display->setAlignment(Qt::AlignCenter);
         set_background(lbl_rtp_display, qc("#1B5E20"));
         set_text_color(lbl_rtp_display, qc("#FFD700"));
         {
             // Wide enough for every target RTP, so the row never shifts.
-            const QFontMetrics fm(seg8b);
+            const QFontMetrics fm(f.seg8b);
             int w = 0;
             for (int i = 0; i < static_cast<int>(RTP_OPTIONS.size()); ++i)
                 w = std::max(w, fm.horizontalAdvance(qs(rtp_display_text(i))));
             lbl_rtp_display->setFixedWidth(w + 2);
         }
-        btn_rtp_inc = make_button(rtp_frame, "▶", arial7b, "#1B5E20", "#FFD700");
+        btn_rtp_inc = make_button(rtp_frame, "▶", f.arial7b, "#1B5E20", "#FFD700");
         btn_rtp_inc->set_relief_width(0);
         btn_rtp_inc->set_size_in_chars(0, 1);
         QObject::connect(btn_rtp_inc, &QPushButton::clicked, btn_rtp_inc, [this] { play_.increase_rtp(); });
@@ -209,21 +262,7 @@ void PingPongSlotMachine::setup_ui() {
     }
     pack(top_row, rtp_frame, 3, 3);
 
-    btn_simulate = make_button(top_bar, "SIMULATE 📊", seg8b, "#FF6F00", "#FFFFFF");
-    btn_simulate->set_size_in_chars(11, 1);
-    pack(top_row, btn_simulate, 3, 3);
-    QObject::connect(btn_simulate, &QPushButton::clicked, btn_simulate, [this] { open_simulation_dialog(); });
-
-    btn_reset_current = make_button(top_bar, "RESET ↺", seg8b, "#D84315", "#FFFFFF");
-    btn_reset_current->set_size_in_chars(7, 1);
-    pack(top_row, btn_reset_current, 2, 2);
-    QObject::connect(btn_reset_current, &QPushButton::clicked, btn_reset_current,
-                     [this] { play_.reset_current_combo_stats(); });
-
-    btn_reset_all = make_button(top_bar, "RESET ALL ⚠️", seg8b, "#B71C1C", "#FFFFFF");
-    btn_reset_all->set_size_in_chars(11, 1);
-    pack(top_row, btn_reset_all, 2, 2);
-    QObject::connect(btn_reset_all, &QPushButton::clicked, btn_reset_all, [this] { play_.reset_all_stats(); });
+    add_buttons(buttons, ButtonRow::top_right, top_bar, top_row);
 
     top_row->addStretch(1);
     lbl_header = new EmojiLabel(qs("🏓 MARLSTONE SLOTS 🏓"), top_bar);
@@ -233,10 +272,11 @@ void PingPongSlotMachine::setup_ui() {
     set_background(lbl_header, qc(theme.bg_main));
     set_text_color(lbl_header, qc("#FFD700"));
     pack(top_row, lbl_header, 6, 6);
+}
 
-    // ---- Audit line and status line ------------------------------------------------------------
+void PingPongSlotMachine::build_text_lines(QVBoxLayout* main_col, const Fonts& f, const Theme& theme) {
     lbl_sub = new FitLabel(QString(), main_container);
-    lbl_sub->set_base_font(seg8b);
+    lbl_sub->set_base_font(f.seg8b);
     lbl_sub->setAlignment(Qt::AlignCenter);
     lbl_sub->setContentsMargins(1, 1, 1, 1);
     set_background(lbl_sub, qc(theme.bg_main));
@@ -245,7 +285,7 @@ void PingPongSlotMachine::setup_ui() {
     play_.refresh_subtitle_line();
 
     lbl_status = new FitLabel(qs(WELCOME_TEXT), main_container);
-    lbl_status->set_base_font(seg10b);
+    lbl_status->set_base_font(f.seg10b);
     lbl_status->set_shrink_to_fit(true);
     lbl_status->setAlignment(Qt::AlignCenter);
     set_border(lbl_status, Relief::groove, 2);
@@ -255,30 +295,30 @@ void PingPongSlotMachine::setup_ui() {
     {
         // 72 characters wide, one line high, whatever the text: a long message shrinks its font.
         const int frame = 2 * lbl_status->frameWidth();
-        lbl_status->setFixedSize(72 * char_width_px(seg10b) + frame + 4, line_height_px(seg10b) + frame + 2);
+        lbl_status->setFixedSize(72 * char_width_px(f.seg10b) + frame + 4, line_height_px(f.seg10b) + frame + 2);
     }
     stack(main_col, lbl_status, 2, 2);
+}
 
-    // ---- Reels ---------------------------------------------------------------------------------
+void PingPongSlotMachine::build_reels(QVBoxLayout* main_col, const Theme& theme) {
     grid_frame = new QFrame(main_container);
     set_border(grid_frame, Relief::sunken, 4);
     set_background(grid_frame, qc("#00140A"));
-    {
-        auto* g = new QGridLayout(grid_frame);
-        g->setContentsMargins(2, 2, 2, 2);
-        g->setSpacing(4);
-        for (int r = 0; r < ROWS; ++r)
-            for (int c = 0; c < COLS; ++c) {
-                auto* cell = new SlotCellWidget(grid_frame, SlotCellWidget::DEFAULT_SIZE);
-                cell->set_theme(theme);
-                g->addWidget(cell, r, c);
-                reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = cell;
-            }
-        grid_frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
+    auto* g = new QGridLayout(grid_frame);
+    g->setContentsMargins(2, 2, 2, 2);
+    g->setSpacing(4);
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            auto* cell = new SlotCellWidget(grid_frame, SlotCellWidget::DEFAULT_SIZE);
+            cell->set_theme(theme);
+            g->addWidget(cell, r, c);
+            reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = cell;
+        }
+    grid_frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     stack(main_col, grid_frame, 3, 3);
+}
 
-    // ---- Dashboard -----------------------------------------------------------------------------
+void PingPongSlotMachine::build_dashboard(QVBoxLayout* main_col, const Fonts& f, const Theme& theme) {
     dash_frame = new QFrame(main_container);
     set_border(dash_frame, Relief::flat, 0);
     set_background(dash_frame, qc(theme.dash_bg));
@@ -296,7 +336,7 @@ void PingPongSlotMachine::setup_ui() {
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(0);
         auto* t = new QLabel(qs(title), box);
-        t->setFont(seg7b);
+        t->setFont(f.seg7b);
         t->setAlignment(Qt::AlignCenter);
         col->addSpacing(2);
         col->addWidget(t, 0, Qt::AlignHCenter);
@@ -323,7 +363,7 @@ void PingPongSlotMachine::setup_ui() {
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(0);
         auto* t_b = new QLabel(qs("STAKE / BET"), box_b);
-        t_b->setFont(seg7b);
+        t_b->setFont(f.seg7b);
         t_b->setAlignment(Qt::AlignCenter);
         col->addSpacing(1);
         col->addWidget(t_b, 0, Qt::AlignHCenter);
@@ -370,8 +410,10 @@ void PingPongSlotMachine::setup_ui() {
         dash->addWidget(b.box, 0, 4);
         stat_boxes.push_back(b);
     }
+}
 
-    // ---- Control buttons -----------------------------------------------------------------------
+void PingPongSlotMachine::build_controls(QVBoxLayout* main_col, const Theme& theme,
+                                         const std::vector<ButtonSpec>& buttons) {
     ctrls = new QFrame(main_container);
     set_border(ctrls, Relief::flat, 0);
     set_background(ctrls, qc(theme.bg_main));
@@ -379,30 +421,10 @@ void PingPongSlotMachine::setup_ui() {
     ctrl_row->setContentsMargins(0, 0, 0, 0);
     ctrl_row->setSpacing(0);
     stack(main_col, ctrls, 4, 10);
+    add_buttons(buttons, ButtonRow::controls, ctrls, ctrl_row);
+}
 
-    btn_paytable = make_button(ctrls, "PAY TABLE 📖", seg10b, "#2E4C3E", "#FFFFFF");
-    btn_paytable->set_size_in_chars(13, 2);
-    pack(ctrl_row, btn_paytable, 4, 4);
-    QObject::connect(btn_paytable, &QPushButton::clicked, btn_paytable, [this] { open_paytable(); });
-
-    btn_topup = make_button(ctrls, "TOP UP ➕", seg10b, "#F0F0F0", "#000000");
-    btn_topup->set_size_in_chars(11, 2);
-    pack(ctrl_row, btn_topup, 4, 4);
-    QObject::connect(btn_topup, &QPushButton::clicked, btn_topup, [this] { play_.top_up_credits(); });
-
-    btn_buy_bonus = make_button(ctrls, "BUY BONUS", seg10b, "#212121", "#757575");
-    btn_buy_bonus->set_size_in_chars(18, 2, texts_of({"BUY BONUS\n(20,000 CR)", "NEED 20,000 CR", "LOCKED (80)"}));
-    btn_buy_bonus->setEnabled(false);
-    pack(ctrl_row, btn_buy_bonus, 4, 4);
-    QObject::connect(btn_buy_bonus, &QPushButton::clicked, btn_buy_bonus, [this] { play_.buy_bonus_feature(); });
-
-    btn_spin = make_button(ctrls, "SPIN (50 CR)", seg10b, "#00E676", "#000000");
-    btn_spin->set_pressed_background(qc("#69F0AE"));
-    btn_spin->set_size_in_chars(18, 2, texts_of({"SPIN (500 CR)", "SKIP / CLAIM ⏩", "FREE SPIN (20)"}));
-    pack(ctrl_row, btn_spin, 6, 6);
-    QObject::connect(btn_spin, &QPushButton::clicked, btn_spin, [this] { play_.on_spin_button_clicked(); });
-
-    // ---- Names, first grid and the press hook --------------------------------------------------
+void PingPongSlotMachine::name_widgets() {
     const std::pair<QWidget*, const char*> names[] = {
         {main_container, "main_container"}, {top_bar, "top_bar"}, {btn_sound, "btn_sound"},
         {btn_bright, "btn_bright"}, {btn_volatility, "btn_volatility"}, {btn_speed, "btn_speed"},
@@ -425,9 +447,6 @@ void PingPongSlotMachine::setup_ui() {
         stat_boxes[i].box->setObjectName(QStringLiteral("stat_box_%1").arg(i));
         stat_boxes[i].title->setObjectName(QStringLiteral("stat_title_%1").arg(i));
     }
-
-    play_.draw_first_grid();
-    install_press_hook();
 }
 
 void PingPongSlotMachine::install_press_hook() {

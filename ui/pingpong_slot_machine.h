@@ -3,11 +3,14 @@
 // its own; each has an objectName (its field name), by which tests find it.
 #pragma once
 
+#include <QFont>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <array>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "ui/bonus_panel.h"
 #include "ui/image_loader.h"
 #include "ui/slot_cell_widget.h"
+#include "ui/themes.h"
 #include "ui/widget_kit.h"
 
 namespace slot {
@@ -76,6 +80,25 @@ private:
 
     void install_press_hook();
     void set_symbol_images(const SymbolImages& images, int pixel_size);
+
+    // ---- Builders of setup_ui, in the order of the window from top to bottom ------------------
+    struct Fonts {
+        QFont seg8b, seg7b, seg10b, arial7b;
+    };
+    // The top row's RTP frame sits between its two parts of buttons.
+    enum class ButtonRow { top_left, top_right, controls };
+    struct ButtonSpec;
+    // The eleven buttons of the top row and the control row, in their order on the screen.
+    std::vector<ButtonSpec> button_table(const Fonts& fonts);
+    void add_buttons(const std::vector<ButtonSpec>& table, ButtonRow row, QWidget* parent, QHBoxLayout* layout);
+    void build_top_row(QVBoxLayout* main_col, const Fonts& fonts, const Theme& theme,
+                       const std::vector<ButtonSpec>& buttons);
+    void build_text_lines(QVBoxLayout* main_col, const Fonts& fonts, const Theme& theme);
+    void build_reels(QVBoxLayout* main_col, const Theme& theme);
+    void build_dashboard(QVBoxLayout* main_col, const Fonts& fonts, const Theme& theme);
+    void build_controls(QVBoxLayout* main_col, const Theme& theme, const std::vector<ButtonSpec>& buttons);
+    // Each widget's objectName is its field's name.
+    void name_widgets();
 
     // ---- Images and widgets -------------------------------------------------------------------
     std::array<QPixmap, SYMBOL_COUNT> loaded_images_;
