@@ -3,6 +3,8 @@
 // free games, and what closing the window writes.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "engine/pricing.h"
 #include "play/format.h"
 #include "tests/play/play_rig.h"
@@ -229,7 +231,6 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
 TEST(Bonus, FreeGameWithGroupsWaitsItsHighlightStepsBeforeTheNextStarts) {
     Rig rig;
     auto& m = *rig.m;
-    auto& v = rig.v;
     to_trigger_panel(rig);
     Grid two = testing::no_win_grid();
     two[0][0] = two[0][1] = S::BLACK_PADDLE;
@@ -429,12 +430,36 @@ TEST(Bonus, TargetRtpChangedBetweenFreeGamesActsOnTheNextAndOnTheSummary) {
     EXPECT_EQ(f.combo("CLASSIC_96%"), InOut(0, 61)) << "the summary audits to the combo current at the summary";
 }
 
+// Under the summary the dashboard still shows the last free game; a settings change shows its
+// top-row text and leaves the rest as it is.
+TEST(Bonus, SettingsChangedUnderTheSummaryLeaveTheDashboardOfTheLastFreeGame) {
+    Rig rig;
+    auto& m = *rig.m;
+    auto& v = rig.v;
+    to_trigger_panel(rig);
+    for (int i = 0; i < 8; ++i) rig.grids->push_grid(testing::no_win_grid());
+    m.on_press_start();
+    ASSERT_TRUE(rig.run_until([&] { return v.panels_shown.size() == 2; }));
+    ASSERT_EQ(m.phase(), Phase::summary_panel);
+    const auto shown = [&v] {
+        return std::make_tuple(v.screen.spin_text, v.screen.spin_enabled, v.screen.mode.text, v.screen.bet_dec_enabled,
+                               v.screen.bet_inc_enabled, v.screen.buy.text, v.screen.topup_enabled);
+    };
+    const auto before = shown();
+    EXPECT_EQ(std::get<0>(before), "FREE SPIN (1)");
+    EXPECT_EQ(std::get<2>(before), "FREE (1)");
+    m.toggle_sound();
+    m.toggle_speed();
+    m.toggle_brightness();
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(v.screen.top_row, (TopRowTexts{"VOL: 3", "BRIGHT: HIGH", "MODE: CLASSIC", "SPEED: 3x", "RTP: 95%"}));
+}
+
 TEST(Bonus, ClosingTheWindowWritesTheBalanceTheAuditAlreadyCounts) {
     // During a base win's roll-up: the win is in the audit, and now in the stored balance too.
     {
         Rig rig;
         auto& m = *rig.m;
-        auto& v = rig.v;
         rig.grids->push_grid(testing::paddle_line(2));
         m.on_spin_button_clicked();
         rig.clock->advance(1200 + 35 * 5);
@@ -480,7 +505,6 @@ TEST(Bonus, ClosingTheWindowWritesTheBalanceTheAuditAlreadyCounts) {
     {
         Rig rig;
         auto& m = *rig.m;
-        auto& v = rig.v;
         to_trigger_panel(rig);
         rig.grids->push_grid(testing::paddle_line(2));
         m.on_press_start();

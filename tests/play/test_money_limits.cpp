@@ -112,7 +112,6 @@ TEST(MoneyLimits, BonusBankCollectAndCloseSaturate) {
     {
         Rig rig(testing::general_ini(5000, 0, 0));
         auto& m = *rig.m;
-        auto& v = rig.v;
         testing::change_state(m, [&](PlayState& s) { s.free_spins_left = 3; });
         testing::change_state(m, [&](PlayState& s) { s.is_spinning = true; });
         testing::change_state(m, [&](PlayState& s) { s.accumulated_bonus_bank = TOP - 1; });
@@ -123,7 +122,6 @@ TEST(MoneyLimits, BonusBankCollectAndCloseSaturate) {
     {
         Rig rig(testing::general_ini(TOP - 5, 0, 0));
         auto& m = *rig.m;
-        auto& v = rig.v;
         testing::change_state(m, [&](PlayState& s) { s.accumulated_bonus_bank = 700; });
         testing::change_state(m, [&](PlayState& s) { s.free_spins_left = 1; });
         testing::change_state(m, [&](PlayState& s) { s.is_spinning = true; });
@@ -137,7 +135,6 @@ TEST(MoneyLimits, BonusBankCollectAndCloseSaturate) {
     {
         Rig rig(testing::general_ini(TOP - 5, 0, 0));
         auto& m = *rig.m;
-        auto& v = rig.v;
         testing::change_state(m, [&](PlayState& s) { s.accumulated_bonus_bank = 700; });
         testing::change_state(m, [&](PlayState& s) { s.free_spins_left = 1; });
         testing::change_state(m, [&](PlayState& s) { s.is_spinning = true; });
@@ -152,7 +149,6 @@ TEST(MoneyLimits, BonusBankCollectAndCloseSaturate) {
 TEST(MoneyLimits, LockCounterAtTheTopStaysThere) {
     Rig rig(testing::general_ini(5000, 0, TOP));
     auto& m = *rig.m;
-    auto& v = rig.v;
     rig.grids->push_grid(testing::no_win_grid());
     m.start_spin();
     EXPECT_EQ(m.state().spins_without_bonus, TOP);
@@ -189,7 +185,6 @@ TEST(StoreNotices, UnreadableFileIsToldOnceAfterStartAndPlayGoesOn) {
 TEST(StoreNotices, SaveThatStartsFailingIsToldOnceAfterTheStep) {
     Rig rig;
     auto& m = *rig.m;
-    auto& v = rig.v;
     rig.clock->advance(0);
     EXPECT_TRUE(rig.dialogs->shown.empty());
     // A folder where the save's temporary file goes makes every save fail.

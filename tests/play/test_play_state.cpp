@@ -158,6 +158,30 @@ TEST(PressHook, SkipsOnlyARunningRollUp) {
     EXPECT_EQ(completions, 1);
 }
 
+TEST(PlayState, RestorePutsTheStateInPlaceWithThePoolsOfItsModeAndShowsNothing) {
+    testing::StatsDir dir;
+    dir.load_fresh();
+    auto sounds = std::make_shared<testing::RecordingSoundCues>();
+    testing::RecordingView v;
+    PlayController m(v, Platform{nullptr, nullptr, nullptr, nullptr, nullptr, sounds});
+    PlayState s;
+    s.credits = 1234;
+    s.display_credits = 1234;
+    s.free_spins_left = 3;
+    s.settings.set_mode(2);
+    s.settings.set_sound(0);
+    m.restore(s);
+    EXPECT_TRUE(m.state() == s);
+    EXPECT_EQ(m.phase(), Phase::free_game);
+    EXPECT_EQ(m.reel_pools(), get_calibrated_reel_pools(2));
+    EXPECT_EQ(sounds->level, 0) << "the cues' gate follows the restored level";
+    EXPECT_TRUE(v.views.empty() && v.statuses.empty() && v.writes.empty());
+    m.update_stats();
+    EXPECT_EQ(v.screen.spin_text, "FREE SPIN (3)");
+    EXPECT_EQ(v.screen.credits, "1234");
+    EXPECT_EQ(v.screen.top_row.mode, "MODE: EXTREME");
+}
+
 // Saving and restoring a play compares states: every field has to take part in the comparison.
 TEST(PlayState, CopiesCompareEqualAndEveryFieldCounts) {
     PlayState base;

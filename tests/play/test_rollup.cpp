@@ -125,7 +125,6 @@ TEST_F(RollUp, ZeroAmountEndsAtTheFirstTick) {
 
 TEST_F(RollUp, PressesAndSpinDuringARollUp) {
     auto& m = *rig.m;
-    auto& v = rig.v;
     // A press on SPIN: the press hook skips on the press, the command at the release is swallowed.
     start(5000, 100, 1200);
     m.handle_background_click();
