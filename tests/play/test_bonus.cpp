@@ -28,6 +28,14 @@ void to_trigger_panel(Rig& rig) {
     ASSERT_TRUE(rig.m->state().bonus_overlay.has_value());
 }
 
+// From a fresh file through eight free games without a win to the summary panel.
+void to_summary_panel(Rig& rig) {
+    to_trigger_panel(rig);
+    for (int i = 0; i < 8; ++i) rig.grids->push_grid(testing::no_win_grid());
+    rig.m->on_press_start();
+    ASSERT_TRUE(rig.run_until([&] { return rig.v.panels_shown.size() == 2; }));
+}
+
 TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     Rig rig(testing::general_ini(5000, 700, 23));
     auto& m = *rig.m;
@@ -436,10 +444,7 @@ TEST(Bonus, SettingsChangedUnderTheSummaryLeaveTheDashboardOfTheLastFreeGame) {
     Rig rig;
     auto& m = *rig.m;
     auto& v = rig.v;
-    to_trigger_panel(rig);
-    for (int i = 0; i < 8; ++i) rig.grids->push_grid(testing::no_win_grid());
-    m.on_press_start();
-    ASSERT_TRUE(rig.run_until([&] { return v.panels_shown.size() == 2; }));
+    to_summary_panel(rig);
     ASSERT_EQ(m.phase(), Phase::summary_panel);
     const auto shown = [&v] {
         return std::make_tuple(v.screen.spin_text, v.screen.spin_enabled, v.screen.mode.text, v.screen.bet_dec_enabled,
