@@ -1,5 +1,6 @@
-// What one dashboard refresh shows: texts, colours and enabled states of the managed controls.
-// An empty optional means "leave that widget as the last refresh (or construction) left it".
+// What one refresh shows: texts, colours and enabled states of every control the play manages,
+// the top row's setting texts included. An empty optional means "leave that widget as the last
+// refresh (or construction) left it".
 #pragma once
 
 #include <optional>
@@ -21,7 +22,19 @@ struct LabelLook {
     friend bool operator==(const LabelLook&, const LabelLook&) = default;
 };
 
+// The top row's texts of the current settings (its controls are always enabled).
+struct TopRowTexts {
+    std::string sound;   // btn_sound
+    std::string bright;  // btn_bright
+    std::string mode;    // btn_volatility
+    std::string speed;   // btn_speed
+    std::string rtp;     // lbl_rtp_display
+    friend bool operator==(const TopRowTexts&, const TopRowTexts&) = default;
+};
+
 struct DashboardView {
+    TopRowTexts top_row;
+
     // Stat box values.
     std::string credits_text;  // lbl_credits_val
     std::string bet_text;      // lbl_bet_val

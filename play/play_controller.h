@@ -1,7 +1,6 @@
-// slot_play: the play state of one player and the operations that read and change it.
-// PlayController holds every play-state field under its own name and decides what the window
-// shows; it reaches the screen only through the view hooks below, which the main window
-// implements with its widgets and tests implement with a recorder.
+// slot_play: the operations of one player's play. PlayController owns the play state (a PlayState
+// value) and the machinery that runs it (timers, the roll-up's skip action, the reel pools), and
+// decides what is shown; it reaches the screen only through a PlayView.
 #pragma once
 
 #include <cstdint>
@@ -17,36 +16,10 @@
 #include "play/dashboard.h"
 #include "play/machine_settings.h"
 #include "play/platform.h"
+#include "play/play_state.h"
+#include "play/play_view.h"
 
 namespace slot {
-
-inline constexpr int START_BET = 50;
-inline constexpr int MIN_BET = 25;
-inline constexpr int MAX_BET = 500;
-inline constexpr int BET_STEP = 25;
-// Paid spins since the last lock restart after which the bonus can be bought.
-inline constexpr int BUY_BONUS_LOCK_SPINS = 80;
-inline constexpr std::int64_t TOP_UP_BALANCE = 5000;
-
-// The controls whose text or enabled state the commands set, named like the window's fields.
-enum class Control {
-    btn_sound,
-    btn_bright,
-    btn_volatility,
-    btn_speed,
-    btn_rtp_dec,
-    lbl_rtp_display,
-    btn_rtp_inc,
-    btn_simulate,
-    btn_reset_current,
-    btn_reset_all,
-    btn_bet_dec,
-    btn_bet_inc,
-    btn_paytable,
-    btn_topup,
-    btn_buy_bonus,
-    btn_spin,
-};
 
 // Roll-up duration rule for an amount at a bet, in milliseconds: 60000 from 25 bets on, else
 // between 1200 and 4000 at 12 ms per credit.
@@ -74,29 +47,6 @@ struct SpinOutcome {
     std::int64_t scatter_pay = 0;
 };
 
-// A bonus panel over the main container: what it shows and what its button is bound to.
-struct BonusPanel {
-    enum class Kind { trigger, summary };
-    Kind kind = Kind::trigger;
-    std::string title;
-    std::vector<std::string> lines;  // centred; "" is an empty line
-    std::string button_text;
-    int bonus_spins = 0;             // trigger: the award
-    std::int64_t scatter_pay = 0;    // trigger: becomes the bonus bank at the start action
-    std::int64_t total_payout = 0;   // summary: what the collect action pays
-};
-
-// One write of the play to the stats store, reported after the store has saved it.
-struct StatsWrite {
-    enum class Kind { lock_counter, balance, bonus_bank, audit, reset_combo, reset_all };
-    Kind kind = Kind::balance;
-    std::int64_t value = 0;  // lock counter, balance or bank as written
-    std::string combo;       // audit and reset_combo: the combo's section name
-    std::int64_t delta_in = 0;
-    std::int64_t delta_out = 0;
-    friend bool operator==(const StatsWrite&, const StatsWrite&) = default;
-};
-
 // Message boxes about the stats file, each shown at most once per run.
 inline constexpr const char* NOT_SAVED_TITLE = "Progress Not Saved";
 inline constexpr const char* CAPPED_TITLE = "Stats File";
@@ -111,47 +61,34 @@ std::string mode_button_text(int volatility_index);     // "MODE: CLASSIC"
 std::string speed_button_text(int speed_index);         // "SPEED: 2x"
 std::string rtp_display_text(int rtp_index);            // "RTP: 95%"
 
+// Top-row texts of the settings.
+TopRowTexts top_row_texts(const MachineSettings& settings);
+
 class PlayController {
 public:
     // Members of platform left empty get harmless stand-ins: the machine's own draw, timers that
-    // never fire, dialogs that answer no, and a clipboard and browser that do nothing.
-    explicit PlayController(Platform platform = {});
-    virtual ~PlayController();
+    // never fire, dialogs that answer no, and a clipboard and browser that do nothing. The view
+    // must outlive the controller.
+    explicit PlayController(PlayView& view, Platform platform = {});
+    ~PlayController();
     PlayController(const PlayController&) = delete;
     PlayController& operator=(const PlayController&) = delete;
 
-    // ---- Play state, in the order in which it is set up -------------------------------------
-    std::int64_t credits = 0;
-    std::int64_t accumulated_bonus_bank = 0;
-    std::int64_t spins_without_bonus = 0;
-    int bet_amount = START_BET;
-    bool is_spinning = false;
-    double display_credits = 0.0;
-    double display_win = 0.0;
-    std::optional<TimerId> countup_job;
-    bool is_rolling_up = false;
-    std::function<void()> skip_rollup_callback;  // empty: none
-    bool _just_interrupted = false;
-    int free_spins_left = 0;
-    std::vector<WinGroup> win_details;
-    int win_cycle_idx = 0;
-    std::optional<TimerId> cycle_job;
-    std::optional<TimerId> auto_spin_job;
-    std::optional<Grid> last_grid;
-    WildMults last_wild_mults = all_ones();
-    ReelPools reel_pools{};
-    // Mode, target RTP, speed, theme and sound level; the reel pools follow the mode.
-    MachineSettings settings;
-    // The bonus panel being shown. While one is shown the machine counts as busy: no spin starts,
-    // the bonus cannot be bought and the balance cannot be topped up, so a second panel can never
-    // come up over it and no free game can start while another spin runs.
-    std::optional<BonusPanel> bonus_overlay;
+    // ---- Play state ---------------------------------------------------------------------------
+    const PlayState& state() const { return state_; }
+    // Puts a play state in place (a test's starting point, a resumed game). The reel pools follow
+    // its mode and the sound cues its level; nothing is shown (update_stats shows it) and what
+    // runs (timers, a roll-up) keeps running.
+    void restore(const PlayState& state);
 
     // Loads balance, bonus bank and lock counter from the stats store, puts every other field at
     // its start value and builds the reel pools of the current mode.
     void init_play_state();
     // Every cell once, row by row, with a random regular symbol, multiplier 1, no highlight.
     void draw_first_grid();
+
+    // Where the play stands; every command's guard is written with it.
+    Phase phase() const { return phase_of(state_); }
 
     // ---- Operations ---------------------------------------------------------------------------
     // Price of the bought bonus at the current bet, mode and target RTP.
@@ -214,27 +151,12 @@ public:
     void reset_current_combo_stats();
     void reset_all_stats();
 
-    // ---- View hooks ---------------------------------------------------------------------------
-    virtual void show_dashboard(const DashboardView& view) = 0;
-    virtual void show_subtitle(const std::string& text) = 0;
-    virtual void set_status(const std::string& text) = 0;
-    virtual void render_cell(int row, int col, Symbol sym, int multiplier, bool highlight) = 0;
-    virtual void set_control_text(Control control, const std::string& text) = 0;
-    virtual void set_control_enabled(Control control, bool enabled) = 0;
-    // Colours the window from the current brightness theme and re-draws the cells.
-    virtual void apply_theme() = 0;
-    // Places the panel over the main container / destroys the one shown.
-    virtual void show_bonus_panel(const BonusPanel& panel) = 0;
-    virtual void destroy_bonus_panel() = 0;
-    // Called after each write to the stats store, in the order of the writes.
-    virtual void on_stats_written(const StatsWrite&) {}
-
     // ---- Platform -----------------------------------------------------------------------------
-    // Cancels every timer of this machine; held fields keep their (now dead) handles.
+    // Cancels every timer of this machine; held handles keep their (now dead) ids.
     void cancel_all_timers();
     // A one-shot timer owned by this machine: whatever is still pending when the machine is
     // destroyed is cancelled, so no callback ever runs on a machine that is gone. Held timers
-    // (countup_job, cycle_job, auto_spin_job) keep the returned id.
+    // (the roll-up tick, the highlight step, the automatic start) keep the returned id.
     TimerId schedule_timer(int delay_ms, std::function<void()> callback);
     void cancel_timer(std::optional<TimerId>& job);
 
@@ -249,6 +171,14 @@ public:
 
     static WildMults all_ones();
 
+    // ---- Machinery (read only, for tests and diagnostics) --------------------------------------
+    const ReelPools& reel_pools() const { return reel_pools_; }
+    std::optional<TimerId> countup_job() const { return countup_job_; }
+    std::optional<TimerId> cycle_job() const { return cycle_job_; }
+    std::optional<TimerId> auto_spin_job() const { return auto_spin_job_; }
+    // A roll-up's skip action is in place.
+    bool can_skip_rollup() const { return static_cast<bool>(skip_rollup_callback_); }
+
 private:
     struct RollUp;
     void step_tick(const std::shared_ptr<RollUp>& r);
@@ -256,7 +186,6 @@ private:
     // Shared end of start_spin and buy_bonus_feature: keeps the outcome, starts tune and reels.
     void begin_reels(const Outcome& drawn, const EvalResult& eval, bool is_bonus);
     void draw_grid(const Grid& grid, const WildMults& mults, bool highlight_scatters);
-    bool panel_shown(BonusPanel::Kind kind) const { return bonus_overlay && bonus_overlay->kind == kind; }
 
     void write_lock_counter();
     void write_balance();
@@ -268,7 +197,20 @@ private:
     // The CREDITS text: the rounded shown value, exact also beyond the reach of a double.
     std::string shown_credits_text() const;
 
+    // Shows the settings' texts in the top row; the rest of the refresh repeats the last one, so
+    // the widgets it drives keep what they show (the dashboard is not refreshed after every change
+    // of the state: under the bonus summary it still shows the last free game).
+    void refresh_top_row();
+
+    PlayView& view_;
     Platform platform_;
+    PlayState state_;
+    std::optional<TimerId> countup_job_;
+    std::function<void()> skip_rollup_callback_;  // empty: none
+    std::optional<TimerId> cycle_job_;
+    std::optional<TimerId> auto_spin_job_;
+    ReelPools reel_pools_{};  // of the current mode
+    std::optional<DashboardView> last_shown_;
     // During a roll-up beyond 2^53 credits: the whole number the roll-up has reached.
     std::optional<std::int64_t> rollup_shown_credits_;
     bool told_not_saving_ = false;

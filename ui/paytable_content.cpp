@@ -51,8 +51,8 @@ PaytableFigures take_paytable_figures(StatsStore& store, Combo combo, int bet_am
 }
 
 PaytableFigures take_paytable_figures(const PlayController& play) {
-    const Combo combo = play.settings.combo();
-    PaytableFigures f = take_paytable_figures(play.store(), combo, play.bet_amount, play.spins_without_bonus);
+    const PlayState& s = play.state();
+    PaytableFigures f = take_paytable_figures(play.store(), s.settings.combo(), s.bet_amount, s.spins_without_bonus);
     // The machine's own price operation, so the window quotes what BUY BONUS charges.
     f.cost = play.calculate_bonus_cost();
     return f;

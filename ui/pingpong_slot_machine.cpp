@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "engine/symbols.h"
 #include "play/speed.h"
 #include "ui/fonts.h"
@@ -62,16 +64,16 @@ GameButton* make_button(QWidget* parent, const char* text, const QFont& font, co
 
 }  // namespace
 
-PingPongSlotMachine::PingPongSlotMachine(Platform platform)
-    : QMainWindow(nullptr), PlayController(with_toolkit_defaults(std::move(platform), this)) {
+PingPongSlotMachine::PingPongSlotMachine(Platform platform, PlayView* tap)
+    : QMainWindow(nullptr), tap_(tap), play_(*this, with_toolkit_defaults(std::move(platform), this)) {
     setWindowTitle(qs(WINDOW_TITLE));
     // Not resizable: the window always takes the natural size of its content.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     load_images();
-    init_play_state();
+    play_.init_play_state();
     setup_ui();
-    apply_theme();
-    update_stats();
+    apply_theme(play_.state().settings.theme());
+    play_.update_stats();
 }
 
 PingPongSlotMachine::~PingPongSlotMachine() {
@@ -109,8 +111,8 @@ void PingPongSlotMachine::load_images() {
 void PingPongSlotMachine::set_symbol_images(const SymbolImages& images, int pixel_size) {
     for (std::size_t i = 0; i < images.size(); ++i) {
         const QImage& img = images[i].isNull() ? missing_image_tile(pixel_size, pixel_size) : images[i];
-        loaded_images[i] = QPixmap::fromImage(img);
-        loaded_images[i].setDevicePixelRatio(static_cast<double>(pixel_size) / SYMBOL_IMAGE_SIZE);
+        loaded_images_[i] = QPixmap::fromImage(img);
+        loaded_images_[i].setDevicePixelRatio(static_cast<double>(pixel_size) / SYMBOL_IMAGE_SIZE);
     }
     // Cells drawn before the images came keep everything else they show.
     for (auto& row : reel_grid)
@@ -118,12 +120,77 @@ void PingPongSlotMachine::set_symbol_images(const SymbolImages& images, int pixe
             if (cell != nullptr && cell->current_symbol) cell->replace_image(image_for(*cell->current_symbol));
 }
 
+// One of the eleven buttons of the top row and the control row.
+struct PingPongSlotMachine::ButtonSpec {
+    ButtonRow row;
+    GameButton* PingPongSlotMachine::*field;
+    std::string text;
+    const QFont* font;
+    const char* background;
+    const char* foreground;
+    int chars, lines;  // size in characters and lines of the font
+    QStringList fits;  // further texts the size must hold
+    int space_before, space_after;
+    std::function<void()> command;
+};
+
+std::vector<PingPongSlotMachine::ButtonSpec> PingPongSlotMachine::button_table(const Fonts& f) {
+    using Row = ButtonRow;
+    const MachineSettings& settings = play_.state().settings;
+    QStringList speeds;
+    for (int i = 0; i < static_cast<int>(SPEED_OPTIONS.size()); ++i) speeds << qs(speed_button_text(i));
+    return {
+        {Row::top_left, &PingPongSlotMachine::btn_sound, "VOL: 2", &f.seg8b, "#2E4C3E", "#FFFFFF", 6, 1,
+         texts_of({sound_button_text(0), sound_button_text(1), sound_button_text(2), sound_button_text(3)}), 2, 2,
+         [this] { play_.toggle_sound(); }},
+        {Row::top_left, &PingPongSlotMachine::btn_bright, "BRIGHT: MED", &f.seg8b, "#2E4C3E", "#FFFFFF", 10, 1,
+         texts_of({bright_button_text(0), bright_button_text(1), bright_button_text(2)}), 2, 2,
+         [this] { play_.toggle_brightness(); }},
+        {Row::top_left, &PingPongSlotMachine::btn_volatility, mode_button_text(settings.mode()), &f.seg8b, "#512DA8",
+         "#FFD700", 13, 1, texts_of({mode_button_text(0), mode_button_text(1), mode_button_text(2)}), 2, 2,
+         [this] { play_.toggle_volatility(); }},
+        {Row::top_left, &PingPongSlotMachine::btn_speed, speed_button_text(settings.speed()), &f.seg8b, "#00838F",
+         "#FFFFFF", 8, 1, speeds, 2, 2, [this] { play_.toggle_speed(); }},
+        {Row::top_right, &PingPongSlotMachine::btn_simulate, "SIMULATE 📊", &f.seg8b, "#FF6F00", "#FFFFFF", 11, 1, {}, 3,
+         3, [this] { open_simulation_dialog(); }},
+        {Row::top_right, &PingPongSlotMachine::btn_reset_current, "RESET ↺", &f.seg8b, "#D84315", "#FFFFFF", 7, 1, {}, 2,
+         2, [this] { play_.reset_current_combo_stats(); }},
+        {Row::top_right, &PingPongSlotMachine::btn_reset_all, "RESET ALL ⚠️", &f.seg8b, "#B71C1C", "#FFFFFF", 11, 1, {}, 2,
+         2, [this] { play_.reset_all_stats(); }},
+        {Row::controls, &PingPongSlotMachine::btn_paytable, "PAY TABLE 📖", &f.seg10b, "#2E4C3E", "#FFFFFF", 13, 2, {}, 4,
+         4, [this] { open_paytable(); }},
+        {Row::controls, &PingPongSlotMachine::btn_topup, "TOP UP ➕", &f.seg10b, "#F0F0F0", "#000000", 11, 2, {}, 4, 4,
+         [this] { play_.top_up_credits(); }},
+        {Row::controls, &PingPongSlotMachine::btn_buy_bonus, "BUY BONUS", &f.seg10b, "#212121", "#757575", 18, 2,
+         texts_of({"BUY BONUS\n(20,000 CR)", "NEED 20,000 CR", "LOCKED (80)"}), 4, 4,
+         [this] { play_.buy_bonus_feature(); }},
+        {Row::controls, &PingPongSlotMachine::btn_spin, "SPIN (50 CR)", &f.seg10b, "#00E676", "#000000", 18, 2,
+         texts_of({"SPIN (500 CR)", "SKIP / CLAIM ⏩", "FREE SPIN (20)"}), 6, 6, [this] { play_.on_spin_button_clicked(); }},
+    };
+}
+
+void PingPongSlotMachine::add_buttons(const std::vector<ButtonSpec>& table, ButtonRow row, QWidget* parent,
+                                      QHBoxLayout* layout) {
+    for (const ButtonSpec& spec : table) {
+        if (spec.row != row) continue;
+        auto* b = new GameButton(qs(spec.text), parent);
+        b->setFont(*spec.font);
+        b->set_colors(qc(spec.background), qc(spec.foreground));
+        if (spec.field == &PingPongSlotMachine::btn_spin) b->set_pressed_background(qc("#69F0AE"));
+        b->set_size_in_chars(spec.chars, spec.lines, spec.fits);
+        // Bought only once the lock and the balance allow; the first refresh decides.
+        if (spec.field == &PingPongSlotMachine::btn_buy_bonus) b->setEnabled(false);
+        pack(layout, b, spec.space_before, spec.space_after);
+        QObject::connect(b, &QPushButton::clicked, b, spec.command);
+        this->*spec.field = b;
+    }
+}
+
 void PingPongSlotMachine::setup_ui() {
-    const Theme& theme = theme_for(settings.theme());
-    const QFont seg8b = game_font("Segoe UI", 8, true);
-    const QFont seg7b = game_font("Segoe UI", 7, true);
-    const QFont seg10b = game_font("Segoe UI", 10, true);
-    const QFont arial7b = game_font("Arial", 7, true);
+    const Fonts fonts{game_font("Segoe UI", 8, true), game_font("Segoe UI", 7, true), game_font("Segoe UI", 10, true),
+                      game_font("Arial", 7, true)};
+    const Theme& theme = theme_for(play_.state().settings.theme());
+    const std::vector<ButtonSpec> buttons = button_table(fonts);
 
     main_container = new QFrame(this);
     set_border(main_container, Relief::ridge, 5);
@@ -132,7 +199,19 @@ void PingPongSlotMachine::setup_ui() {
     main_col->setContentsMargins(0, 0, 0, 0);
     main_col->setSpacing(0);
 
-    // ---- Top row -------------------------------------------------------------------------------
+    build_top_row(main_col, fonts, theme, buttons);
+    build_text_lines(main_col, fonts, theme);
+    build_reels(main_col, theme);
+    build_dashboard(main_col, fonts, theme);
+    build_controls(main_col, theme, buttons);
+    name_widgets();
+
+    play_.draw_first_grid();
+    install_press_hook();
+}
+
+void PingPongSlotMachine::build_top_row(QVBoxLayout* main_col, const Fonts& f, const Theme& theme,
+                                        const std::vector<ButtonSpec>& buttons) {
     top_bar = new QFrame(main_container);
     set_background(top_bar, qc(TOOLKIT_DEFAULT_BG));
     auto* top_row = new QHBoxLayout(top_bar);
@@ -146,32 +225,7 @@ void PingPongSlotMachine::setup_ui() {
         main_col->addLayout(wrap);
     }
 
-    btn_sound = make_button(top_bar, "VOL: 2", seg8b, "#2E4C3E", "#FFFFFF");
-    btn_sound->set_size_in_chars(6, 1, texts_of({sound_button_text(0), sound_button_text(1), sound_button_text(2),
-                                                 sound_button_text(3)}));
-    pack(top_row, btn_sound, 2, 2);
-    QObject::connect(btn_sound, &QPushButton::clicked, btn_sound, [this] { toggle_sound(); });
-
-    btn_bright = make_button(top_bar, "BRIGHT: MED", seg8b, "#2E4C3E", "#FFFFFF");
-    btn_bright->set_size_in_chars(10, 1, texts_of({bright_button_text(0), bright_button_text(1), bright_button_text(2)}));
-    pack(top_row, btn_bright, 2, 2);
-    QObject::connect(btn_bright, &QPushButton::clicked, btn_bright, [this] { toggle_brightness(); });
-
-    btn_volatility = make_button(top_bar, "", seg8b, "#512DA8", "#FFD700");
-    btn_volatility->setText(qs(mode_button_text(settings.mode())));
-    btn_volatility->set_size_in_chars(13, 1, texts_of({mode_button_text(0), mode_button_text(1), mode_button_text(2)}));
-    pack(top_row, btn_volatility, 2, 2);
-    QObject::connect(btn_volatility, &QPushButton::clicked, btn_volatility, [this] { toggle_volatility(); });
-
-    btn_speed = make_button(top_bar, "", seg8b, "#00838F", "#FFFFFF");
-    btn_speed->setText(qs(speed_button_text(settings.speed())));
-    {
-        QStringList all;
-        for (int i = 0; i < static_cast<int>(SPEED_OPTIONS.size()); ++i) all << qs(speed_button_text(i));
-        btn_speed->set_size_in_chars(8, 1, all);
-    }
-    pack(top_row, btn_speed, 2, 2);
-    QObject::connect(btn_speed, &QPushButton::clicked, btn_speed, [this] { toggle_speed(); });
+    add_buttons(buttons, ButtonRow::top_left, top_bar, top_row);
 
     rtp_frame = new QFrame(top_bar);
     set_border(rtp_frame, Relief::ridge, 1);
@@ -180,27 +234,27 @@ void PingPongSlotMachine::setup_ui() {
         auto* rtp_row = new QHBoxLayout(rtp_frame);
         rtp_row->setContentsMargins(0, 0, 0, 0);
         rtp_row->setSpacing(0);
-        btn_rtp_dec = make_button(rtp_frame, "◀", arial7b, "#1B5E20", "#FFD700");
+        btn_rtp_dec = make_button(rtp_frame, "◀", f.arial7b, "#1B5E20", "#FFD700");
         btn_rtp_dec->set_relief_width(0);
         btn_rtp_dec->set_size_in_chars(0, 1);
-        QObject::connect(btn_rtp_dec, &QPushButton::clicked, btn_rtp_dec, [this] { decrease_rtp(); });
-        lbl_rtp_display = new QLabel(qs(rtp_display_text(settings.rtp_index())), rtp_frame);
-        lbl_rtp_display->setFont(seg8b);
+        QObject::connect(btn_rtp_dec, &QPushButton::clicked, btn_rtp_dec, [this] { play_.decrease_rtp(); });
+        lbl_rtp_display = new QLabel(qs(rtp_display_text(play_.state().settings.rtp_index())), rtp_frame);
+        lbl_rtp_display->setFont(f.seg8b);
         lbl_rtp_display->setAlignment(Qt::AlignCenter);
         set_background(lbl_rtp_display, qc("#1B5E20"));
         set_text_color(lbl_rtp_display, qc("#FFD700"));
         {
             // Wide enough for every target RTP, so the row never shifts.
-            const QFontMetrics fm(seg8b);
+            const QFontMetrics fm(f.seg8b);
             int w = 0;
             for (int i = 0; i < static_cast<int>(RTP_OPTIONS.size()); ++i)
                 w = std::max(w, fm.horizontalAdvance(qs(rtp_display_text(i))));
             lbl_rtp_display->setFixedWidth(w + 2);
         }
-        btn_rtp_inc = make_button(rtp_frame, "▶", arial7b, "#1B5E20", "#FFD700");
+        btn_rtp_inc = make_button(rtp_frame, "▶", f.arial7b, "#1B5E20", "#FFD700");
         btn_rtp_inc->set_relief_width(0);
         btn_rtp_inc->set_size_in_chars(0, 1);
-        QObject::connect(btn_rtp_inc, &QPushButton::clicked, btn_rtp_inc, [this] { increase_rtp(); });
+        QObject::connect(btn_rtp_inc, &QPushButton::clicked, btn_rtp_inc, [this] { play_.increase_rtp(); });
         pack(rtp_row, btn_rtp_dec, 1, 1);
         pack(rtp_row, lbl_rtp_display, 2, 2);
         rtp_row->addStretch(1);
@@ -208,21 +262,7 @@ void PingPongSlotMachine::setup_ui() {
     }
     pack(top_row, rtp_frame, 3, 3);
 
-    btn_simulate = make_button(top_bar, "SIMULATE 📊", seg8b, "#FF6F00", "#FFFFFF");
-    btn_simulate->set_size_in_chars(11, 1);
-    pack(top_row, btn_simulate, 3, 3);
-    QObject::connect(btn_simulate, &QPushButton::clicked, btn_simulate, [this] { open_simulation_dialog(); });
-
-    btn_reset_current = make_button(top_bar, "RESET ↺", seg8b, "#D84315", "#FFFFFF");
-    btn_reset_current->set_size_in_chars(7, 1);
-    pack(top_row, btn_reset_current, 2, 2);
-    QObject::connect(btn_reset_current, &QPushButton::clicked, btn_reset_current,
-                     [this] { reset_current_combo_stats(); });
-
-    btn_reset_all = make_button(top_bar, "RESET ALL ⚠️", seg8b, "#B71C1C", "#FFFFFF");
-    btn_reset_all->set_size_in_chars(11, 1);
-    pack(top_row, btn_reset_all, 2, 2);
-    QObject::connect(btn_reset_all, &QPushButton::clicked, btn_reset_all, [this] { reset_all_stats(); });
+    add_buttons(buttons, ButtonRow::top_right, top_bar, top_row);
 
     top_row->addStretch(1);
     lbl_header = new EmojiLabel(qs("🏓 MARLSTONE SLOTS 🏓"), top_bar);
@@ -232,19 +272,20 @@ void PingPongSlotMachine::setup_ui() {
     set_background(lbl_header, qc(theme.bg_main));
     set_text_color(lbl_header, qc("#FFD700"));
     pack(top_row, lbl_header, 6, 6);
+}
 
-    // ---- Audit line and status line ------------------------------------------------------------
+void PingPongSlotMachine::build_text_lines(QVBoxLayout* main_col, const Fonts& f, const Theme& theme) {
     lbl_sub = new FitLabel(QString(), main_container);
-    lbl_sub->set_base_font(seg8b);
+    lbl_sub->set_base_font(f.seg8b);
     lbl_sub->setAlignment(Qt::AlignCenter);
     lbl_sub->setContentsMargins(1, 1, 1, 1);
     set_background(lbl_sub, qc(theme.bg_main));
     set_text_color(lbl_sub, qc("#81C784"));
     stack(main_col, lbl_sub, 0, 2);
-    refresh_subtitle_line();
+    play_.refresh_subtitle_line();
 
     lbl_status = new FitLabel(qs(WELCOME_TEXT), main_container);
-    lbl_status->set_base_font(seg10b);
+    lbl_status->set_base_font(f.seg10b);
     lbl_status->set_shrink_to_fit(true);
     lbl_status->setAlignment(Qt::AlignCenter);
     set_border(lbl_status, Relief::groove, 2);
@@ -254,30 +295,30 @@ void PingPongSlotMachine::setup_ui() {
     {
         // 72 characters wide, one line high, whatever the text: a long message shrinks its font.
         const int frame = 2 * lbl_status->frameWidth();
-        lbl_status->setFixedSize(72 * char_width_px(seg10b) + frame + 4, line_height_px(seg10b) + frame + 2);
+        lbl_status->setFixedSize(72 * char_width_px(f.seg10b) + frame + 4, line_height_px(f.seg10b) + frame + 2);
     }
     stack(main_col, lbl_status, 2, 2);
+}
 
-    // ---- Reels ---------------------------------------------------------------------------------
+void PingPongSlotMachine::build_reels(QVBoxLayout* main_col, const Theme& theme) {
     grid_frame = new QFrame(main_container);
     set_border(grid_frame, Relief::sunken, 4);
     set_background(grid_frame, qc("#00140A"));
-    {
-        auto* g = new QGridLayout(grid_frame);
-        g->setContentsMargins(2, 2, 2, 2);
-        g->setSpacing(4);
-        for (int r = 0; r < ROWS; ++r)
-            for (int c = 0; c < COLS; ++c) {
-                auto* cell = new SlotCellWidget(grid_frame, SlotCellWidget::DEFAULT_SIZE);
-                cell->set_theme(theme);
-                g->addWidget(cell, r, c);
-                reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = cell;
-            }
-        grid_frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
+    auto* g = new QGridLayout(grid_frame);
+    g->setContentsMargins(2, 2, 2, 2);
+    g->setSpacing(4);
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c) {
+            auto* cell = new SlotCellWidget(grid_frame, SlotCellWidget::DEFAULT_SIZE);
+            cell->set_theme(theme);
+            g->addWidget(cell, r, c);
+            reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = cell;
+        }
+    grid_frame->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     stack(main_col, grid_frame, 3, 3);
+}
 
-    // ---- Dashboard -----------------------------------------------------------------------------
+void PingPongSlotMachine::build_dashboard(QVBoxLayout* main_col, const Fonts& f, const Theme& theme) {
     dash_frame = new QFrame(main_container);
     set_border(dash_frame, Relief::flat, 0);
     set_background(dash_frame, qc(theme.dash_bg));
@@ -295,7 +336,7 @@ void PingPongSlotMachine::setup_ui() {
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(0);
         auto* t = new QLabel(qs(title), box);
-        t->setFont(seg7b);
+        t->setFont(f.seg7b);
         t->setAlignment(Qt::AlignCenter);
         col->addSpacing(2);
         col->addWidget(t, 0, Qt::AlignHCenter);
@@ -322,7 +363,7 @@ void PingPongSlotMachine::setup_ui() {
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(0);
         auto* t_b = new QLabel(qs("STAKE / BET"), box_b);
-        t_b->setFont(seg7b);
+        t_b->setFont(f.seg7b);
         t_b->setAlignment(Qt::AlignCenter);
         col->addSpacing(1);
         col->addWidget(t_b, 0, Qt::AlignHCenter);
@@ -335,7 +376,7 @@ void PingPongSlotMachine::setup_ui() {
         btn_bet_dec = make_button(b_inner_frame, "-", bet_btn_font, "#37474F", "#FFFFFF");
         btn_bet_dec->set_padding(2, 0);
         btn_bet_dec->set_size_in_chars(2, 1);
-        QObject::connect(btn_bet_dec, &QPushButton::clicked, btn_bet_dec, [this] { decrease_bet(); });
+        QObject::connect(btn_bet_dec, &QPushButton::clicked, btn_bet_dec, [this] { play_.decrease_bet(); });
         lbl_bet_val = new FitLabel(qs("50 CR"), b_inner_frame);
         lbl_bet_val->set_base_font(game_font("Arial Black", 10));
         lbl_bet_val->set_shrink_to_fit(true);
@@ -344,7 +385,7 @@ void PingPongSlotMachine::setup_ui() {
         btn_bet_inc = make_button(b_inner_frame, "+", bet_btn_font, "#37474F", "#FFFFFF");
         btn_bet_inc->set_padding(2, 0);
         btn_bet_inc->set_size_in_chars(2, 1);
-        QObject::connect(btn_bet_inc, &QPushButton::clicked, btn_bet_inc, [this] { increase_bet(); });
+        QObject::connect(btn_bet_inc, &QPushButton::clicked, btn_bet_inc, [this] { play_.increase_bet(); });
         pack(row, btn_bet_dec, 2, 2);
         row->addWidget(lbl_bet_val, 1);
         pack(row, btn_bet_inc, 2, 2);
@@ -369,8 +410,10 @@ void PingPongSlotMachine::setup_ui() {
         dash->addWidget(b.box, 0, 4);
         stat_boxes.push_back(b);
     }
+}
 
-    // ---- Control buttons -----------------------------------------------------------------------
+void PingPongSlotMachine::build_controls(QVBoxLayout* main_col, const Theme& theme,
+                                         const std::vector<ButtonSpec>& buttons) {
     ctrls = new QFrame(main_container);
     set_border(ctrls, Relief::flat, 0);
     set_background(ctrls, qc(theme.bg_main));
@@ -378,32 +421,32 @@ void PingPongSlotMachine::setup_ui() {
     ctrl_row->setContentsMargins(0, 0, 0, 0);
     ctrl_row->setSpacing(0);
     stack(main_col, ctrls, 4, 10);
+    add_buttons(buttons, ButtonRow::controls, ctrls, ctrl_row);
+}
 
-    btn_paytable = make_button(ctrls, "PAY TABLE 📖", seg10b, "#2E4C3E", "#FFFFFF");
-    btn_paytable->set_size_in_chars(13, 2);
-    pack(ctrl_row, btn_paytable, 4, 4);
-    QObject::connect(btn_paytable, &QPushButton::clicked, btn_paytable, [this] { open_paytable(); });
-
-    btn_topup = make_button(ctrls, "TOP UP ➕", seg10b, "#F0F0F0", "#000000");
-    btn_topup->set_size_in_chars(11, 2);
-    pack(ctrl_row, btn_topup, 4, 4);
-    QObject::connect(btn_topup, &QPushButton::clicked, btn_topup, [this] { top_up_credits(); });
-
-    btn_buy_bonus = make_button(ctrls, "BUY BONUS", seg10b, "#212121", "#757575");
-    btn_buy_bonus->set_size_in_chars(18, 2, texts_of({"BUY BONUS\n(20,000 CR)", "NEED 20,000 CR", "LOCKED (80)"}));
-    btn_buy_bonus->setEnabled(false);
-    pack(ctrl_row, btn_buy_bonus, 4, 4);
-    QObject::connect(btn_buy_bonus, &QPushButton::clicked, btn_buy_bonus, [this] { buy_bonus_feature(); });
-
-    btn_spin = make_button(ctrls, "SPIN (50 CR)", seg10b, "#00E676", "#000000");
-    btn_spin->set_pressed_background(qc("#69F0AE"));
-    btn_spin->set_size_in_chars(18, 2, texts_of({"SPIN (500 CR)", "SKIP / CLAIM ⏩", "FREE SPIN (20)"}));
-    pack(ctrl_row, btn_spin, 6, 6);
-    QObject::connect(btn_spin, &QPushButton::clicked, btn_spin, [this] { on_spin_button_clicked(); });
-
-    // ---- First grid and the press hook ---------------------------------------------------------
-    draw_first_grid();
-    install_press_hook();
+void PingPongSlotMachine::name_widgets() {
+    const std::pair<QWidget*, const char*> names[] = {
+        {main_container, "main_container"}, {top_bar, "top_bar"}, {btn_sound, "btn_sound"},
+        {btn_bright, "btn_bright"}, {btn_volatility, "btn_volatility"}, {btn_speed, "btn_speed"},
+        {rtp_frame, "rtp_frame"}, {btn_rtp_dec, "btn_rtp_dec"}, {lbl_rtp_display, "lbl_rtp_display"},
+        {btn_rtp_inc, "btn_rtp_inc"}, {btn_simulate, "btn_simulate"}, {btn_reset_current, "btn_reset_current"},
+        {btn_reset_all, "btn_reset_all"}, {lbl_header, "lbl_header"}, {lbl_sub, "lbl_sub"},
+        {lbl_status, "lbl_status"}, {grid_frame, "grid_frame"}, {dash_frame, "dash_frame"},
+        {lbl_credits_val, "lbl_credits_val"}, {btn_bet_dec, "btn_bet_dec"}, {lbl_bet_val, "lbl_bet_val"},
+        {btn_bet_inc, "btn_bet_inc"}, {b_inner_frame, "b_inner_frame"}, {lbl_win_val, "lbl_win_val"},
+        {lbl_bonus_val, "lbl_bonus_val"}, {lbl_mode_val, "lbl_mode_val"}, {ctrls, "ctrls"},
+        {btn_paytable, "btn_paytable"}, {btn_topup, "btn_topup"}, {btn_buy_bonus, "btn_buy_bonus"},
+        {btn_spin, "btn_spin"},
+    };
+    for (const auto& [w, name] : names) w->setObjectName(QLatin1String(name));
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c)
+            reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]->setObjectName(
+                QStringLiteral("cell_%1_%2").arg(r).arg(c));
+    for (std::size_t i = 0; i < stat_boxes.size(); ++i) {
+        stat_boxes[i].box->setObjectName(QStringLiteral("stat_box_%1").arg(i));
+        stat_boxes[i].title->setObjectName(QStringLiteral("stat_title_%1").arg(i));
+    }
 }
 
 void PingPongSlotMachine::install_press_hook() {
@@ -428,7 +471,7 @@ bool PingPongSlotMachine::eventFilter(QObject* watched, QEvent* e) {
     if (watched == hooked_window_ && e->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         ++presses_seen_;
-        handle_background_click();
+        play_.handle_background_click();
     }
     if (watched == hooked_window_ && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
         const auto* k = static_cast<QKeyEvent*>(e);
@@ -446,12 +489,12 @@ bool PingPongSlotMachine::eventFilter(QObject* watched, QEvent* e) {
 void PingPongSlotMachine::press_spin_key() {
     // As a mouse click on SPIN: the press first (it may skip a roll-up and arm the swallow), then
     // the command, which a disabled button never runs.
-    handle_background_click();
-    if (btn_spin->isEnabled()) on_spin_button_clicked();
+    play_.handle_background_click();
+    if (btn_spin->isEnabled()) play_.on_spin_button_clicked();
 }
 
 void PingPongSlotMachine::closeEvent(QCloseEvent* event) {
-    close_machine();
+    play_.close_machine();
     QMainWindow::closeEvent(event);
 }
 
@@ -459,26 +502,36 @@ void PingPongSlotMachine::show_bonus_panel(const BonusPanel& panel) {
     destroy_bonus_panel();
     const bool trigger = panel.kind == BonusPanel::Kind::trigger;
     bonus_panel = new BonusPanelWidget(panel, main_container, [this, trigger] {
-        if (trigger) on_press_start();
-        else on_collect();
+        if (trigger) play_.on_press_start();
+        else play_.on_collect();
     });
+    bonus_panel->setObjectName(QStringLiteral("bonus_panel"));
+    if (tap_) tap_->show_bonus_panel(panel);
 }
 
 void PingPongSlotMachine::destroy_bonus_panel() {
+    if (tap_) tap_->destroy_bonus_panel();
     if (!bonus_panel) return;
-    // Its own button may be running this: hide now, delete once back in the event loop.
+    // Its own button may be running this: hide now, delete once back in the event loop. Its name
+    // goes at once, so that only a panel being shown is found by it.
+    bonus_panel->setObjectName(QString());
     bonus_panel->hide();
     bonus_panel->deleteLater();
     bonus_panel = nullptr;
 }
 
-void PingPongSlotMachine::open_simulation_dialog() { open_simulator_window(this, platform()); }
+void PingPongSlotMachine::open_simulation_dialog() { open_simulator_window(this, play_.platform()); }
 
 void PingPongSlotMachine::open_paytable() {
-    open_paytable_window(this, take_paytable_figures(*this), platform().browser);
+    open_paytable_window(this, take_paytable_figures(play_), play_.platform().browser);
 }
 
 void PingPongSlotMachine::show_dashboard(const DashboardView& v) {
+    btn_sound->setText(qs(v.top_row.sound));
+    btn_bright->setText(qs(v.top_row.bright));
+    btn_volatility->setText(qs(v.top_row.mode));
+    btn_speed->setText(qs(v.top_row.speed));
+    lbl_rtp_display->setText(qs(v.top_row.rtp));
     lbl_credits_val->set_text(qs(v.credits_text));
     lbl_bet_val->set_text(qs(v.bet_text));
     lbl_win_val->set_text(qs(v.win_text));
@@ -499,52 +552,32 @@ void PingPongSlotMachine::show_dashboard(const DashboardView& v) {
     if (v.bet_inc_enabled) btn_bet_inc->setEnabled(*v.bet_inc_enabled);
     btn_topup->setEnabled(v.topup_enabled);
     btn_topup->set_colors(qc(v.topup_background), qc(v.topup_foreground));
+    if (tap_) tap_->show_dashboard(v);
 }
 
-void PingPongSlotMachine::show_subtitle(const std::string& text) { lbl_sub->set_text(qs(text)); }
+void PingPongSlotMachine::show_subtitle(const std::string& text) {
+    lbl_sub->set_text(qs(text));
+    if (tap_) tap_->show_subtitle(text);
+}
 
-void PingPongSlotMachine::set_status(const std::string& text) { lbl_status->set_text(qs(text)); }
+void PingPongSlotMachine::set_status(const std::string& text) {
+    lbl_status->set_text(qs(text));
+    if (tap_) tap_->set_status(text);
+}
+
+void PingPongSlotMachine::on_stats_written(const StatsWrite& write) {
+    if (tap_) tap_->on_stats_written(write);
+}
 
 void PingPongSlotMachine::render_cell(int row, int col, Symbol sym, int multiplier, bool highlight) {
     if (row < 0 || row >= ROWS || col < 0 || col >= COLS) return;
     reel_grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]->render(sym, image_for(sym), multiplier,
                                                                                     highlight);
+    if (tap_) tap_->render_cell(row, col, sym, multiplier, highlight);
 }
 
-QWidget* PingPongSlotMachine::widget_of(Control control) const {
-    switch (control) {
-        case Control::btn_sound: return btn_sound;
-        case Control::btn_bright: return btn_bright;
-        case Control::btn_volatility: return btn_volatility;
-        case Control::btn_speed: return btn_speed;
-        case Control::btn_rtp_dec: return btn_rtp_dec;
-        case Control::lbl_rtp_display: return lbl_rtp_display;
-        case Control::btn_rtp_inc: return btn_rtp_inc;
-        case Control::btn_simulate: return btn_simulate;
-        case Control::btn_reset_current: return btn_reset_current;
-        case Control::btn_reset_all: return btn_reset_all;
-        case Control::btn_bet_dec: return btn_bet_dec;
-        case Control::btn_bet_inc: return btn_bet_inc;
-        case Control::btn_paytable: return btn_paytable;
-        case Control::btn_topup: return btn_topup;
-        case Control::btn_buy_bonus: return btn_buy_bonus;
-        case Control::btn_spin: return btn_spin;
-    }
-    return nullptr;
-}
-
-void PingPongSlotMachine::set_control_text(Control control, const std::string& text) {
-    QWidget* w = widget_of(control);
-    if (auto* b = dynamic_cast<QPushButton*>(w)) b->setText(qs(text));
-    else if (auto* l = dynamic_cast<QLabel*>(w)) l->setText(qs(text));
-}
-
-void PingPongSlotMachine::set_control_enabled(Control control, bool enabled) {
-    if (QWidget* w = widget_of(control)) w->setEnabled(enabled);
-}
-
-void PingPongSlotMachine::apply_theme() {
-    const Theme& t = theme_for(settings.theme());
+void PingPongSlotMachine::apply_theme(int theme) {
+    const Theme& t = theme_for(theme);
     const QColor bg_main = qc(t.bg_main);
     const QColor dash_bg = qc(t.dash_bg);
     set_background(this, bg_main);
@@ -567,6 +600,7 @@ void PingPongSlotMachine::apply_theme() {
             if (cell->current_symbol)
                 cell->render(*cell->current_symbol, image_for(*cell->current_symbol), cell->multiplier, false);
         }
+    if (tap_) tap_->apply_theme(theme);
 }
 
 }  // namespace slot

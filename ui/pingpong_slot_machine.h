@@ -1,12 +1,16 @@
-// slot_ui: the main window of the game. It owns the play state (through PlayController), the
-// reel cells and every control; the play decides, this class only shows.
+// slot_ui: the main window of the game. It owns the play (a PlayController), the reel cells and
+// every control, and is the play's view: the play decides, this class only shows. Its widgets are
+// its own; each has an objectName (its field name), by which tests find it.
 #pragma once
 
+#include <QFont>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <array>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "ui/bonus_panel.h"
 #include "ui/image_loader.h"
 #include "ui/slot_cell_widget.h"
+#include "ui/themes.h"
 #include "ui/widget_kit.h"
 
 namespace slot {
@@ -25,12 +30,18 @@ inline constexpr const char* TOOLKIT_DEFAULT_BG = "#1F2622";
 inline constexpr const char* WINDOW_TITLE = "Quorvin's Marlstone Table Tennis Slot";
 inline constexpr const char* WELCOME_TEXT = "WELCOME TO QUORVIN'S MARLSTONE TABLE TENNIS SLOT! 1024 WAYS TO WIN.";
 
-class PingPongSlotMachine : public QMainWindow, public PlayController {
+class PingPongSlotMachine : public QMainWindow, private PlayView {
 public:
     // Platform members left empty are bound to the toolkit: its timers, message boxes over this
-    // window, the system clipboard and the desktop's browser.
-    explicit PingPongSlotMachine(Platform platform = {});
+    // window, the system clipboard and the desktop's browser. A tap, when given, is told of every
+    // view hook after the window has shown it (benchmarks and probes watch the play through it).
+    explicit PingPongSlotMachine(Platform platform = {}, PlayView* tap = nullptr);
     ~PingPongSlotMachine() override;
+
+    PlayController& play() { return play_; }
+    const PlayController& play() const { return play_; }
+    // The window as the play's view (tests show things on it directly).
+    PlayView& view() { return *this; }
 
     // ---- Operations of the window -------------------------------------------------------------
     void load_images();
@@ -38,24 +49,59 @@ public:
     void open_simulation_dialog();
     void open_paytable();
 
-    // ---- View hooks of the play ---------------------------------------------------------------
-    void show_dashboard(const DashboardView& view) override;
-    void show_subtitle(const std::string& text) override;
-    void set_status(const std::string& text) override;
-    void render_cell(int row, int col, Symbol sym, int multiplier, bool highlight) override;
-    void set_control_text(Control control, const std::string& text) override;
-    void set_control_enabled(Control control, bool enabled) override;
-    void apply_theme() override;
-    void show_bonus_panel(const BonusPanel& panel) override;
-    void destroy_bonus_panel() override;
-
-    const QPixmap& image_for(Symbol sym) const { return loaded_images[static_cast<std::size_t>(sym)]; }
+    const QPixmap& image_for(Symbol sym) const { return loaded_images_[static_cast<std::size_t>(sym)]; }
     // True from the window's construction until the symbol images begun by main have arrived
     // (meanwhile every image is null and the cells show their bare tiles).
     bool symbol_images_pending() const { return symbol_images_pending_; }
 
+    // How many presses the window-wide press hook has seen (for tests and diagnostics).
+    int presses_seen() const { return presses_seen_; }
+
+    // The space bar: a click on SPIN (the press reaches the press hook, the command runs only
+    // while the button is enabled).
+    void press_spin_key();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    // Writes the balance (and pays a shown bonus summary) so the stats file agrees with the audit.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // ---- The play's view ----------------------------------------------------------------------
+    void show_dashboard(const DashboardView& view) override;
+    void show_subtitle(const std::string& text) override;
+    void set_status(const std::string& text) override;
+    void render_cell(int row, int col, Symbol sym, int multiplier, bool highlight) override;
+    void apply_theme(int theme) override;
+    void show_bonus_panel(const BonusPanel& panel) override;
+    void destroy_bonus_panel() override;
+    void on_stats_written(const StatsWrite& write) override;
+
+    void install_press_hook();
+    void set_symbol_images(const SymbolImages& images, int pixel_size);
+
+    // ---- Builders of setup_ui, in the order of the window from top to bottom ------------------
+    struct Fonts {
+        QFont seg8b, seg7b, seg10b, arial7b;
+    };
+    // The top row's RTP frame sits between its two parts of buttons.
+    enum class ButtonRow { top_left, top_right, controls };
+    struct ButtonSpec;
+    // The eleven buttons of the top row and the control row, in their order on the screen.
+    std::vector<ButtonSpec> button_table(const Fonts& fonts);
+    void add_buttons(const std::vector<ButtonSpec>& table, ButtonRow row, QWidget* parent, QHBoxLayout* layout);
+    void build_top_row(QVBoxLayout* main_col, const Fonts& fonts, const Theme& theme,
+                       const std::vector<ButtonSpec>& buttons);
+    void build_text_lines(QVBoxLayout* main_col, const Fonts& fonts, const Theme& theme);
+    void build_reels(QVBoxLayout* main_col, const Theme& theme);
+    void build_dashboard(QVBoxLayout* main_col, const Fonts& fonts, const Theme& theme);
+    void build_controls(QVBoxLayout* main_col, const Theme& theme, const std::vector<ButtonSpec>& buttons);
+    // Each widget's objectName is its field's name.
+    void name_widgets();
+
     // ---- Images and widgets -------------------------------------------------------------------
-    std::array<QPixmap, SYMBOL_COUNT> loaded_images;
+    std::array<QPixmap, SYMBOL_COUNT> loaded_images_;
 
     struct StatBox {
         QFrame* box = nullptr;
@@ -80,9 +126,9 @@ public:
     FitLabel* lbl_sub = nullptr;
     FitLabel* lbl_status = nullptr;
     QFrame* grid_frame = nullptr;
-    std::array<std::array<SlotCellWidget*, COLS>, ROWS> reel_grid{};
+    std::array<std::array<SlotCellWidget*, COLS>, ROWS> reel_grid{};  // "cell_<row>_<col>"
     QFrame* dash_frame = nullptr;
-    std::vector<StatBox> stat_boxes;
+    std::vector<StatBox> stat_boxes;  // "stat_box_<i>" with "stat_title_<i>"
     FitLabel* lbl_credits_val = nullptr;
     GameButton* btn_bet_dec = nullptr;
     FitLabel* lbl_bet_val = nullptr;
@@ -96,30 +142,15 @@ public:
     GameButton* btn_topup = nullptr;
     GameButton* btn_buy_bonus = nullptr;
     GameButton* btn_spin = nullptr;
-    // The panel widget of bonus_overlay while one is shown.
+    // The panel widget of the bonus panel while one is shown ("bonus_panel").
     QPointer<BonusPanelWidget> bonus_panel;
 
-    // How many presses the window-wide press hook has seen (for tests and diagnostics).
-    int presses_seen() const { return presses_seen_; }
-
-    // The space bar: a click on SPIN (the press reaches the press hook, the command runs only
-    // while the button is enabled).
-    void press_spin_key();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
-    // Writes the balance (and pays a shown bonus summary) so the stats file agrees with the audit.
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    QWidget* widget_of(Control control) const;
-    void install_press_hook();
-    void set_symbol_images(const SymbolImages& images, int pixel_size);
-
+    PlayView* tap_ = nullptr;
     QPointer<QWindow> hooked_window_;
     int presses_seen_ = 0;
     bool symbol_images_pending_ = false;
+    // Last: built once the window can be its view, gone before any widget.
+    PlayController play_;
 };
 
 }  // namespace slot

@@ -134,16 +134,13 @@ private:
 };
 
 // The machine without a window: what it shows goes nowhere.
-class Headless final : public slot::PlayController {
+class Headless final : public slot::PlayView {
 public:
-    using PlayController::PlayController;
     void show_dashboard(const slot::DashboardView&) override {}
     void show_subtitle(const std::string&) override {}
     void set_status(const std::string&) override {}
     void render_cell(int, int, slot::Symbol, int, bool) override {}
-    void set_control_text(slot::Control, const std::string&) override {}
-    void set_control_enabled(slot::Control, bool) override {}
-    void apply_theme() override {}
+    void apply_theme(int) override {}
     void show_bonus_panel(const slot::BonusPanel&) override {}
     void destroy_bonus_panel() override {}
 };
@@ -179,13 +176,14 @@ void BM_SpinCommandToFirstSample(benchmark::State& state) {
     platform.grids = grids;
     platform.sounds = cues;
     platform.store = store;
-    Headless machine(platform);
+    Headless view;
+    slot::PlayController machine(view, platform);
     machine.init_play_state();
 
     std::vector<double> total, before_cue, cue_to_thread, thread_to_sound;
     std::mt19937 rng(11);
     for (auto _ : state) {
-        if (machine.credits < machine.bet_amount) machine.top_up_credits();
+        if (machine.state().credits < machine.state().bet_amount) machine.top_up_credits();
         grids->push_grid(no_win);
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 6000));
         timed->first_call_ns = 0;

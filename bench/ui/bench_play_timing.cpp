@@ -58,37 +58,38 @@ private:
     slot::QtScheduler inner_;
 };
 
-// The main window, with the saves and the settlement of each paid spin timed.
-class TimedMachine final : public slot::PingPongSlotMachine {
+// Watches the main window's play: times the saves and the settlement of each paid spin.
+class Timing final : public slot::PlayView {
 public:
-    using PingPongSlotMachine::PingPongSlotMachine;
-
     void on_stats_written(const slot::StatsWrite& w) override {
         if (spin_started_at_ < 0) return;
         // The three writes of a paid spin start: lock counter, balance, audit in.
         if (w.kind == slot::StatsWrite::Kind::audit && w.delta_in > 0) save_ms.push_back(wall_ms() - spin_started_at_);
     }
-    void show_dashboard(const slot::DashboardView& v) override {
-        PingPongSlotMachine::show_dashboard(v);
+    void show_dashboard(const slot::DashboardView&) override {
         if (on_change) on_change();
     }
-    void show_bonus_panel(const slot::BonusPanel& p) override {
-        PingPongSlotMachine::show_bonus_panel(p);
+    void show_bonus_panel(const slot::BonusPanel&) override {
         if (on_change) on_change();
     }
     void set_status(const std::string& text) override {
-        PingPongSlotMachine::set_status(text);
-        if (spin_started_at_ >= 0 && free_spins_left == 0 && !text.empty()) {
+        if (spin_started_at_ >= 0 && play->state().free_spins_left == 0 && !text.empty()) {
             spin_ms.push_back(wall_ms() - spin_started_at_);
             spin_started_at_ = -1;
         }
     }
+    void show_subtitle(const std::string&) override {}
+    void render_cell(int, int, slot::Symbol, int, bool) override {}
+    void apply_theme(int) override {}
+    void destroy_bonus_panel() override {}
+
     void paid_spin() {
         spin_started_at_ = wall_ms();
-        on_spin_button_clicked();
-        if (!is_spinning) spin_started_at_ = -1;  // refused (never, with the balance topped up)
+        play->on_spin_button_clicked();
+        if (!play->state().is_spinning) spin_started_at_ = -1;  // refused (never, with the balance topped up)
     }
 
+    slot::PlayController* play = nullptr;
     std::function<void()> on_change;  // the machine showed something new
     std::vector<double> save_ms;  // from SPIN to the third write
     std::vector<double> spin_ms;  // from SPIN to the settlement's text
@@ -111,10 +112,17 @@ void BM_SpeedSixSpins(benchmark::State& state) {
     for (auto _ : state) {
         QObject timer_context;
         auto sched = std::make_shared<TimingScheduler>(&timer_context);
-        TimedMachine m(slot::Platform{sched, nullptr, nullptr, nullptr, nullptr, nullptr});
+        Timing t;
+        slot::PingPongSlotMachine m(slot::Platform{sched, nullptr, nullptr, nullptr, nullptr, nullptr}, &t);
+        slot::PlayController& play = m.play();
+        t.play = &play;
         m.show();
         QApplication::processEvents();
-        m.settings.set_speed(5);
+        {
+            slot::PlayState s = play.state();
+            s.settings.set_speed(5);
+            play.restore(s);
+        }
 
         // The player, acting whenever the machine shows something new, from the event loop as a
         // click would: claims every roll-up at once, starts the bonus and collects it, and spins
@@ -123,38 +131,39 @@ void BM_SpeedSixSpins(benchmark::State& state) {
         bool act_posted = false;
         std::function<void()> act = [&] {
             act_posted = false;
-            if (m.is_rolling_up) {
-                m.handle_background_click();
-                m.on_spin_button_clicked();  // the swallowed release
-            } else if (m.bonus_overlay && m.bonus_overlay->kind == slot::BonusPanel::Kind::trigger) {
+            const slot::PlayState& s = play.state();
+            if (s.is_rolling_up) {
+                play.handle_background_click();
+                play.on_spin_button_clicked();  // the swallowed release
+            } else if (s.bonus_overlay && s.bonus_overlay->kind == slot::BonusPanel::Kind::trigger) {
                 ++bonuses;
-                m.on_press_start();
-            } else if (m.bonus_overlay) {
-                m.on_collect();
-            } else if (!m.is_spinning && m.free_spins_left == 0) {
+                play.on_press_start();
+            } else if (s.bonus_overlay) {
+                play.on_collect();
+            } else if (!s.is_spinning && s.free_spins_left == 0) {
                 if (paid == g_spins) {
                     QCoreApplication::quit();
                     return;
                 }
-                if (m.credits < m.bet_amount) m.top_up_credits();
-                if (m.spins_without_bonus >= slot::BUY_BONUS_LOCK_SPINS && m.credits >= m.calculate_bonus_cost()) {
-                    m.buy_bonus_feature();  // every 80 spins: free games at 16 ms frames too
+                if (s.credits < s.bet_amount) play.top_up_credits();
+                if (s.spins_without_bonus >= slot::BUY_BONUS_LOCK_SPINS && s.credits >= play.calculate_bonus_cost()) {
+                    play.buy_bonus_feature();  // every 80 spins: free games at 16 ms frames too
                     return;
                 }
                 ++paid;
-                m.paid_spin();
+                t.paid_spin();
             }
         };
-        m.on_change = [&] {
+        t.on_change = [&] {
             if (act_posted) return;
             act_posted = true;
             QMetaObject::invokeMethod(&timer_context, [&] { act(); }, Qt::QueuedConnection);
         };
         QElapsedTimer wall;
         wall.start();
-        m.on_change();
+        t.on_change();
         QApplication::exec();
-        m.on_change = nullptr;
+        t.on_change = nullptr;
         const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
         m.close();
 
@@ -169,11 +178,11 @@ void BM_SpeedSixSpins(benchmark::State& state) {
         const auto stutters = std::count_if(sched->frame_late.begin(), sched->frame_late.end(), [](double l) { return l > 8.0; });
         state.counters["frames_over_8ms_late"] = static_cast<double>(stutters);
         state.counters["other_late_p99_ms"] = percentile(sched->other_late, 0.99);
-        state.counters["saves_mean_ms"] = mean(m.save_ms);
-        state.counters["saves_max_ms"] = percentile(m.save_ms, 1.0);
-        state.counters["spin_mean_ms"] = mean(m.spin_ms);
-        state.counters["spin_p99_ms"] = percentile(m.spin_ms, 0.99);
-        state.counters["spin_max_ms"] = percentile(m.spin_ms, 1.0);
+        state.counters["saves_mean_ms"] = mean(t.save_ms);
+        state.counters["saves_max_ms"] = percentile(t.save_ms, 1.0);
+        state.counters["spin_mean_ms"] = mean(t.spin_ms);
+        state.counters["spin_p99_ms"] = percentile(t.spin_ms, 0.99);
+        state.counters["spin_max_ms"] = percentile(t.spin_ms, 1.0);
         std::printf(
             "%d paid spins, %d bonuses, %zu frames in %.1f s\n"
             "frame lateness (ms): mean %.3f  p50 %.3f  p90 %.3f  p99 %.3f  max %.3f  (%ld over 8 ms)\n"
@@ -183,9 +192,9 @@ void BM_SpeedSixSpins(benchmark::State& state) {
             paid, bonuses, sched->frame_late.size(), seconds, mean(sched->frame_late),
             percentile(sched->frame_late, 0.5), percentile(sched->frame_late, 0.9), percentile(sched->frame_late, 0.99),
             percentile(sched->frame_late, 1.0), static_cast<long>(stutters), mean(sched->other_late), percentile(sched->other_late, 0.99),
-            percentile(sched->other_late, 1.0), mean(m.save_ms), percentile(m.save_ms, 0.99),
-            percentile(m.save_ms, 1.0), mean(m.spin_ms), percentile(m.spin_ms, 0.5), percentile(m.spin_ms, 0.99),
-            percentile(m.spin_ms, 1.0));
+            percentile(sched->other_late, 1.0), mean(t.save_ms), percentile(t.save_ms, 0.99),
+            percentile(t.save_ms, 1.0), mean(t.spin_ms), percentile(t.spin_ms, 0.5), percentile(t.spin_ms, 0.99),
+            percentile(t.spin_ms, 1.0));
     }
 }
 BENCHMARK(BM_SpeedSixSpins)->Iterations(1)->Unit(benchmark::kSecond);

@@ -25,10 +25,10 @@ void draw_frame(slot::PingPongSlotMachine& m, slot::Rng& rng) {
     for (int r = 0; r < slot::ROWS; ++r)
         for (int c = 0; c < slot::COLS; ++c) {
             const slot::Symbol s = rng.choice(slot::REGULAR_SYMBOLS);
-            m.render_cell(r, c, s, 1, false);
+            m.view().render_cell(r, c, s, 1, false);
         }
-    m.render_cell(1, 2, slot::Symbol::WILD, 5, false);
-    m.render_cell(0, 0, slot::Symbol::GOLD_BALL, 1, true);
+    m.view().render_cell(1, 2, slot::Symbol::WILD, 5, false);
+    m.view().render_cell(0, 0, slot::Symbol::GOLD_BALL, 1, true);
 }
 
 void BM_RenderTwentyCells(benchmark::State& state) {
@@ -43,7 +43,7 @@ void BM_RedrawTwentyCellsPainted(benchmark::State& state) {
     slot::Rng rng(7);
     for (auto _ : state) {
         draw_frame(*g_machine, rng);
-        g_machine->grid_frame->repaint();
+        g_machine->findChild<QFrame*>(QStringLiteral("grid_frame"))->repaint();
     }
 }
 BENCHMARK(BM_RedrawTwentyCellsPainted)->Unit(benchmark::kMicrosecond);
@@ -52,10 +52,12 @@ BENCHMARK(BM_RedrawTwentyCellsPainted)->Unit(benchmark::kMicrosecond);
 void BM_UpdateStats(benchmark::State& state) {
     double v = 0;
     for (auto _ : state) {
-        g_machine->display_credits = 5000 + v;
-        g_machine->display_win = v;
+        slot::PlayState s = g_machine->play().state();
+        s.display_credits = 5000 + v;
+        s.display_win = v;
+        g_machine->play().restore(s);
         v += 1.37;
-        g_machine->update_stats();
+        g_machine->play().update_stats();
     }
 }
 BENCHMARK(BM_UpdateStats)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,5 @@
 // A whole machine on the bench: stats file in a private directory, virtual clock, scripted grids,
-// recorded dialogs and sound cues, and helpers that build the grids the tests need.
+// recorded dialogs, sound cues and view, and helpers that build the grids the tests need.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include "engine/symbols.h"
 #include "engine/ways.h"
 #include "play/testing/doubles.h"
-#include "tests/play/fake_machine.h"
+#include "tests/play/recording_view.h"
 
 namespace slot::testing {
 
@@ -58,7 +58,7 @@ public:
         grids = std::make_shared<ScriptedGridSource>();
         dialogs = std::make_shared<RecordingDialogs>();
         sounds = std::make_shared<RecordingSoundCues>();
-        m = std::make_unique<FakeMachine>(Platform{clock, grids, dialogs, nullptr, nullptr, sounds, dir.store});
+        m = std::make_unique<PlayController>(v, Platform{clock, grids, dialogs, nullptr, nullptr, sounds, dir.store});
         m->init_play_state();
         m->update_stats();
     }
@@ -79,17 +79,27 @@ public:
         return true;
     }
 
-    std::string status() const { return m->statuses.empty() ? std::string() : m->statuses.back(); }
+    // Changes the play state in place, as a saved game put back would.
+    template <class Change>
+    void set(Change change) {
+        PlayState s = m->state();
+        change(s);
+        m->restore(s);
+    }
+    const PlayState& state() const { return m->state(); }
+
+    std::string status() const { return v.statuses.empty() ? std::string() : v.statuses.back(); }
     std::string combo() const {
-        return get_combo_key(m->settings.mode_name(), m->settings.rtp());
+        return get_combo_key(m->state().settings.mode_name(), m->state().settings.rtp());
     }
 
-    StatsDir dir;  // first: the stats file is there before the machine exists
+    StatsDir dir;  // first: the working directory is set before the machine exists
     std::shared_ptr<VirtualClock> clock;
     std::shared_ptr<ScriptedGridSource> grids;
     std::shared_ptr<RecordingDialogs> dialogs;
     std::shared_ptr<RecordingSoundCues> sounds;
-    std::unique_ptr<FakeMachine> m;
+    RecordingView v;  // before the machine, which shows on it
+    std::unique_ptr<PlayController> m;
 };
 
 inline std::string general_ini(std::int64_t balance, std::int64_t bank, std::int64_t lock) {

@@ -3,6 +3,8 @@
 // free games, and what closing the window writes.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "engine/pricing.h"
 #include "play/format.h"
 #include "tests/play/play_rig.h"
@@ -23,14 +25,23 @@ void to_trigger_panel(Rig& rig) {
     rig.grids->push_grid(trigger_grid());
     rig.m->on_spin_button_clicked();
     rig.clock->advance(1200 + 5000);
-    ASSERT_TRUE(rig.m->bonus_overlay.has_value());
+    ASSERT_TRUE(rig.m->state().bonus_overlay.has_value());
+}
+
+// From a fresh file through eight free games without a win to the summary panel.
+void to_summary_panel(Rig& rig) {
+    to_trigger_panel(rig);
+    for (int i = 0; i < 8; ++i) rig.grids->push_grid(testing::no_win_grid());
+    rig.m->on_press_start();
+    ASSERT_TRUE(rig.run_until([&] { return rig.v.panels_shown.size() == 2; }));
 }
 
 TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     Rig rig(testing::general_ini(5000, 700, 23));
     auto& m = *rig.m;
-    EXPECT_EQ(m.screen.bonus, "700") << "a stored bank is shown at start";
-    EXPECT_EQ(m.screen.buy.text, "LOCKED (57)");
+    auto& v = rig.v;
+    EXPECT_EQ(v.screen.bonus, "700") << "a stored bank is shown at start";
+    EXPECT_EQ(v.screen.buy.text, "LOCKED (57)");
 
     // ---- The triggering paid spin ----------------------------------------------------------------
     rig.grids->push_grid(trigger_grid());
@@ -39,31 +50,31 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     EXPECT_EQ(f.lock, 24);
     EXPECT_EQ(f.balance, 4950);
     EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 0));
-    m.writes.clear();
+    v.writes.clear();
     rig.sounds->cues.clear();
 
     rig.clock->advance(1200);
     EXPECT_EQ(rig.status(), "🏆 3 GOLD BALLS HIT! BONUS TRIGGERED! (+61 SCATTER PAY)");
-    EXPECT_EQ(m.writes, (std::vector<StatsWrite>{{K::lock_counter, 0, {}, 0, 0}})) << "nothing paid, nothing audited";
+    EXPECT_EQ(v.writes, (std::vector<StatsWrite>{{K::lock_counter, 0, {}, 0, 0}})) << "nothing paid, nothing audited";
     f = rig.dir.stats();
     EXPECT_EQ(f.lock, 0);
     EXPECT_EQ(f.balance, 4950);
     EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 0));
-    EXPECT_EQ(m.spins_without_bonus, 0);
-    EXPECT_EQ(m.credits, 4950);
-    EXPECT_EQ(m.screen.win, "0") << "the line wins of a trigger are dropped";
+    EXPECT_EQ(m.state().spins_without_bonus, 0);
+    EXPECT_EQ(m.state().credits, 4950);
+    EXPECT_EQ(v.screen.win, "0") << "the line wins of a trigger are dropped";
     EXPECT_EQ(rig.sounds->cues, (std::vector<std::string>{"bell_2", "bell_trigger", "stop_tune", "bell_trigger"}))
         << "scatters landing on reels 2 and 3, the reels stopping, the trigger";
-    EXPECT_TRUE(m.is_spinning);
-    EXPECT_EQ(m.screen.buy.text, "LOCKED (57)") << "a busy refresh keeps the button's last text";
-    for (const Cell& c : std::vector<Cell>{{0, 0}, {1, 1}, {2, 2}}) EXPECT_TRUE(m.last_cell(c.row, c.col)->highlight);
+    EXPECT_TRUE(m.state().is_spinning);
+    EXPECT_EQ(v.screen.buy.text, "LOCKED (57)") << "a busy refresh keeps the button's last text";
+    for (const Cell& c : std::vector<Cell>{{0, 0}, {1, 1}, {2, 2}}) EXPECT_TRUE(v.last_cell(c.row, c.col)->highlight);
 
     // ---- 5000 ms later, the trigger panel --------------------------------------------------------
     rig.clock->advance(4999);
-    EXPECT_TRUE(m.panels_shown.empty());
+    EXPECT_TRUE(v.panels_shown.empty());
     rig.clock->advance(1);
-    ASSERT_EQ(m.panels_shown.size(), 1u);
-    const BonusPanel& tp = m.panels_shown[0];
+    ASSERT_EQ(v.panels_shown.size(), 1u);
+    const BonusPanel& tp = v.panels_shown[0];
     EXPECT_EQ(tp.kind, BonusPanel::Kind::trigger);
     EXPECT_EQ(tp.title, "🏆 GRAND SLAM BONUS! 🏆");
     EXPECT_EQ(tp.lines, (std::vector<std::string>{
@@ -75,9 +86,9 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
                             "• 2 Gold Balls in bonus awards +5 Free Games & 40 CR pay!",
                             "• Maximum Jackpot: 99,144 Credits!"}));
     EXPECT_EQ(tp.button_text, "PRESS TO START FREE SPINS 🏓");
-    EXPECT_FALSE(m.is_spinning);
-    EXPECT_FALSE(m.screen.spin_enabled) << "controls keep the refresh of the wait";
-    EXPECT_EQ(m.accumulated_bonus_bank, 700) << "the bank changes only at the start action";
+    EXPECT_FALSE(m.state().is_spinning);
+    EXPECT_FALSE(v.screen.spin_enabled) << "controls keep the refresh of the wait";
+    EXPECT_EQ(m.state().accumulated_bonus_bank, 700) << "the bank changes only at the start action";
 
     // ---- Start: the bank becomes the scatter pay, the first free game spins at once -----------------
     // Free game 1: a 3x wild on reel 2 between two Black Paddles.
@@ -103,40 +114,40 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     rig.grids->push_grid(fg3);
     for (int i = 0; i < 11; ++i) rig.grids->push_grid(testing::no_win_grid());
 
-    m.writes.clear();
+    v.writes.clear();
     rig.sounds->cues.clear();
     m.on_press_start();
-    EXPECT_EQ(m.panels_destroyed, 1);
-    EXPECT_FALSE(m.bonus_overlay.has_value());
-    EXPECT_EQ(m.free_spins_left, 8);
-    EXPECT_EQ(m.accumulated_bonus_bank, 61);
-    EXPECT_EQ(m.writes.front(), (StatsWrite{K::bonus_bank, 61, {}, 0, 0}));
+    EXPECT_EQ(v.panels_destroyed, 1);
+    EXPECT_FALSE(m.state().bonus_overlay.has_value());
+    EXPECT_EQ(m.state().free_spins_left, 8);
+    EXPECT_EQ(m.state().accumulated_bonus_bank, 61);
+    EXPECT_EQ(v.writes.front(), (StatsWrite{K::bonus_bank, 61, {}, 0, 0}));
     EXPECT_EQ(rig.dir.stats().bank, 61);
     EXPECT_EQ(rig.status(), "CHAMPIONSHIP BONUS ACTIVE! 8 FREE SPINS REMAINING.");
-    EXPECT_TRUE(m.is_spinning);
+    EXPECT_TRUE(m.state().is_spinning);
     EXPECT_TRUE(rig.grids->draw_calls.back().is_bonus);
     EXPECT_EQ(rig.sounds->cues, (std::vector<std::string>{"stop_audio", "tune_bonus"}));
-    EXPECT_EQ(m.screen.mode.text, "FREE (8)");
-    EXPECT_EQ(m.screen.spin_text, "FREE SPIN (8)");
-    EXPECT_FALSE(m.screen.spin_enabled);
-    EXPECT_EQ(m.writes.size(), 1u) << "a free game takes no bet";
+    EXPECT_EQ(v.screen.mode.text, "FREE (8)");
+    EXPECT_EQ(v.screen.spin_text, "FREE SPIN (8)");
+    EXPECT_FALSE(v.screen.spin_enabled);
+    EXPECT_EQ(v.writes.size(), 1u) << "a free game takes no bet";
 
     // ---- Free game 1 settles at doubled timing: banked, highlighted, next one started by itself ----
     rig.clock->advance(2399);
-    EXPECT_EQ(m.accumulated_bonus_bank, 61);
+    EXPECT_EQ(m.state().accumulated_bonus_bank, 61);
     rig.clock->advance(1);
-    EXPECT_EQ(m.accumulated_bonus_bank, 61 + win1);
+    EXPECT_EQ(m.state().accumulated_bonus_bank, 61 + win1);
     EXPECT_EQ(rig.dir.stats().bank, 61 + win1);
     EXPECT_EQ(rig.dir.stats().balance, 4950) << "free-game wins never touch the balance";
-    EXPECT_EQ(m.statuses[m.statuses.size() - 2], "FREE SPIN WIN: +459 CR (BANKED)");
+    EXPECT_EQ(v.statuses[v.statuses.size() - 2], "FREE SPIN WIN: +459 CR (BANKED)");
     EXPECT_EQ(rig.status(), "LINE WIN: Black Paddle (3-in-a-row) × 1 Ways [Wild 3x] = 459 CR");
-    EXPECT_EQ(m.screen.win, "459");
-    EXPECT_EQ(m.free_spins_left, 7);
-    EXPECT_FALSE(m.is_spinning);
-    EXPECT_TRUE(m.screen.spin_enabled);
-    EXPECT_EQ(m.screen.spin_text, "FREE SPIN (7)");
-    EXPECT_EQ(m.last_cell(0, 1)->multiplier, 3);
-    EXPECT_TRUE(m.last_cell(0, 1)->highlight);
+    EXPECT_EQ(v.screen.win, "459");
+    EXPECT_EQ(m.state().free_spins_left, 7);
+    EXPECT_FALSE(m.state().is_spinning);
+    EXPECT_TRUE(v.screen.spin_enabled);
+    EXPECT_EQ(v.screen.spin_text, "FREE SPIN (7)");
+    EXPECT_EQ(v.last_cell(0, 1)->multiplier, 3);
+    EXPECT_TRUE(v.last_cell(0, 1)->highlight);
     // One group: the pass is complete at once, the next free game starts after the doubled delay.
     const auto draws = rig.grids->draw_calls.size();
     rig.clock->advance(3599);
@@ -147,12 +158,12 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     // ---- Free game 2: a retrigger adds 5 games without subtracting itself, then waits 3000 ms ------
     rig.clock->advance(2400);
     EXPECT_EQ(rig.status(), "🔔 RETRIGGER! 2 GOLD BALLS: +5 FREE GAMES & +31 CR SCATTER PAY!");
-    EXPECT_EQ(m.free_spins_left, 12);
-    EXPECT_EQ(m.accumulated_bonus_bank, 61 + win1 + win2);
+    EXPECT_EQ(m.state().free_spins_left, 12);
+    EXPECT_EQ(m.state().accumulated_bonus_bank, 61 + win1 + win2);
     EXPECT_EQ(rig.dir.stats().bank, 61 + win1 + win2);
     EXPECT_EQ(rig.sounds->cues.back(), "bell_trigger");
-    EXPECT_TRUE(m.is_spinning) << "the wait runs with the spin under way";
-    EXPECT_EQ(m.screen.spin_text, "FREE SPIN (12)");
+    EXPECT_TRUE(m.state().is_spinning) << "the wait runs with the spin under way";
+    EXPECT_EQ(v.screen.spin_text, "FREE SPIN (12)");
     // 3000 ms wait, then no groups: the doubled automatic delay.
     rig.clock->advance(3000 + 3599);
     EXPECT_EQ(rig.grids->draw_calls.size(), draws + 1);
@@ -165,63 +176,63 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     EXPECT_EQ(rig.status(), "🌟 20x+ BIG HIT! " + std::to_string(win3) + " CR (" + std::to_string(win3 / 50) +
                                 "x STAKE) BANKED!");
     EXPECT_EQ(rig.sounds->count("jingle"), 1);
-    EXPECT_EQ(m.free_spins_left, 12);
+    EXPECT_EQ(m.state().free_spins_left, 12);
     rig.clock->advance(4999);
-    EXPECT_EQ(m.free_spins_left, 12);
+    EXPECT_EQ(m.state().free_spins_left, 12);
     rig.clock->advance(1);
-    EXPECT_EQ(m.free_spins_left, 11);
+    EXPECT_EQ(m.state().free_spins_left, 11);
     const std::int64_t bank = 61 + win1 + win2 + win3;
-    EXPECT_EQ(m.accumulated_bonus_bank, bank);
+    EXPECT_EQ(m.state().accumulated_bonus_bank, bank);
 
     // ---- The rest play themselves; the last one brings the summary -------------------------------
-    m.writes.clear();
-    ASSERT_TRUE(rig.run_until([&] { return m.panels_shown.size() == 2; }));
+    v.writes.clear();
+    ASSERT_TRUE(rig.run_until([&] { return v.panels_shown.size() == 2; }));
     EXPECT_EQ(rig.grids->draw_calls.size(), 1u + 14u);
-    EXPECT_EQ(m.free_spins_left, 0);
-    EXPECT_FALSE(m.is_spinning);
+    EXPECT_EQ(m.state().free_spins_left, 0);
+    EXPECT_FALSE(m.state().is_spinning);
     EXPECT_EQ(rig.status(), "FREE SPIN: NO WIN.") << "the last free game's text stays under the summary";
-    const BonusPanel& sp = m.panels_shown[1];
+    const BonusPanel& sp = v.panels_shown[1];
     EXPECT_EQ(sp.kind, BonusPanel::Kind::summary);
     EXPECT_EQ(sp.title, "🎉 CHAMPIONSHIP COMPLETE! 🎉");
     EXPECT_EQ(sp.lines, (std::vector<std::string>{"ALL FREE SPINS PLAYED!", "", "TOTAL ACCUMULATED WIN:",
                                                   std::to_string(bank) + " CREDITS"}));
     EXPECT_EQ(sp.button_text, "COLLECT BONUS PAYOUT 💰");
-    EXPECT_EQ(m.writes.back(), (StatsWrite{K::audit, 0, "CLASSIC_95%", 0, bank}));
+    EXPECT_EQ(v.writes.back(), (StatsWrite{K::audit, 0, "CLASSIC_95%", 0, bank}));
     f = rig.dir.stats();
     EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, bank));
     EXPECT_EQ(f.bank, bank);
     EXPECT_EQ(f.balance, 4950);
-    EXPECT_EQ(m.screen.spin_text, "FREE SPIN (1)");
-    EXPECT_FALSE(m.screen.spin_enabled);
-    EXPECT_EQ(m.subtitles.back(), "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 50 | OUT: " + with_commas(bank) +
+    EXPECT_EQ(v.screen.spin_text, "FREE SPIN (1)");
+    EXPECT_FALSE(v.screen.spin_enabled);
+    EXPECT_EQ(v.subtitles.back(), "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 50 | OUT: " + with_commas(bank) +
                                       " | RTP: " + fixed2(100.0 * static_cast<double>(bank) / 50.0) + "%]");
 
     // ---- Collect: bank 0 written at once, the balance when the roll-up ends -------------------------
-    m.writes.clear();
+    v.writes.clear();
     m.on_collect();
-    EXPECT_EQ(m.panels_destroyed, 2);
+    EXPECT_EQ(v.panels_destroyed, 2);
     EXPECT_EQ(rig.status(), "ROLLING OVER " + std::to_string(bank) + " BONUS CREDITS! (CLICK TO SKIP)");
-    EXPECT_EQ(m.writes, (std::vector<StatsWrite>{{K::bonus_bank, 0, {}, 0, 0}}));
+    EXPECT_EQ(v.writes, (std::vector<StatsWrite>{{K::bonus_bank, 0, {}, 0, 0}}));
     f = rig.dir.stats();
     EXPECT_EQ(f.bank, 0);
     EXPECT_EQ(f.balance, 4950);
-    EXPECT_EQ(m.credits, 4950 + bank);
-    EXPECT_TRUE(m.is_rolling_up);
-    EXPECT_FALSE(m.is_spinning);
-    EXPECT_EQ(m.screen.buy.text, "LOCKED (80)") << "the first idle refresh after the bonus";
-    EXPECT_EQ(m.screen.spin_text, "SKIP / CLAIM ⏩");
+    EXPECT_EQ(m.state().credits, 4950 + bank);
+    EXPECT_TRUE(m.state().is_rolling_up);
+    EXPECT_FALSE(m.state().is_spinning);
+    EXPECT_EQ(v.screen.buy.text, "LOCKED (80)") << "the first idle refresh after the bonus";
+    EXPECT_EQ(v.screen.spin_text, "SKIP / CLAIM ⏩");
     EXPECT_EQ(rig.sounds->tally_durations.back(), rollup_duration_ms(bank, 50));
-    ASSERT_TRUE(rig.run_until([&] { return !m.is_rolling_up; }));
+    ASSERT_TRUE(rig.run_until([&] { return !m.state().is_rolling_up; }));
     f = rig.dir.stats();
     EXPECT_EQ(f.balance, 4950 + bank);
     EXPECT_EQ(f.bank, 0);
     EXPECT_EQ(f.lock, 0);
     EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, bank));
-    EXPECT_EQ(m.screen.credits, std::to_string(4950 + bank));
-    EXPECT_EQ(m.screen.win, std::to_string(bank));
-    EXPECT_EQ(m.screen.mode.text, "BASE GAME");
-    EXPECT_EQ(m.screen.spin_text, "SPIN (50 CR)");
-    EXPECT_TRUE(m.screen.spin_enabled);
+    EXPECT_EQ(v.screen.credits, std::to_string(4950 + bank));
+    EXPECT_EQ(v.screen.win, std::to_string(bank));
+    EXPECT_EQ(v.screen.mode.text, "BASE GAME");
+    EXPECT_EQ(v.screen.spin_text, "SPIN (50 CR)");
+    EXPECT_TRUE(v.screen.spin_enabled);
     EXPECT_EQ(rig.clock->pending_count(), 0u) << "the last free game had no groups: nothing to highlight";
 }
 
@@ -235,7 +246,7 @@ TEST(Bonus, FreeGameWithGroupsWaitsItsHighlightStepsBeforeTheNextStarts) {
     rig.grids->push_grid(two);
     m.on_press_start();
     rig.clock->advance(2400);
-    ASSERT_EQ(m.win_details.size(), 2u);
+    ASSERT_EQ(m.state().win_details.size(), 2u);
     const auto draws = rig.grids->draw_calls.size();
     // (N - 1) doubled highlight steps, then the doubled automatic delay.
     rig.clock->advance(4800 + 3600 - 1);
@@ -255,16 +266,17 @@ TEST(Bonus, BoughtBonusTakesThePriceForcesThreeScattersAndDropsTheLineWins) {
         SCOPED_TRACE(c.name);
         Rig rig(testing::general_ini(5000, 0, 80));
         auto& m = *rig.m;
-        EXPECT_TRUE(m.screen.buy_enabled);
-        EXPECT_EQ(m.screen.buy.text, "BUY BONUS\n(1,200 CR)");
-        m.display_win = 38;  // left as it was by the purchase
+        auto& v = rig.v;
+        EXPECT_TRUE(v.screen.buy_enabled);
+        EXPECT_EQ(v.screen.buy.text, "BUY BONUS\n(1,200 CR)");
+        rig.set([](PlayState& s) { s.display_win = 38; });  // left as it was by the purchase
         Grid g = testing::paddle_line(5, 0);
         g[1][0] = S::WILD;  // a drawn wild in a forced cell is replaced
         for (const Cell& x : c.extra_scatters) g[static_cast<std::size_t>(x.row)][static_cast<std::size_t>(x.col)] = S::GOLD_BALL;
         rig.grids->push_grid(g);
 
         m.buy_bonus_feature();
-        EXPECT_EQ(m.writes, (std::vector<StatsWrite>{{K::balance, 3800, {}, 0, 0},
+        EXPECT_EQ(v.writes, (std::vector<StatsWrite>{{K::balance, 3800, {}, 0, 0},
                                                      {K::audit, 0, "CLASSIC_95%", 1200, 0},
                                                      {K::lock_counter, 0, {}, 0, 0}}));
         auto f = rig.dir.stats();
@@ -272,30 +284,30 @@ TEST(Bonus, BoughtBonusTakesThePriceForcesThreeScattersAndDropsTheLineWins) {
         EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(1200, 0));
         EXPECT_EQ(f.lock, 0);
         EXPECT_EQ(rig.status(), "BONUS PURCHASED FOR 1,200 CR! PREPARING FREE SPINS...");
-        EXPECT_EQ(m.screen.credits, "3800");
-        EXPECT_EQ(m.screen.win, "38");
-        EXPECT_EQ(m.screen.buy.text, "LOCKED (80)") << "the lock restart's refresh, before the spin";
+        EXPECT_EQ(v.screen.credits, "3800");
+        EXPECT_EQ(v.screen.win, "38");
+        EXPECT_EQ(v.screen.buy.text, "LOCKED (80)") << "the lock restart's refresh, before the spin";
         EXPECT_FALSE(rig.grids->draw_calls.back().is_bonus);
-        ASSERT_TRUE(m.last_grid.has_value());
-        EXPECT_EQ((*m.last_grid)[1][0], S::GOLD_BALL);
-        EXPECT_EQ((*m.last_grid)[2][1], S::GOLD_BALL);
-        EXPECT_EQ((*m.last_grid)[1][2], S::GOLD_BALL);
-        EXPECT_FALSE(m.win_details.empty()) << "the line wins are evaluated, then dropped";
+        ASSERT_TRUE(m.state().last_grid.has_value());
+        EXPECT_EQ((*m.state().last_grid)[1][0], S::GOLD_BALL);
+        EXPECT_EQ((*m.state().last_grid)[2][1], S::GOLD_BALL);
+        EXPECT_EQ((*m.state().last_grid)[1][2], S::GOLD_BALL);
+        EXPECT_FALSE(m.state().win_details.empty()) << "the line wins are evaluated, then dropped";
         EXPECT_EQ(rig.sounds->cues, (std::vector<std::string>{"tune_base", "bell_1"}))
             << "the base tune, and the forced scatter on reel 1 landing in frame 0";
 
-        m.writes.clear();
+        v.writes.clear();
         rig.clock->advance(1200);
-        EXPECT_EQ(m.writes, (std::vector<StatsWrite>{{K::lock_counter, 0, {}, 0, 0}}));
-        EXPECT_EQ(m.credits, 3800);
-        EXPECT_EQ(m.spins_without_bonus, 0) << "the bought spin does not count";
+        EXPECT_EQ(v.writes, (std::vector<StatsWrite>{{K::lock_counter, 0, {}, 0, 0}}));
+        EXPECT_EQ(m.state().credits, 3800);
+        EXPECT_EQ(m.state().spins_without_bonus, 0) << "the bought spin does not count";
         EXPECT_EQ(rig.status(), std::string("🏆 ") + std::to_string(3 + c.extra_scatters.size()) +
                                     " GOLD BALLS HIT! BONUS TRIGGERED! (+" + std::to_string(c.scatter_pay) +
                                     " SCATTER PAY)");
         rig.clock->advance(5000);
-        ASSERT_EQ(m.panels_shown.size(), 1u);
-        EXPECT_EQ(m.panels_shown[0].bonus_spins, c.award);
-        EXPECT_EQ(m.panels_shown[0].lines[2], "AWARDED: " + std::to_string(c.award) + " FREE GAMES");
+        ASSERT_EQ(v.panels_shown.size(), 1u);
+        EXPECT_EQ(v.panels_shown[0].bonus_spins, c.award);
+        EXPECT_EQ(v.panels_shown[0].lines[2], "AWARDED: " + std::to_string(c.award) + " FREE GAMES");
         f = rig.dir.stats();
         EXPECT_EQ(f.balance, 3800);
         EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(1200, 0));
@@ -305,121 +317,147 @@ TEST(Bonus, BoughtBonusTakesThePriceForcesThreeScattersAndDropsTheLineWins) {
 TEST(Bonus, PurchaseWithoutEnoughCreditsTakesNothing) {
     Rig rig(testing::general_ini(1199, 0, 80));
     auto& m = *rig.m;
-    EXPECT_EQ(m.screen.buy.text, "NEED 1,200 CR");
+    auto& v = rig.v;
+    EXPECT_EQ(v.screen.buy.text, "NEED 1,200 CR");
     m.buy_bonus_feature();
     EXPECT_EQ(rig.status(), "INSUFFICIENT CREDITS TO BUY BONUS! NEED 1,200 CR.");
-    EXPECT_EQ(m.credits, 1199);
-    EXPECT_EQ(m.spins_without_bonus, 80);
-    EXPECT_TRUE(m.writes.empty());
+    EXPECT_EQ(m.state().credits, 1199);
+    EXPECT_EQ(m.state().spins_without_bonus, 80);
+    EXPECT_TRUE(v.writes.empty());
     EXPECT_TRUE(rig.grids->draw_calls.empty());
-    EXPECT_FALSE(m.is_spinning);
+    EXPECT_FALSE(m.state().is_spinning);
 }
 
 TEST(Bonus, APendingHighlightStepFiresDuringTheBoughtSpinAndEndsTheCycle) {
     Rig rig(testing::general_ini(5000, 0, 79));
     auto& m = *rig.m;
+    auto& v = rig.v;
     rig.grids->push_grid(testing::paddle_line(2));
     m.on_spin_button_clicked();  // the 80th paid spin, with a win
     rig.clock->advance(1200);
     m.handle_background_click();
     m.on_spin_button_clicked();  // swallowed
-    ASSERT_TRUE(m.cycle_job && rig.clock->is_pending(*m.cycle_job));
-    EXPECT_TRUE(m.screen.buy_enabled) << "enabled by the refresh that ends the 80th spin";
+    ASSERT_TRUE(m.cycle_job() && rig.clock->is_pending(*m.cycle_job()));
+    EXPECT_TRUE(v.screen.buy_enabled) << "enabled by the refresh that ends the 80th spin";
     rig.grids->push_grid(testing::no_win_grid());
     m.buy_bonus_feature();
     rig.clock->advance(1200);
     EXPECT_EQ(rig.status(), "🏆 3 GOLD BALLS HIT! BONUS TRIGGERED! (+61 SCATTER PAY)");
-    const auto statuses = m.statuses.size();
-    const auto cells = m.cells.size();
+    const auto statuses = v.statuses.size();
+    const auto cells = v.cells.size();
     rig.clock->advance(4999);
-    EXPECT_FALSE(rig.clock->is_pending(*m.cycle_job)) << "the highlight step has fired";
-    EXPECT_EQ(m.statuses.size(), statuses) << "and found the spin under way: no text, no redraw";
-    EXPECT_EQ(m.cells.size(), cells);
+    EXPECT_FALSE(rig.clock->is_pending(*m.cycle_job())) << "the highlight step has fired";
+    EXPECT_EQ(v.statuses.size(), statuses) << "and found the spin under way: no text, no redraw";
+    EXPECT_EQ(v.cells.size(), cells);
     rig.clock->advance(1);
-    EXPECT_EQ(m.panels_shown.size(), 1u);
+    EXPECT_EQ(v.panels_shown.size(), 1u);
     EXPECT_EQ(rig.clock->pending_count(), 0u) << "the cycle ended; nothing runs behind the panel";
 }
 
 TEST(Bonus, OnePanelAtATimeAndNoFreeGameDuringAnotherSpin) {
     Rig rig;
     auto& m = *rig.m;
+    auto& v = rig.v;
     to_trigger_panel(rig);
     // An accepted bet change refreshes the dashboard while the trigger panel is up ...
     m.increase_bet();
-    EXPECT_EQ(m.bet_amount, 75);
+    EXPECT_EQ(m.state().bet_amount, 75);
     EXPECT_EQ(rig.status(), "WAGER INCREASED TO 75 CR. BUY BONUS RESET TO 80 SPINS.");
-    EXPECT_EQ(m.screen.spin_text, "SPIN (75 CR)");
-    EXPECT_TRUE(m.screen.bet_inc_enabled);
+    EXPECT_EQ(v.screen.spin_text, "SPIN (75 CR)");
+    EXPECT_TRUE(v.screen.bet_inc_enabled);
     // ... but SPIN, BUY BONUS and TOP UP stay out while a panel is shown.
-    EXPECT_FALSE(m.screen.spin_enabled);
-    EXPECT_FALSE(m.screen.buy_enabled);
-    EXPECT_FALSE(m.screen.topup_enabled);
-    m.spins_without_bonus = 200;
-    m.credits = 0;
+    EXPECT_FALSE(v.screen.spin_enabled);
+    EXPECT_FALSE(v.screen.buy_enabled);
+    EXPECT_FALSE(v.screen.topup_enabled);
+    testing::change_state(m, [&](PlayState& s) { s.spins_without_bonus = 200; });
+    testing::change_state(m, [&](PlayState& s) { s.credits = 0; });
     m.update_stats();
-    EXPECT_FALSE(m.screen.buy_enabled);
-    EXPECT_FALSE(m.screen.topup_enabled);
+    EXPECT_FALSE(v.screen.buy_enabled);
+    EXPECT_FALSE(v.screen.topup_enabled);
     const auto draws = rig.grids->draw_calls.size();
     m.on_spin_button_clicked();
     m.buy_bonus_feature();
     m.top_up_credits();
     EXPECT_EQ(rig.grids->draw_calls.size(), draws);
-    EXPECT_EQ(m.credits, 0);
-    EXPECT_FALSE(m.is_spinning);
-    EXPECT_EQ(m.panels_shown.size(), 1u);
+    EXPECT_EQ(m.state().credits, 0);
+    EXPECT_FALSE(m.state().is_spinning);
+    EXPECT_EQ(v.panels_shown.size(), 1u);
     m.on_collect();  // the other panel's action does nothing here
-    EXPECT_TRUE(m.bonus_overlay.has_value());
+    EXPECT_TRUE(m.state().bonus_overlay.has_value());
 
     // The start action plays the free games at the new bet; a second press does nothing. Both free
     // games are scripted: a drawn one could win and keep the automatic start from being pending.
-    m.credits = 4950;
+    testing::change_state(m, [&](PlayState& s) { s.credits = 4950; });
     rig.grids->push_grid(testing::no_win_grid());
     rig.grids->push_grid(testing::no_win_grid());
     m.on_press_start();
     m.on_press_start();
     EXPECT_EQ(rig.grids->draw_calls.size(), draws + 1);
-    EXPECT_EQ(m.accumulated_bonus_bank, 61) << "the scatter pay was computed at the trigger";
-    EXPECT_EQ(m.bet_amount, 75);
+    EXPECT_EQ(m.state().accumulated_bonus_bank, 61) << "the scatter pay was computed at the trigger";
+    EXPECT_EQ(m.state().bet_amount, 75);
 
     // Between free games SPIN starts the next one at once; the automatic start is cancelled with it.
     rig.clock->advance(2400);
-    ASSERT_TRUE(m.auto_spin_job && rig.clock->is_pending(*m.auto_spin_job));
+    ASSERT_TRUE(m.auto_spin_job() && rig.clock->is_pending(*m.auto_spin_job()));
     m.on_spin_button_clicked();
     EXPECT_EQ(rig.grids->draw_calls.size(), draws + 2);
-    EXPECT_FALSE(rig.clock->is_pending(*m.auto_spin_job));
+    EXPECT_FALSE(rig.clock->is_pending(*m.auto_spin_job()));
     rig.clock->advance(2399);  // past the moment the automatic start was due
     EXPECT_EQ(rig.grids->draw_calls.size(), draws + 2);
-    EXPECT_TRUE(m.is_spinning);
+    EXPECT_TRUE(m.state().is_spinning);
 }
 
 TEST(Bonus, TargetRtpChangedBetweenFreeGamesActsOnTheNextAndOnTheSummary) {
     Rig rig;
     auto& m = *rig.m;
+    auto& v = rig.v;
     to_trigger_panel(rig);
     for (int i = 0; i < 8; ++i) rig.grids->push_grid(testing::no_win_grid());
     m.on_press_start();
     rig.clock->advance(2400);  // first free game settled, the next one pending
-    ASSERT_EQ(m.free_spins_left, 7);
-    m.writes.clear();
+    ASSERT_EQ(m.state().free_spins_left, 7);
+    v.writes.clear();
     m.increase_rtp();
-    EXPECT_EQ(m.settings.rtp_index(), 8);
-    EXPECT_EQ(m.control_texts.back(), std::make_pair(Control::lbl_rtp_display, std::string("RTP: 96%")));
+    EXPECT_EQ(m.state().settings.rtp_index(), 8);
+    EXPECT_EQ(v.screen.top_row.rtp, "RTP: 96%");
     EXPECT_EQ(rig.status(), "RTP STEPPED UP TO 96%. BUY BONUS RESET TO 80 SPINS.");
-    EXPECT_EQ(m.writes, (std::vector<StatsWrite>{{K::lock_counter, 0, {}, 0, 0}}));
-    EXPECT_EQ(m.subtitles.back(), "1024 WAYS • CLASSIC MODE (96% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
+    EXPECT_EQ(v.writes, (std::vector<StatsWrite>{{K::lock_counter, 0, {}, 0, 0}}));
+    EXPECT_EQ(v.subtitles.back(), "1024 WAYS • CLASSIC MODE (96% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
     // Mode and bet stay refused between free games.
     m.toggle_volatility();
     m.increase_bet();
-    EXPECT_EQ(m.settings.mode(), 0);
-    EXPECT_EQ(m.bet_amount, 50);
+    EXPECT_EQ(m.state().settings.mode(), 0);
+    EXPECT_EQ(m.state().bet_amount, 50);
 
-    ASSERT_TRUE(rig.run_until([&] { return m.panels_shown.size() == 2; }));
+    ASSERT_TRUE(rig.run_until([&] { return v.panels_shown.size() == 2; }));
     ASSERT_EQ(rig.grids->draw_calls.size(), 1u + 8u);
     EXPECT_EQ(rig.grids->draw_calls[1].rtp_pct, 95);
     for (std::size_t i = 2; i < rig.grids->draw_calls.size(); ++i) EXPECT_EQ(rig.grids->draw_calls[i].rtp_pct, 96);
     const auto f = rig.dir.stats();
     EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 0));
     EXPECT_EQ(f.combo("CLASSIC_96%"), InOut(0, 61)) << "the summary audits to the combo current at the summary";
+}
+
+// Under the summary the dashboard still shows the last free game; a settings change shows its
+// top-row text and leaves the rest as it is.
+TEST(Bonus, SettingsChangedUnderTheSummaryLeaveTheDashboardOfTheLastFreeGame) {
+    Rig rig;
+    auto& m = *rig.m;
+    auto& v = rig.v;
+    to_summary_panel(rig);
+    ASSERT_EQ(m.phase(), Phase::summary_panel);
+    const auto shown = [&v] {
+        return std::make_tuple(v.screen.spin_text, v.screen.spin_enabled, v.screen.mode.text, v.screen.bet_dec_enabled,
+                               v.screen.bet_inc_enabled, v.screen.buy.text, v.screen.topup_enabled);
+    };
+    const auto before = shown();
+    EXPECT_EQ(std::get<0>(before), "FREE SPIN (1)");
+    EXPECT_EQ(std::get<2>(before), "FREE (1)");
+    m.toggle_sound();
+    m.toggle_speed();
+    m.toggle_brightness();
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(v.screen.top_row, (TopRowTexts{"VOL: 3", "BRIGHT: HIGH", "MODE: CLASSIC", "SPEED: 3x", "RTP: 95%"}));
 }
 
 TEST(Bonus, ClosingTheWindowWritesTheBalanceTheAuditAlreadyCounts) {
@@ -430,7 +468,7 @@ TEST(Bonus, ClosingTheWindowWritesTheBalanceTheAuditAlreadyCounts) {
         rig.grids->push_grid(testing::paddle_line(2));
         m.on_spin_button_clicked();
         rig.clock->advance(1200 + 35 * 5);
-        ASSERT_TRUE(m.is_rolling_up);
+        ASSERT_TRUE(m.state().is_rolling_up);
         EXPECT_EQ(rig.dir.stats().balance, 4950);
         m.close_machine();
         const auto f = rig.dir.stats();
@@ -442,10 +480,11 @@ TEST(Bonus, ClosingTheWindowWritesTheBalanceTheAuditAlreadyCounts) {
     {
         Rig rig;
         auto& m = *rig.m;
+        auto& v = rig.v;
         to_trigger_panel(rig);
         for (int i = 0; i < 8; ++i) rig.grids->push_grid(testing::no_win_grid());
         m.on_press_start();
-        ASSERT_TRUE(rig.run_until([&] { return m.panels_shown.size() == 2; }));
+        ASSERT_TRUE(rig.run_until([&] { return v.panels_shown.size() == 2; }));
         m.close_machine();
         const auto f = rig.dir.stats();
         EXPECT_EQ(f.balance, 4950 + 61);
@@ -456,10 +495,11 @@ TEST(Bonus, ClosingTheWindowWritesTheBalanceTheAuditAlreadyCounts) {
     {
         Rig rig;
         auto& m = *rig.m;
+        auto& v = rig.v;
         to_trigger_panel(rig);
         for (int i = 0; i < 8; ++i) rig.grids->push_grid(testing::no_win_grid());
         m.on_press_start();
-        ASSERT_TRUE(rig.run_until([&] { return m.panels_shown.size() == 2; }));
+        ASSERT_TRUE(rig.run_until([&] { return v.panels_shown.size() == 2; }));
         m.on_collect();
         m.close_machine();
         const auto f = rig.dir.stats();
@@ -486,6 +526,7 @@ TEST(Bonus, ClosingTheWindowWritesTheBalanceTheAuditAlreadyCounts) {
 TEST(Bonus, RetriggerOnTheLastFreeGameThenTheBonusRollUpSkippedByAPress) {
     Rig rig;
     auto& m = *rig.m;
+    auto& v = rig.v;
     to_trigger_panel(rig);
     for (int i = 0; i < 7; ++i) rig.grids->push_grid(testing::no_win_grid());
     // The eighth and last free game: two scatters and a line win.
@@ -496,27 +537,27 @@ TEST(Bonus, RetriggerOnTheLastFreeGameThenTheBonusRollUpSkippedByAPress) {
     // The very last one wins a single group: it is highlighted after the bonus roll-up.
     rig.grids->push_grid(testing::paddle_line(3));
     m.on_press_start();
-    ASSERT_TRUE(rig.run_until([&] { return m.free_spins_left == 1 && !m.is_spinning; }));
-    ASSERT_TRUE(rig.run_until([&] { return m.free_spins_left != 1; }));
-    EXPECT_EQ(m.free_spins_left, 6) << "1 left plus the award of 5, the game itself not subtracted";
+    ASSERT_TRUE(rig.run_until([&] { return m.state().free_spins_left == 1 && !m.state().is_spinning; }));
+    ASSERT_TRUE(rig.run_until([&] { return m.state().free_spins_left != 1; }));
+    EXPECT_EQ(m.state().free_spins_left, 6) << "1 left plus the award of 5, the game itself not subtracted";
     EXPECT_EQ(rig.status().rfind("🔔 RETRIGGER! 2 GOLD BALLS: +5 FREE GAMES & +", 0), 0u) << rig.status();
-    ASSERT_TRUE(rig.run_until([&] { return m.panels_shown.size() == 2; }));
+    ASSERT_TRUE(rig.run_until([&] { return v.panels_shown.size() == 2; }));
     EXPECT_EQ(rig.grids->draw_calls.size(), 1u + 14u);
 
     m.on_collect();
-    ASSERT_TRUE(m.is_rolling_up);
+    ASSERT_TRUE(m.state().is_rolling_up);
     rig.clock->advance(35 * 3);
     m.handle_background_click();  // a press outside SPIN skips ...
-    EXPECT_FALSE(m.is_rolling_up);
-    EXPECT_EQ(m.screen.credits, std::to_string(m.credits));
-    EXPECT_EQ(rig.dir.stats().balance, m.credits);
+    EXPECT_FALSE(m.state().is_rolling_up);
+    EXPECT_EQ(v.screen.credits, std::to_string(m.state().credits));
+    EXPECT_EQ(rig.dir.stats().balance, m.state().credits);
     // ... and the groups of the last free game cycle at base timing, one group re-shown each step.
-    ASSERT_EQ(m.win_details.size(), 1u);
-    const auto texts = m.statuses.size();
+    ASSERT_EQ(m.state().win_details.size(), 1u);
+    const auto texts = v.statuses.size();
     rig.clock->advance(2399);
-    EXPECT_EQ(m.statuses.size(), texts);
+    EXPECT_EQ(v.statuses.size(), texts);
     rig.clock->advance(1);
-    EXPECT_EQ(m.statuses.size(), texts + 1);
+    EXPECT_EQ(v.statuses.size(), texts + 1);
     EXPECT_EQ(rig.status().rfind("LINE WIN: Black Paddle (3-in-a-row)", 0), 0u) << rig.status();
     // The next SPIN is swallowed, the one after it starts a paid spin.
     const auto draws = rig.grids->draw_calls.size();

@@ -5,16 +5,16 @@
 
 #include "play/play_controller.h"
 #include "store/stats_store.h"
-#include "tests/play/fake_machine.h"
+#include "tests/play/recording_view.h"
 
 namespace slot {
 namespace {
 
-using testing::FakeMachine;
 
 // What an idle base game at 5000 credits, bet 50, lock at 0 shows.
 DashboardView idle_view() {
     DashboardView v;
+    v.top_row = TopRowTexts{"VOL: 2", "BRIGHT: MED", "MODE: CLASSIC", "SPEED: 2x", "RTP: 95%"};
     v.credits_text = "5000";
     v.bet_text = "50 CR";
     v.win_text = "0";
@@ -35,7 +35,7 @@ DashboardView idle_view() {
 
 struct Case {
     const char* name;
-    std::function<void(FakeMachine&)> state;
+    std::function<void(PlayState&)> state;
     std::function<void(DashboardView&)> expect;  // changes to idle_view()
 };
 
@@ -51,26 +51,26 @@ TEST_F(Dashboard, RowsByPlayState) {
         v.buy_bonus_enabled = false;
     };
     const Case cases[] = {
-        {"idle at start", [](FakeMachine&) {}, [](DashboardView&) {}},
-        {"lock one short", [](FakeMachine& m) { m.spins_without_bonus = 79; },
+        {"idle at start", [](PlayState&) {}, [](DashboardView&) {}},
+        {"lock one short", [](PlayState& s) { s.spins_without_bonus = 79; },
          [](DashboardView& v) { v.buy_bonus_look->text = "LOCKED (1)"; }},
         {"lock reached, price covered",
-         [](FakeMachine& m) { m.spins_without_bonus = 80; },
+         [](PlayState& s) { s.spins_without_bonus = 80; },
          [](DashboardView& v) {
              v.buy_bonus_look = ButtonLook{"BUY BONUS\n(1,200 CR)", "#E65100", "#FFFFFF"};
              v.buy_bonus_enabled = true;
          }},
         {"lock far past 80 is not capped",
-         [](FakeMachine& m) { m.spins_without_bonus = 5000; },
+         [](PlayState& s) { s.spins_without_bonus = 5000; },
          [](DashboardView& v) {
              v.buy_bonus_look = ButtonLook{"BUY BONUS\n(1,200 CR)", "#E65100", "#FFFFFF"};
              v.buy_bonus_enabled = true;
          }},
         {"balance exactly the price",
-         [](FakeMachine& m) {
-             m.spins_without_bonus = 80;
-             m.credits = 1200;
-             m.display_credits = 1200;
+         [](PlayState& s) {
+             s.spins_without_bonus = 80;
+             s.credits = 1200;
+             s.display_credits = 1200;
          },
          [](DashboardView& v) {
              v.credits_text = "1200";
@@ -78,35 +78,37 @@ TEST_F(Dashboard, RowsByPlayState) {
              v.buy_bonus_enabled = true;
          }},
         {"balance one below the price",
-         [](FakeMachine& m) {
-             m.spins_without_bonus = 80;
-             m.credits = 1199;
-             m.display_credits = 1199;
+         [](PlayState& s) {
+             s.spins_without_bonus = 80;
+             s.credits = 1199;
+             s.display_credits = 1199;
          },
          [](DashboardView& v) {
              v.credits_text = "1199";
              v.buy_bonus_look = ButtonLook{"NEED 1,200 CR", "#37474F", "#FF8A80"};
          }},
         {"price compared with the true balance, not the shown one",
-         [](FakeMachine& m) {
-             m.spins_without_bonus = 80;
-             m.credits = 1199;
-             m.display_credits = 1300;
+         [](PlayState& s) {
+             s.spins_without_bonus = 80;
+             s.credits = 1199;
+             s.display_credits = 1300;
          },
          [](DashboardView& v) {
              v.credits_text = "1300";
              v.buy_bonus_look = ButtonLook{"NEED 1,200 CR", "#37474F", "#FF8A80"};
          }},
         {"highest price with group separators",
-         [](FakeMachine& m) {
-             m.settings.set_mode(2);
-             m.settings.set_rtp_index(11);
-             m.bet_amount = 500;
-             m.spins_without_bonus = 80;
-             m.credits = 19999;
-             m.display_credits = 19999;
+         [](PlayState& s) {
+             s.settings.set_mode(2);
+             s.settings.set_rtp_index(11);
+             s.bet_amount = 500;
+             s.spins_without_bonus = 80;
+             s.credits = 19999;
+             s.display_credits = 19999;
          },
          [](DashboardView& v) {
+             v.top_row.mode = "MODE: EXTREME";
+             v.top_row.rtp = "RTP: 99%";
              v.credits_text = "19999";
              v.bet_text = "500 CR";
              v.spin_text = "SPIN (500 CR)";
@@ -114,7 +116,7 @@ TEST_F(Dashboard, RowsByPlayState) {
              v.buy_bonus_look = ButtonLook{"NEED 20,000 CR", "#37474F", "#FF8A80"};
          }},
         {"base spin running",
-         [](FakeMachine& m) { m.is_spinning = true; },
+         [](PlayState& s) { s.is_spinning = true; },
          [&](DashboardView& v) {
              busy_buy(v);
              v.spin_enabled = false;
@@ -122,9 +124,9 @@ TEST_F(Dashboard, RowsByPlayState) {
              v.bet_inc_enabled.reset();
          }},
         {"base win rolling up",
-         [](FakeMachine& m) {
-             m.is_spinning = true;
-             m.is_rolling_up = true;
+         [](PlayState& s) {
+             s.is_spinning = true;
+             s.is_rolling_up = true;
          },
          [&](DashboardView& v) {
              busy_buy(v);
@@ -136,7 +138,7 @@ TEST_F(Dashboard, RowsByPlayState) {
              v.bet_inc_enabled = false;
          }},
         {"bonus rolling up (no spin flag)",
-         [](FakeMachine& m) { m.is_rolling_up = true; },
+         [](PlayState& s) { s.is_rolling_up = true; },
          [&](DashboardView& v) {
              busy_buy(v);
              v.mode_look.reset();
@@ -146,7 +148,7 @@ TEST_F(Dashboard, RowsByPlayState) {
              v.bet_inc_enabled = false;
          }},
         {"between free games",
-         [](FakeMachine& m) { m.free_spins_left = 3; },
+         [](PlayState& s) { s.free_spins_left = 3; },
          [&](DashboardView& v) {
              busy_buy(v);
              v.mode_look = LabelLook{"FREE (3)", "#FFD700"};
@@ -157,11 +159,11 @@ TEST_F(Dashboard, RowsByPlayState) {
              v.bet_inc_enabled = false;
          }},
         {"free game spinning, balance below bet",
-         [](FakeMachine& m) {
-             m.free_spins_left = 1;
-             m.is_spinning = true;
-             m.credits = 10;
-             m.display_credits = 10;
+         [](PlayState& s) {
+             s.free_spins_left = 1;
+             s.is_spinning = true;
+             s.credits = 10;
+             s.display_credits = 10;
          },
          [&](DashboardView& v) {
              busy_buy(v);
@@ -173,23 +175,23 @@ TEST_F(Dashboard, RowsByPlayState) {
              v.bet_dec_enabled = false;
              v.bet_inc_enabled = false;
          }},
-        {"minimum bet", [](FakeMachine& m) { m.bet_amount = 25; },
+        {"minimum bet", [](PlayState& s) { s.bet_amount = 25; },
          [](DashboardView& v) {
              v.bet_text = "25 CR";
              v.spin_text = "SPIN (25 CR)";
              v.bet_dec_enabled = false;
          }},
-        {"maximum bet", [](FakeMachine& m) { m.bet_amount = 500; },
+        {"maximum bet", [](PlayState& s) { s.bet_amount = 500; },
          [](DashboardView& v) {
              v.bet_text = "500 CR";
              v.spin_text = "SPIN (500 CR)";
              v.bet_inc_enabled = false;
          }},
         {"balance below the bet offers the top-up",
-         [](FakeMachine& m) {
-             m.bet_amount = 25;
-             m.credits = 20;
-             m.display_credits = 20;
+         [](PlayState& s) {
+             s.bet_amount = 25;
+             s.credits = 20;
+             s.display_credits = 20;
          },
          [](DashboardView& v) {
              v.credits_text = "20";
@@ -201,16 +203,16 @@ TEST_F(Dashboard, RowsByPlayState) {
              v.topup_foreground = "#FFFFFF";
          }},
         {"balance equal to the bet does not",
-         [](FakeMachine& m) {
-             m.credits = 50;
-             m.display_credits = 50;
+         [](PlayState& s) {
+             s.credits = 50;
+             s.display_credits = 50;
          },
          [](DashboardView& v) { v.credits_text = "50"; }},
         {"no top-up while spinning",
-         [](FakeMachine& m) {
-             m.credits = 20;
-             m.display_credits = 20;
-             m.is_spinning = true;
+         [](PlayState& s) {
+             s.credits = 20;
+             s.display_credits = 20;
+             s.is_spinning = true;
          },
          [&](DashboardView& v) {
              busy_buy(v);
@@ -220,10 +222,10 @@ TEST_F(Dashboard, RowsByPlayState) {
              v.bet_inc_enabled.reset();
          }},
         {"shown values round half to even",
-         [](FakeMachine& m) {
-             m.display_credits = 4999.5;
-             m.display_win = 2.5;
-             m.accumulated_bonus_bank = 700;
+         [](PlayState& s) {
+             s.display_credits = 4999.5;
+             s.display_win = 2.5;
+             s.accumulated_bonus_bank = 700;
          },
          [](DashboardView& v) {
              v.credits_text = "5000";
@@ -231,9 +233,9 @@ TEST_F(Dashboard, RowsByPlayState) {
              v.bonus_text = "700";
          }},
         {"shown win 3.5 reads 4",
-         [](FakeMachine& m) {
-             m.display_credits = 4975;
-             m.display_win = 3.5;
+         [](PlayState& s) {
+             s.display_credits = 4975;
+             s.display_win = 3.5;
          },
          [](DashboardView& v) {
              v.credits_text = "4975";
@@ -242,89 +244,101 @@ TEST_F(Dashboard, RowsByPlayState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeMachine m(dir_.platform());
+        testing::RecordingView v;
+        PlayController m(v, dir_.platform());
         m.init_play_state();
-        c.state(m);
+        testing::change_state(m, c.state);
         DashboardView want = idle_view();
         c.expect(want);
         m.update_stats();
-        ASSERT_EQ(m.views.size(), 1u);
-        EXPECT_EQ(m.views[0], want);
-        EXPECT_TRUE(m.subtitles.empty()) << "the refresh never touches the audit line";
+        ASSERT_EQ(v.views.size(), 1u);
+        EXPECT_EQ(v.views[0], want);
+        EXPECT_TRUE(v.subtitles.empty()) << "the refresh never touches the audit line";
     }
 }
 
 // The buy button keeps the look of the last idle refresh through a whole bonus.
 TEST_F(Dashboard, BuyButtonKeepsItsLastLookThroughABonus) {
-    FakeMachine m(dir_.platform());
+    testing::RecordingView v;
+    PlayController m(v, dir_.platform());
     m.init_play_state();
-    m.spins_without_bonus = 23;
+    const auto set = [&m](auto change) { testing::change_state(m, change); };
+    set([](PlayState& s) { s.spins_without_bonus = 23; });
     m.update_stats();
-    EXPECT_EQ(m.screen.buy.text, "LOCKED (57)");
+    EXPECT_EQ(v.screen.buy.text, "LOCKED (57)");
 
-    m.spins_without_bonus = 24;  // the 24th paid spin starts and triggers
-    m.is_spinning = true;
+    set([](PlayState& s) {
+        s.spins_without_bonus = 24;  // the 24th paid spin starts and triggers
+        s.is_spinning = true;
+    });
     m.update_stats();
-    m.spins_without_bonus = 0;  // lock restarted at the trigger's settlement
+    set([](PlayState& s) { s.spins_without_bonus = 0; });  // lock restarted at the trigger's settlement
     m.update_stats();
-    m.is_spinning = false;
-    m.free_spins_left = 8;
+    set([](PlayState& s) {
+        s.is_spinning = false;
+        s.free_spins_left = 8;
+    });
     m.update_stats();
-    m.is_spinning = true;
+    set([](PlayState& s) { s.is_spinning = true; });
     m.update_stats();
-    EXPECT_EQ(m.screen.buy.text, "LOCKED (57)");
-    EXPECT_FALSE(m.screen.buy_enabled);
-    EXPECT_EQ(m.screen.mode.text, "FREE (8)");
+    EXPECT_EQ(v.screen.buy.text, "LOCKED (57)");
+    EXPECT_FALSE(v.screen.buy_enabled);
+    EXPECT_EQ(v.screen.mode.text, "FREE (8)");
 
-    m.is_spinning = false;
-    m.free_spins_left = 0;  // collect: the first idle refresh after the bonus
+    set([](PlayState& s) {
+        s.is_spinning = false;
+        s.free_spins_left = 0;  // collect: the first idle refresh after the bonus
+    });
     m.update_stats();
-    EXPECT_EQ(m.screen.buy.text, "LOCKED (80)");
-    EXPECT_EQ(m.screen.mode.text, "BASE GAME");
+    EXPECT_EQ(v.screen.buy.text, "LOCKED (80)");
+    EXPECT_EQ(v.screen.mode.text, "BASE GAME");
 }
 
 // During a base spin the bet buttons keep what the refresh before the spin decided.
 TEST_F(Dashboard, BetButtonsKeepTheirStateDuringABaseSpin) {
-    FakeMachine m(dir_.platform());
+    testing::RecordingView v;
+    PlayController m(v, dir_.platform());
     m.init_play_state();
-    m.bet_amount = 25;
+    testing::change_state(m, [&](PlayState& s) { s.bet_amount = 25; });
     m.update_stats();
-    m.is_spinning = true;
+    testing::change_state(m, [&](PlayState& s) { s.is_spinning = true; });
     m.update_stats();
-    EXPECT_FALSE(m.screen.bet_dec_enabled);
-    EXPECT_TRUE(m.screen.bet_inc_enabled);
-    EXPECT_FALSE(m.screen.spin_enabled);
+    EXPECT_FALSE(v.screen.bet_dec_enabled);
+    EXPECT_TRUE(v.screen.bet_inc_enabled);
+    EXPECT_FALSE(v.screen.spin_enabled);
 }
 
 TEST_F(Dashboard, AuditLineOfTheCurrentCombo) {
-    FakeMachine m(dir_.platform());
+    testing::RecordingView v;
+    PlayController m(v, dir_.platform());
     m.refresh_subtitle_line();
     dir_.store->add_stats_for_combo("CLASSIC", 95, 1234567, 1200000);
     m.refresh_subtitle_line();
-    m.settings.set_mode(2);
-    m.settings.set_rtp_index(0);
+    testing::change_state(m, [&](PlayState& s) { s.settings.set_mode(2); });
+    testing::change_state(m, [&](PlayState& s) { s.settings.set_rtp_index(0); });
     m.refresh_subtitle_line();
     dir_.store->add_stats_for_combo("EXTREME", 88, 3, 1);
     m.refresh_subtitle_line();
-    ASSERT_EQ(m.subtitles.size(), 4u);
-    EXPECT_EQ(m.subtitles[0], "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
-    EXPECT_EQ(m.subtitles[1], "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 1,234,567 | OUT: 1,200,000 | RTP: 97.20%]");
-    EXPECT_EQ(m.subtitles[2], "1024 WAYS • EXTREME MODE (88% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
-    EXPECT_EQ(m.subtitles[3], "1024 WAYS • EXTREME MODE (88% TARGET) [IN: 3 | OUT: 1 | RTP: 33.33%]");
-    EXPECT_TRUE(m.views.empty()) << "the audit line never refreshes the stat boxes";
+    ASSERT_EQ(v.subtitles.size(), 4u);
+    EXPECT_EQ(v.subtitles[0], "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
+    EXPECT_EQ(v.subtitles[1], "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 1,234,567 | OUT: 1,200,000 | RTP: 97.20%]");
+    EXPECT_EQ(v.subtitles[2], "1024 WAYS • EXTREME MODE (88% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
+    EXPECT_EQ(v.subtitles[3], "1024 WAYS • EXTREME MODE (88% TARGET) [IN: 3 | OUT: 1 | RTP: 33.33%]");
+    EXPECT_TRUE(v.views.empty()) << "the audit line never refreshes the stat boxes";
 }
 
 TEST_F(Dashboard, BonusPriceFollowsBetModeAndRtp) {
-    FakeMachine m(dir_.platform());
+    testing::RecordingView v;
+    PlayController m(v, dir_.platform());
     m.init_play_state();
     const struct {
         int vol, rtp_idx, bet;
         std::int64_t price;
     } cases[] = {{0, 7, 50, 1200}, {1, 7, 50, 1500}, {2, 7, 50, 1900}, {0, 0, 25, 575}, {2, 11, 500, 20000}};
     for (const auto& c : cases) {
-        m.settings.set_mode(c.vol);
-        m.settings.set_rtp_index(c.rtp_idx);
-        m.bet_amount = c.bet;
+        testing::change_state(m, [&](PlayState& s) { s.settings.set_mode(c.vol); });
+        testing::change_state(m, [&](PlayState& s) { s.settings.set_rtp_index(c.rtp_idx); });
+        testing::change_state(m, [&](PlayState& s) { s.bet_amount = c.bet; });
         EXPECT_EQ(m.calculate_bonus_cost(), c.price) << c.vol << " " << c.rtp_idx << " " << c.bet;
     }
 }

@@ -58,29 +58,31 @@ SpinOutcome paying(std::int64_t win) {
 // never going back.
 void roll_to_end(Rig& rig, std::int64_t end_val) {
     auto& m = *rig.m;
+    auto& v = rig.v;
     std::int64_t last = std::numeric_limits<std::int64_t>::min();
     int ticks = 0;
-    while (m.is_rolling_up && ticks < 2000) {
-        const std::int64_t shown = std::stoll(m.screen.credits);
+    while (m.state().is_rolling_up && ticks < 2000) {
+        const std::int64_t shown = std::stoll(v.screen.credits);
         EXPECT_LE(shown, end_val);
         EXPECT_GE(shown, last);
         last = shown;
         rig.clock->advance(35);
         ++ticks;
     }
-    EXPECT_FALSE(m.is_rolling_up) << "the roll-up ends by itself";
+    EXPECT_FALSE(m.state().is_rolling_up) << "the roll-up ends by itself";
 }
 
 TEST(MoneyLimits, BaseWinAtTheTopSaturatesAndShowsWhatIsStored) {
     Rig rig(testing::general_ini(TOP - 10, 0, 0));
     auto& m = *rig.m;
-    EXPECT_EQ(m.screen.credits, "9223372036854775797");
+    auto& v = rig.v;
+    EXPECT_EQ(v.screen.credits, "9223372036854775797");
     m.finish_spin(paying(100));
-    EXPECT_EQ(m.credits, TOP);
-    ASSERT_TRUE(m.is_rolling_up);
+    EXPECT_EQ(m.state().credits, TOP);
+    ASSERT_TRUE(m.state().is_rolling_up);
     roll_to_end(rig, TOP);
-    EXPECT_EQ(m.screen.credits, "9223372036854775807");
-    EXPECT_EQ(m.screen.win, "100");
+    EXPECT_EQ(v.screen.credits, "9223372036854775807");
+    EXPECT_EQ(v.screen.win, "100");
     EXPECT_EQ(rig.dir.stats().balance, TOP);
     EXPECT_EQ(rig.dir.stats().combo(rig.combo()).second, 100) << "the audit counts the whole win";
 }
@@ -89,55 +91,56 @@ TEST(MoneyLimits, RollUpAbove2To53CountsInWholeCreditsAndEndsOnTime) {
     // 2^53 + 1 is the first whole number a double cannot hold.
     Rig rig(testing::general_ini(TWO_53 + 1, 0, 0));
     auto& m = *rig.m;
-    EXPECT_EQ(m.screen.credits, "9007199254740993");
+    auto& v = rig.v;
+    EXPECT_EQ(v.screen.credits, "9007199254740993");
     m.finish_spin(paying(250));  // 3000 ms, 85 steps
     const std::int64_t start = rig.clock->now_ms();
     roll_to_end(rig, TWO_53 + 251);
     EXPECT_LE(rig.clock->now_ms() - start, 85 * 35);
-    EXPECT_EQ(m.screen.credits, "9007199254741243");
+    EXPECT_EQ(v.screen.credits, "9007199254741243");
     EXPECT_EQ(rig.dir.stats().balance, TWO_53 + 251);
 
     // And near the top, where one step of a double is 2048 credits.
-    m.credits = TOP - 1000;
-    m.display_credits = static_cast<double>(m.credits);
+    testing::change_state(m, [&](PlayState& s) { s.credits = TOP - 1000; });
+    testing::change_state(m, [](PlayState& s) { s.display_credits = static_cast<double>(s.credits); });
     m.finish_spin(paying(1000));
     roll_to_end(rig, TOP);
-    EXPECT_EQ(m.screen.credits, "9223372036854775807");
+    EXPECT_EQ(v.screen.credits, "9223372036854775807");
 }
 
 TEST(MoneyLimits, BonusBankCollectAndCloseSaturate) {
     {
         Rig rig(testing::general_ini(5000, 0, 0));
         auto& m = *rig.m;
-        m.free_spins_left = 3;
-        m.is_spinning = true;
-        m.accumulated_bonus_bank = TOP - 1;
+        testing::change_state(m, [&](PlayState& s) { s.free_spins_left = 3; });
+        testing::change_state(m, [&](PlayState& s) { s.is_spinning = true; });
+        testing::change_state(m, [&](PlayState& s) { s.accumulated_bonus_bank = TOP - 1; });
         m.finish_spin(paying(100));
-        EXPECT_EQ(m.accumulated_bonus_bank, TOP);
+        EXPECT_EQ(m.state().accumulated_bonus_bank, TOP);
         EXPECT_EQ(rig.dir.stats().bank, TOP);
     }
     {
         Rig rig(testing::general_ini(TOP - 5, 0, 0));
         auto& m = *rig.m;
-        m.accumulated_bonus_bank = 700;
-        m.free_spins_left = 1;
-        m.is_spinning = true;
+        testing::change_state(m, [&](PlayState& s) { s.accumulated_bonus_bank = 700; });
+        testing::change_state(m, [&](PlayState& s) { s.free_spins_left = 1; });
+        testing::change_state(m, [&](PlayState& s) { s.is_spinning = true; });
         m.post_win_processing(0, 0, 0);  // the last free game settles: summary panel
-        ASSERT_TRUE(m.bonus_overlay.has_value());
+        ASSERT_TRUE(m.state().bonus_overlay.has_value());
         m.on_collect();
-        EXPECT_EQ(m.credits, TOP);
+        EXPECT_EQ(m.state().credits, TOP);
         roll_to_end(rig, TOP);
         EXPECT_EQ(rig.dir.stats().balance, TOP);
     }
     {
         Rig rig(testing::general_ini(TOP - 5, 0, 0));
         auto& m = *rig.m;
-        m.accumulated_bonus_bank = 700;
-        m.free_spins_left = 1;
-        m.is_spinning = true;
+        testing::change_state(m, [&](PlayState& s) { s.accumulated_bonus_bank = 700; });
+        testing::change_state(m, [&](PlayState& s) { s.free_spins_left = 1; });
+        testing::change_state(m, [&](PlayState& s) { s.is_spinning = true; });
         m.post_win_processing(0, 0, 0);
         m.close_machine();
-        EXPECT_EQ(m.credits, TOP);
+        EXPECT_EQ(m.state().credits, TOP);
         EXPECT_EQ(rig.dir.stats().balance, TOP);
         EXPECT_EQ(rig.dir.stats().bank, 0);
     }
@@ -148,7 +151,7 @@ TEST(MoneyLimits, LockCounterAtTheTopStaysThere) {
     auto& m = *rig.m;
     rig.grids->push_grid(testing::no_win_grid());
     m.start_spin();
-    EXPECT_EQ(m.spins_without_bonus, TOP);
+    EXPECT_EQ(m.state().spins_without_bonus, TOP);
     EXPECT_EQ(rig.dir.stats().lock, TOP);
 }
 
@@ -161,7 +164,8 @@ TEST(StoreNotices, UnreadableFileIsToldOnceAfterStartAndPlayGoesOn) {
     auto clock = std::make_shared<VirtualClock>();
     auto dialogs = std::make_shared<testing::RecordingDialogs>();
     auto grids = std::make_shared<testing::ScriptedGridSource>();
-    testing::FakeMachine m(Platform{clock, grids, dialogs, nullptr, nullptr, std::make_shared<testing::RecordingSoundCues>(), dir.store});
+    testing::RecordingView v;
+    PlayController m(v, Platform{clock, grids, dialogs, nullptr, nullptr, std::make_shared<testing::RecordingSoundCues>(), dir.store});
     m.init_play_state();
     EXPECT_TRUE(dialogs->shown.empty()) << "not while the window is being built";
     clock->advance(0);
@@ -173,7 +177,7 @@ TEST(StoreNotices, UnreadableFileIsToldOnceAfterStartAndPlayGoesOn) {
     grids->push_grid(testing::no_win_grid());
     m.start_spin();
     clock->advance(10'000);
-    EXPECT_EQ(m.credits, 4950) << "the game plays on in memory";
+    EXPECT_EQ(m.state().credits, 4950) << "the game plays on in memory";
     EXPECT_EQ(dialogs->shown.size(), 1u) << "told once";
     EXPECT_TRUE(std::filesystem::is_directory(dir.file()));
 }
@@ -191,18 +195,19 @@ TEST(StoreNotices, SaveThatStartsFailingIsToldOnceAfterTheStep) {
     rig.clock->advance(0);
     ASSERT_EQ(rig.dialogs->shown.size(), 1u);
     EXPECT_EQ(rig.dialogs->shown[0].text, not_saved_text("quorvin_slot_stats.ini cannot be written: a folder is in the way."));
-    rig.run_until([&] { return !m.is_spinning; });
+    rig.run_until([&] { return !m.state().is_spinning; });
     rig.grids->push_grid(testing::no_win_grid());
     m.start_spin();
-    rig.run_until([&] { return !m.is_spinning; });
+    rig.run_until([&] { return !m.state().is_spinning; });
     EXPECT_EQ(rig.dialogs->shown.size(), 1u);
 }
 
 TEST(StoreNotices, NumbersBeyond64BitsAreReadCappedAndTold) {
     Rig rig("[GENERAL]\nbanked_amount = 123456789012345678901234567890\n");
     auto& m = *rig.m;
-    EXPECT_EQ(m.credits, TOP);
-    EXPECT_EQ(m.screen.credits, "9223372036854775807");
+    auto& v = rig.v;
+    EXPECT_EQ(m.state().credits, TOP);
+    EXPECT_EQ(v.screen.credits, "9223372036854775807");
     rig.clock->advance(0);
     ASSERT_EQ(rig.dialogs->shown.size(), 1u);
     EXPECT_EQ(rig.dialogs->shown[0].title, "Stats File");

@@ -6,7 +6,7 @@
 
 #include "play/platform.h"
 #include "play/testing/doubles.h"
-#include "tests/play/fake_machine.h"
+#include "tests/play/recording_view.h"
 
 namespace slot {
 namespace {
@@ -85,7 +85,8 @@ TEST(MachineTimers, PendingTimersAreCancelledWhenTheMachineGoes) {
     auto clock = std::make_shared<VirtualClock>();
     int ran = 0;
     {
-        testing::FakeMachine m(Platform{clock, nullptr, nullptr, nullptr, nullptr, nullptr});
+        testing::RecordingView v;
+        PlayController m(v, Platform{clock, nullptr, nullptr, nullptr, nullptr, nullptr});
         m.schedule_timer(10, [&] { ++ran; });
         std::optional<TimerId> held = m.schedule_timer(20, [&] { ++ran; });
         m.schedule_timer(500, [&] { ++ran; });

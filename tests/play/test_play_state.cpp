@@ -1,16 +1,18 @@
 // The play state as the machine sets it up from the stats file, the first grid, and the press hook.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/reels.h"
 #include "engine/symbols.h"
 #include "play/testing/doubles.h"
 #include "store/stats_store.h"
-#include "tests/play/fake_machine.h"
+#include "tests/play/recording_view.h"
 
 namespace slot {
 namespace {
 
-using testing::FakeMachine;
+using testing::RecordingView;
 
 std::string general(const std::string& balance, const std::string& bank, const std::string& spins) {
     return "[GENERAL]\nbanked_amount = " + balance + "\nbonus_bank = " + bank + "\nbonus_spins_count = " + spins + "\n";
@@ -36,52 +38,57 @@ TEST(PlayState, LoadedFromTheStatsFile) {
         testing::StatsDir dir;
         if (c.ini.empty()) dir.load_fresh();
         else dir.load(c.ini);
-        FakeMachine m(dir.platform());
+        testing::RecordingView v;
+        PlayController m(v, dir.platform());
         m.init_play_state();
-        EXPECT_EQ(m.credits, c.credits);
-        EXPECT_EQ(m.accumulated_bonus_bank, c.bank);
-        EXPECT_EQ(m.spins_without_bonus, c.spins);
-        EXPECT_EQ(m.display_credits, static_cast<double>(c.credits));
+        EXPECT_EQ(m.state().credits, c.credits);
+        EXPECT_EQ(m.state().accumulated_bonus_bank, c.bank);
+        EXPECT_EQ(m.state().spins_without_bonus, c.spins);
+        EXPECT_EQ(m.state().display_credits, static_cast<double>(c.credits));
         m.update_stats();
-        EXPECT_EQ(m.screen.credits, std::to_string(c.credits));
-        EXPECT_EQ(m.screen.bonus, std::to_string(c.bank));  // a stored bank is shown at start
-        EXPECT_EQ(m.screen.buy.text, c.buy_text);
-        EXPECT_EQ(m.screen.buy_enabled, c.buy_enabled);
+        EXPECT_EQ(v.screen.credits, std::to_string(c.credits));
+        EXPECT_EQ(v.screen.bonus, std::to_string(c.bank));  // a stored bank is shown at start
+        EXPECT_EQ(v.screen.buy.text, c.buy_text);
+        EXPECT_EQ(v.screen.buy_enabled, c.buy_enabled);
     }
 }
 
 TEST(PlayState, EveryOtherFieldStartsFresh) {
     testing::StatsDir dir;
     dir.load_fresh();
-    FakeMachine m(dir.platform());
-    m.settings.set_mode(1);
+    testing::RecordingView v;
+    PlayController m(v, dir.platform());
     // Dirty every field first: the set-up must put each back.
-    m.bet_amount = 300;
-    m.is_spinning = m.is_rolling_up = m._just_interrupted = true;
-    m.display_win = 77;
-    m.countup_job = m.cycle_job = m.auto_spin_job = 5;
-    m.skip_rollup_callback = [] {};
-    m.free_spins_left = 4;
-    m.win_details.resize(2);
-    m.win_cycle_idx = 1;
-    m.last_grid = Grid{};
-    m.last_wild_mults[1][1] = 5;
+    testing::change_state(m, [](PlayState& s) {
+        s.settings.set_mode(1);
+        s.bet_amount = 300;
+        s.is_spinning = s._just_interrupted = true;
+        s.display_win = 77;
+        s.free_spins_left = 4;
+        s.win_details.resize(2);
+        s.win_cycle_idx = 1;
+        s.last_grid = Grid{};
+        s.last_wild_mults[1][1] = 5;
+    });
+    // And the machinery: a roll-up under way holds its tick and its skip action.
+    m.animate_countup(0, 100, 1200, 100, nullptr);
+    ASSERT_TRUE(m.countup_job() && m.can_skip_rollup() && m.state().is_rolling_up);
     m.init_play_state();
 
-    EXPECT_EQ(m.bet_amount, 50);
-    EXPECT_FALSE(m.is_spinning);
-    EXPECT_FALSE(m.is_rolling_up);
-    EXPECT_FALSE(m._just_interrupted);
-    EXPECT_EQ(m.display_win, 0.0);
-    EXPECT_FALSE(m.countup_job || m.cycle_job || m.auto_spin_job);
-    EXPECT_FALSE(static_cast<bool>(m.skip_rollup_callback));
-    EXPECT_EQ(m.free_spins_left, 0);
-    EXPECT_TRUE(m.win_details.empty());
-    EXPECT_EQ(m.win_cycle_idx, 0);
-    EXPECT_FALSE(m.last_grid.has_value());
-    for (const auto& row : m.last_wild_mults)
+    EXPECT_EQ(m.state().bet_amount, 50);
+    EXPECT_FALSE(m.state().is_spinning);
+    EXPECT_FALSE(m.state().is_rolling_up);
+    EXPECT_FALSE(m.state()._just_interrupted);
+    EXPECT_EQ(m.state().display_win, 0.0);
+    EXPECT_FALSE(m.countup_job() || m.cycle_job() || m.auto_spin_job());
+    EXPECT_FALSE(m.can_skip_rollup());
+    EXPECT_EQ(m.state().free_spins_left, 0);
+    EXPECT_TRUE(m.state().win_details.empty());
+    EXPECT_EQ(m.state().win_cycle_idx, 0);
+    EXPECT_FALSE(m.state().last_grid.has_value());
+    for (const auto& row : m.state().last_wild_mults)
         for (int v : row) EXPECT_EQ(v, 1);
-    EXPECT_EQ(m.reel_pools, get_calibrated_reel_pools(1)) << "pools of the current mode";
+    EXPECT_EQ(m.reel_pools(), get_calibrated_reel_pools(1)) << "pools of the current mode";
 }
 
 TEST(PlayState, FirstGridIsOneRegularDrawPerCellRowByRow) {
@@ -91,23 +98,25 @@ TEST(PlayState, FirstGridIsOneRegularDrawPerCellRowByRow) {
     std::vector<Symbol> script;
     for (int i = 0; i < ROWS * COLS; ++i) script.push_back(REGULAR_SYMBOLS[static_cast<std::size_t>((i * 7) % 11)]);
     src->push_symbols(script);
-    FakeMachine m(Platform{nullptr, src, nullptr, nullptr, nullptr, nullptr, dir.store});
+    testing::RecordingView v;
+    PlayController m(v, Platform{nullptr, src, nullptr, nullptr, nullptr, nullptr, dir.store});
     m.draw_first_grid();
-    ASSERT_EQ(m.cells.size(), 20u);
+    ASSERT_EQ(v.cells.size(), 20u);
     EXPECT_EQ(src->symbol_draws, 20);
     for (int i = 0; i < 20; ++i) {
-        EXPECT_EQ(m.cells[static_cast<std::size_t>(i)],
-                  (FakeMachine::CellDraw{i / COLS, i % COLS, script[static_cast<std::size_t>(i)], 1, false}));
+        EXPECT_EQ(v.cells[static_cast<std::size_t>(i)],
+                  (RecordingView::CellDraw{i / COLS, i % COLS, script[static_cast<std::size_t>(i)], 1, false}));
     }
 }
 
 TEST(PlayState, MachineDrawNeverShowsWildOrScatterInTheFirstGrid) {
     testing::StatsDir dir;
     dir.load_fresh();
-    FakeMachine m(dir.platform());  // the machine's own random draw
+    testing::RecordingView v;
+    PlayController m(v, dir.platform());  // the machine's own random draw
     for (int round = 0; round < 200; ++round) m.draw_first_grid();
     std::array<int, SYMBOL_COUNT> seen{};
-    for (const auto& c : m.cells) ++seen[static_cast<std::size_t>(c.sym)];
+    for (const auto& c : v.cells) ++seen[static_cast<std::size_t>(c.sym)];
     EXPECT_EQ(seen[static_cast<std::size_t>(Symbol::WILD)], 0);
     EXPECT_EQ(seen[static_cast<std::size_t>(Symbol::GOLD_BALL)], 0);
     for (Symbol s : REGULAR_SYMBOLS) EXPECT_GT(seen[static_cast<std::size_t>(s)], 0) << symbol_id(s);
@@ -116,38 +125,104 @@ TEST(PlayState, MachineDrawNeverShowsWildOrScatterInTheFirstGrid) {
 TEST(PressHook, SkipsOnlyARunningRollUp) {
     testing::StatsDir dir;
     dir.load_fresh();
-    FakeMachine m(dir.platform());
-    int skips = 0;
+    testing::RecordingView v;
+    PlayController m(v, dir.platform());
+    int completions = 0;
 
     // No roll-up: nothing changes, and the swallow flag keeps whatever it held.
-    m.skip_rollup_callback = [&] { ++skips; };
     m.handle_background_click();
-    EXPECT_FALSE(m._just_interrupted);
-    m._just_interrupted = true;
+    EXPECT_FALSE(m.state()._just_interrupted);
+    testing::change_state(m, [](PlayState& s) { s._just_interrupted = true; });
     m.handle_background_click();
-    EXPECT_TRUE(m._just_interrupted);
-    EXPECT_EQ(skips, 0);
+    EXPECT_TRUE(m.state()._just_interrupted);
 
     // A roll-up: the skip action runs once and the next SPIN is armed to be swallowed.
-    m._just_interrupted = false;
-    m.is_rolling_up = true;
-    m.skip_rollup_callback = [&] {
-        ++skips;
-        m.is_rolling_up = false;
-        m.skip_rollup_callback = nullptr;  // the action clears itself while it runs
-    };
+    testing::change_state(m, [](PlayState& s) { s._just_interrupted = false; });
+    m.animate_countup(5000, 5100, 1200, 100, [&] { ++completions; });
     m.handle_background_click();
-    EXPECT_TRUE(m._just_interrupted);
-    EXPECT_EQ(skips, 1);
+    EXPECT_TRUE(m.state()._just_interrupted);
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(m.state().is_rolling_up);
+    EXPECT_FALSE(m.can_skip_rollup()) << "the action clears itself while it runs";
     m.handle_background_click();
-    EXPECT_EQ(skips, 1);
+    EXPECT_EQ(completions, 1);
 
     // A roll-up flag without an action: the flag is armed, nothing runs.
-    m._just_interrupted = false;
-    m.is_rolling_up = true;
+    testing::change_state(m, [](PlayState& s) {
+        s._just_interrupted = false;
+        s.is_rolling_up = true;
+    });
     m.interrupt_rollup();
     m.handle_background_click();
-    EXPECT_TRUE(m._just_interrupted);
+    EXPECT_TRUE(m.state()._just_interrupted);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST(PlayState, RestorePutsTheStateInPlaceWithThePoolsOfItsModeAndShowsNothing) {
+    testing::StatsDir dir;
+    dir.load_fresh();
+    auto sounds = std::make_shared<testing::RecordingSoundCues>();
+    testing::RecordingView v;
+    PlayController m(v, Platform{nullptr, nullptr, nullptr, nullptr, nullptr, sounds, dir.store});
+    PlayState s;
+    s.credits = 1234;
+    s.display_credits = 1234;
+    s.free_spins_left = 3;
+    s.settings.set_mode(2);
+    s.settings.set_sound(0);
+    m.restore(s);
+    EXPECT_TRUE(m.state() == s);
+    EXPECT_EQ(m.phase(), Phase::free_game);
+    EXPECT_EQ(m.reel_pools(), get_calibrated_reel_pools(2));
+    EXPECT_EQ(sounds->level, 0) << "the cues' gate follows the restored level";
+    EXPECT_TRUE(v.views.empty() && v.statuses.empty() && v.writes.empty());
+    m.update_stats();
+    EXPECT_EQ(v.screen.spin_text, "FREE SPIN (3)");
+    EXPECT_EQ(v.screen.credits, "1234");
+    EXPECT_EQ(v.screen.top_row.mode, "MODE: EXTREME");
+}
+
+// Saving and restoring a play compares states: every field has to take part in the comparison.
+TEST(PlayState, CopiesCompareEqualAndEveryFieldCounts) {
+    PlayState base;
+    base.win_details.resize(1);
+    base.win_details[0].cells = {{0, 0}, {1, 1}};
+    base.last_grid = Grid{};
+    base.bonus_overlay = BonusPanel{};
+    const PlayState copy = base;
+    EXPECT_TRUE(copy == base);
+
+    const std::pair<const char*, std::function<void(PlayState&)>> changes[] = {
+        {"credits", [](PlayState& s) { s.credits = 1; }},
+        {"bank", [](PlayState& s) { s.accumulated_bonus_bank = 1; }},
+        {"lock", [](PlayState& s) { s.spins_without_bonus = 1; }},
+        {"bet", [](PlayState& s) { s.bet_amount = 75; }},
+        {"spinning", [](PlayState& s) { s.is_spinning = true; }},
+        {"shown credits", [](PlayState& s) { s.display_credits = 0.5; }},
+        {"shown win", [](PlayState& s) { s.display_win = 0.5; }},
+        {"rolling up", [](PlayState& s) { s.is_rolling_up = true; }},
+        {"swallow", [](PlayState& s) { s._just_interrupted = true; }},
+        {"free games", [](PlayState& s) { s.free_spins_left = 1; }},
+        {"win groups", [](PlayState& s) { s.win_details.emplace_back(); }},
+        {"win group symbol", [](PlayState& s) { s.win_details[0].symbol = Symbol::COIN; }},
+        {"win group length", [](PlayState& s) { s.win_details[0].length = 3; }},
+        {"win group ways", [](PlayState& s) { s.win_details[0].ways = 2; }},
+        {"win group wild", [](PlayState& s) { s.win_details[0].wild_mult = 2; }},
+        {"win group subtotal", [](PlayState& s) { s.win_details[0].subtotal = 1.5; }},
+        {"win group cells", [](PlayState& s) { s.win_details[0].cells.pop_back(); }},
+        {"cycle index", [](PlayState& s) { s.win_cycle_idx = 1; }},
+        {"last grid", [](PlayState& s) { s.last_grid.reset(); }},
+        {"last grid cell", [](PlayState& s) { (*s.last_grid)[2][3] = Symbol::WILD; }},
+        {"multipliers", [](PlayState& s) { s.last_wild_mults[1][1] = 3; }},
+        {"settings", [](PlayState& s) { s.settings.cycle_speed(); }},
+        {"panel", [](PlayState& s) { s.bonus_overlay.reset(); }},
+        {"panel content", [](PlayState& s) { s.bonus_overlay->total_payout = 9; }},
+    };
+    for (const auto& [name, change] : changes) {
+        PlayState changed = base;
+        change(changed);
+        EXPECT_FALSE(changed == base) << name;
+    }
 }
 
 TEST(TopRowTexts, FromTheSettings) {

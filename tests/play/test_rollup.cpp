@@ -33,7 +33,7 @@ TEST(RollUpRule, DurationStepsAndTierByAmountAndBet) {
 class RollUp : public ::testing::Test {
 protected:
     void start(std::int64_t from, std::int64_t amount, int duration) {
-        rig.m->credits = from + amount;
+        rig.set([&](PlayState& s) { s.credits = from + amount; });
         rig.m->animate_countup(from, from + amount, duration, amount, [this] { ++completions; });
     }
     Rig rig;
@@ -42,28 +42,29 @@ protected:
 
 TEST_F(RollUp, CountsUpTickByTickWithoutOvershootAndEndsOnTime) {
     auto& m = *rig.m;
+    auto& v = rig.v;
     start(5000, 100, 1200);  // 34 steps of 100/34
-    EXPECT_TRUE(m.is_rolling_up);
-    EXPECT_EQ(m.screen.spin_text, "SKIP / CLAIM ⏩");
-    EXPECT_EQ(m.screen.spin_bg, "#FFA000");
-    EXPECT_TRUE(m.screen.spin_enabled);
-    EXPECT_FALSE(m.screen.topup_enabled || m.screen.bet_dec_enabled || m.screen.bet_inc_enabled ||
-                 m.screen.buy_enabled);
+    EXPECT_TRUE(m.state().is_rolling_up);
+    EXPECT_EQ(v.screen.spin_text, "SKIP / CLAIM ⏩");
+    EXPECT_EQ(v.screen.spin_bg, "#FFA000");
+    EXPECT_TRUE(v.screen.spin_enabled);
+    EXPECT_FALSE(v.screen.topup_enabled || v.screen.bet_dec_enabled || v.screen.bet_inc_enabled ||
+                 v.screen.buy_enabled);
     EXPECT_EQ(rig.sounds->cues, (std::vector<std::string>{"tally_1"}));
     EXPECT_EQ(rig.sounds->tally_durations, (std::vector<double>{1200}));
-    EXPECT_NEAR(m.display_credits, 5000 + 100.0 / 34, 1e-9) << "the first tick runs at once";
+    EXPECT_NEAR(m.state().display_credits, 5000 + 100.0 / 34, 1e-9) << "the first tick runs at once";
 
-    double last_credits = m.display_credits, last_win = m.display_win;
+    double last_credits = m.state().display_credits, last_win = m.state().display_win;
     std::int64_t end_time = -1;
     while (completions == 0 && rig.clock->now_ms() < 5000) {
         rig.clock->advance(35);
         if (completions == 0) {
-            EXPECT_GE(m.display_credits, last_credits);
-            EXPECT_LT(m.display_credits, 5100.0);
-            EXPECT_LT(m.display_win, 100.0);
-            EXPECT_GE(m.display_win, last_win);
-            last_credits = m.display_credits;
-            last_win = m.display_win;
+            EXPECT_GE(m.state().display_credits, last_credits);
+            EXPECT_LT(m.state().display_credits, 5100.0);
+            EXPECT_LT(m.state().display_win, 100.0);
+            EXPECT_GE(m.state().display_win, last_win);
+            last_credits = m.state().display_credits;
+            last_win = m.state().display_win;
         } else {
             end_time = rig.clock->now_ms();
         }
@@ -71,12 +72,12 @@ TEST_F(RollUp, CountsUpTickByTickWithoutOvershootAndEndsOnTime) {
     // Nominally tick 34, 33 intervals after the start; one later when the sum falls just short.
     EXPECT_TRUE(end_time == 33 * 35 || end_time == 34 * 35) << end_time;
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(m.display_credits, 5100.0);
-    EXPECT_EQ(m.display_win, 100.0);
-    EXPECT_EQ(m.screen.credits, "5100");
-    EXPECT_EQ(m.screen.win, "100");
-    EXPECT_FALSE(m.is_rolling_up);
-    EXPECT_FALSE(static_cast<bool>(m.skip_rollup_callback));
+    EXPECT_EQ(m.state().display_credits, 5100.0);
+    EXPECT_EQ(m.state().display_win, 100.0);
+    EXPECT_EQ(v.screen.credits, "5100");
+    EXPECT_EQ(v.screen.win, "100");
+    EXPECT_FALSE(m.state().is_rolling_up);
+    EXPECT_FALSE(static_cast<bool>(m.can_skip_rollup()));
     EXPECT_EQ(rig.clock->pending_count(), 0u) << "the last tick holds no further timer";
     EXPECT_EQ(rig.sounds->cues.back(), "stop_audio");
     EXPECT_EQ(rig.dir.stats().balance, 5100);
@@ -88,21 +89,22 @@ TEST_F(RollUp, SkipAtAnyTickShowsTheEndAtOnceWritesOnceAndRunsTheCompletionOnce)
         Rig fresh;
         int done = 0;
         auto& m = *fresh.m;
-        m.credits = 5250;
+        auto& v = fresh.v;
+        testing::change_state(m, [&](PlayState& s) { s.credits = 5250; });
         m.animate_countup(5000, 5250, 3000, 250, [&] { ++done; });
         fresh.clock->advance(35 * ticks);
         EXPECT_EQ(fresh.dir.stats().balance, 5000) << "the stored balance lags until the end";
-        const auto writes_before = m.writes.size();
+        const auto writes_before = v.writes.size();
         fresh.sounds->cues.clear();
         m.interrupt_rollup();
         EXPECT_EQ(done, 1);
-        EXPECT_EQ(m.display_credits, 5250.0);
-        EXPECT_EQ(m.display_win, 250.0);
-        EXPECT_EQ(m.screen.credits, "5250");
-        EXPECT_EQ(m.screen.win, "250");
-        EXPECT_FALSE(m.is_rolling_up);
-        ASSERT_EQ(m.writes.size(), writes_before + 1);
-        EXPECT_EQ(m.writes.back(), (StatsWrite{StatsWrite::Kind::balance, 5250, {}, 0, 0}));
+        EXPECT_EQ(m.state().display_credits, 5250.0);
+        EXPECT_EQ(m.state().display_win, 250.0);
+        EXPECT_EQ(v.screen.credits, "5250");
+        EXPECT_EQ(v.screen.win, "250");
+        EXPECT_FALSE(m.state().is_rolling_up);
+        ASSERT_EQ(v.writes.size(), writes_before + 1);
+        EXPECT_EQ(v.writes.back(), (StatsWrite{StatsWrite::Kind::balance, 5250, {}, 0, 0}));
         EXPECT_EQ(fresh.dir.stats().balance, 5250);
         EXPECT_EQ(fresh.sounds->cues, (std::vector<std::string>{"stop_audio", "stop_audio"}))
             << "the skip stops the tally, and the end stops it once more";
@@ -117,8 +119,8 @@ TEST_F(RollUp, SkipAtAnyTickShowsTheEndAtOnceWritesOnceAndRunsTheCompletionOnce)
 TEST_F(RollUp, ZeroAmountEndsAtTheFirstTick) {
     start(5000, 0, 1200);
     EXPECT_EQ(completions, 1);
-    EXPECT_FALSE(rig.m->is_rolling_up);
-    EXPECT_EQ(rig.m->screen.credits, "5000");
+    EXPECT_FALSE(rig.m->state().is_rolling_up);
+    EXPECT_EQ(rig.v.screen.credits, "5000");
 }
 
 TEST_F(RollUp, PressesAndSpinDuringARollUp) {
@@ -127,17 +129,17 @@ TEST_F(RollUp, PressesAndSpinDuringARollUp) {
     start(5000, 100, 1200);
     m.handle_background_click();
     EXPECT_EQ(completions, 1);
-    EXPECT_TRUE(m._just_interrupted);
+    EXPECT_TRUE(m.state()._just_interrupted);
     m.on_spin_button_clicked();
-    EXPECT_FALSE(m._just_interrupted);
-    EXPECT_FALSE(m.is_spinning) << "no spin started";
+    EXPECT_FALSE(m.state()._just_interrupted);
+    EXPECT_FALSE(m.state().is_spinning) << "no spin started";
     EXPECT_TRUE(rig.grids->draw_calls.empty());
 
     // The SPIN command alone (no press reached the hook first) skips and arms the swallow too.
     start(5100, 100, 1200);
     m.on_spin_button_clicked();
     EXPECT_EQ(completions, 2);
-    EXPECT_TRUE(m._just_interrupted);
+    EXPECT_TRUE(m.state()._just_interrupted);
     EXPECT_TRUE(rig.grids->draw_calls.empty());
     m.on_spin_button_clicked();  // swallowed
     EXPECT_TRUE(rig.grids->draw_calls.empty());

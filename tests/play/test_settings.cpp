@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "engine/reels.h"
 #include "tests/play/play_rig.h"
@@ -38,6 +39,7 @@ Grid trigger_grid() { return testing::with_scatters(testing::no_win_grid(), {{0,
 
 void bring_to(Rig& rig, St st) {
     auto& m = *rig.m;
+    auto& v = rig.v;
     const auto to_panel = [&] {
         rig.grids->push_grid(trigger_grid());
         m.on_spin_button_clicked();
@@ -65,7 +67,7 @@ void bring_to(Rig& rig, St st) {
     if (st == St::free_spinning) return;
     rig.clock->advance(2400);
     if (st == St::between_free) return;
-    rig.run_until([&] { return m.panels_shown.size() == 2; });
+    rig.run_until([&] { return v.panels_shown.size() == 2; });
     if (st == St::summary_panel) return;
     m.on_collect();
 }
@@ -81,15 +83,16 @@ struct Snapshot {
 
 Snapshot snap(const Rig& rig) {
     const auto& m = *rig.m;
-    return {m.credits, m.spins_without_bonus, m.bet_amount, m.settings.mode(), m.settings.rtp_index(), m.free_spins_left,
-            m.is_spinning, m.is_rolling_up, m.writes.size(), rig.dialogs->shown.size(),
-            rig.grids->draw_calls.size(), m.statuses.size(), m.panels_shown.size()};
+    const auto& v = rig.v;
+    return {m.state().credits, m.state().spins_without_bonus, m.state().bet_amount, m.state().settings.mode(), m.state().settings.rtp_index(), m.state().free_spins_left,
+            m.state().is_spinning, m.state().is_rolling_up, v.writes.size(), rig.dialogs->shown.size(),
+            rig.grids->draw_calls.size(), v.statuses.size(), v.panels_shown.size()};
 }
 
 TEST(Guards, EveryCommandInEveryState) {
     struct Command {
         const char* name;
-        std::function<void(testing::FakeMachine&)> run;
+        std::function<void(PlayController&)> run;
     };
     const Command commands[] = {
         {"SPIN", [](auto& m) { m.on_spin_button_clicked(); }},
@@ -102,31 +105,33 @@ TEST(Guards, EveryCommandInEveryState) {
         {"RESET", [](auto& m) { m.reset_current_combo_stats(); }},
         {"RESET ALL", [](auto& m) { m.reset_all_stats(); }},
         {"TOP UP", [](auto& m) {
-             m.credits = 0;  // below the bet, so only the guard can refuse
+             testing::change_state(m, [](PlayState& s) { s.credits = 0; });  // below the bet: only the guard can refuse
              m.top_up_credits();
          }},
     };
     // Accepted (true) or refused (false), in the order of the commands above. SPIN during a
     // roll-up is accepted as a skip. While a panel is shown the machine is busy for SPIN, BUY
     // BONUS and TOP UP, so no spin can start under a panel.
-    const std::pair<St, std::array<bool, 10>> table[] = {
-        {St::idle, {true, true, true, true, true, true, true, true, true, true}},
-        {St::spinning, {false, false, false, false, false, false, false, false, false, false}},
-        {St::rolling_base, {true, false, false, false, false, false, false, false, false, false}},
-        {St::before_panel, {false, false, false, false, false, false, false, false, false, false}},
-        {St::trigger_panel, {false, false, true, true, true, true, true, true, true, false}},
-        {St::free_spinning, {false, false, false, false, false, false, false, false, false, false}},
-        {St::between_free, {true, false, false, false, false, true, true, true, true, false}},
-        {St::summary_panel, {false, false, true, true, true, true, true, true, true, false}},
-        {St::rolling_bonus, {true, false, false, false, false, false, false, false, false, false}},
+    // The guards read the phase alone: the wait before the trigger panel is still the spin.
+    const std::tuple<St, Phase, std::array<bool, 10>> table[] = {
+        {St::idle, Phase::idle, {true, true, true, true, true, true, true, true, true, true}},
+        {St::spinning, Phase::spinning, {false, false, false, false, false, false, false, false, false, false}},
+        {St::rolling_base, Phase::rolling_up, {true, false, false, false, false, false, false, false, false, false}},
+        {St::before_panel, Phase::spinning, {false, false, false, false, false, false, false, false, false, false}},
+        {St::trigger_panel, Phase::trigger_panel, {false, false, true, true, true, true, true, true, true, false}},
+        {St::free_spinning, Phase::free_spinning, {false, false, false, false, false, false, false, false, false, false}},
+        {St::between_free, Phase::free_game, {true, false, false, false, false, true, true, true, true, false}},
+        {St::summary_panel, Phase::summary_panel, {false, false, true, true, true, true, true, true, true, false}},
+        {St::rolling_bonus, Phase::payout, {true, false, false, false, false, false, false, false, false, false}},
     };
-    for (const auto& [st, expected] : table) {
+    for (const auto& [st, phase, expected] : table) {
         for (std::size_t i = 0; i < std::size(commands); ++i) {
             SCOPED_TRACE(std::string(name_of(st)) + ": " + commands[i].name);
             Rig rig;
             bring_to(rig, st);
+            ASSERT_EQ(rig.m->phase(), phase) << phase_name(rig.m->phase());
             rig.dialogs->answers.assign(2, true);
-            if (std::string(commands[i].name) == "TOP UP") rig.m->credits = 0;
+            if (std::string(commands[i].name) == "TOP UP") rig.set([](PlayState& s) { s.credits = 0; });
             const Snapshot before = snap(rig);
             commands[i].run(*rig.m);
             EXPECT_EQ(!(snap(rig) == before), expected[i]) << (expected[i] ? "should be accepted" : "should be refused");
@@ -139,93 +144,106 @@ TEST(Guards, EveryCommandInEveryState) {
 TEST(Settings, RtpStepsWithinItsBoundsAndRestartsTheLock) {
     Rig rig(testing::general_ini(5000, 0, 40));
     auto& m = *rig.m;
-    m.settings.set_rtp_index(0);
+    auto& v = rig.v;
+    testing::change_state(m, [&](PlayState& s) { s.settings.set_rtp_index(0); });
     for (int i = 1; i <= 11; ++i) {
-        m.spins_without_bonus = 40;
+        testing::change_state(m, [&](PlayState& s) { s.spins_without_bonus = 40; });
         m.increase_rtp();
-        EXPECT_EQ(m.settings.rtp_index(), i);
-        EXPECT_EQ(m.spins_without_bonus, 0);
+        EXPECT_EQ(m.state().settings.rtp_index(), i);
+        EXPECT_EQ(m.state().spins_without_bonus, 0);
     }
     EXPECT_EQ(rig.status(), "RTP STEPPED UP TO 99%. BUY BONUS RESET TO 80 SPINS.");
-    EXPECT_EQ(m.control_texts.back().second, "RTP: 99%");
-    EXPECT_EQ(m.subtitles.back(), "1024 WAYS • CLASSIC MODE (99% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
+    EXPECT_EQ(v.screen.top_row.rtp, "RTP: 99%");
+    EXPECT_EQ(v.subtitles.back(), "1024 WAYS • CLASSIC MODE (99% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
     EXPECT_EQ(rig.dir.stats().lock, 0);
     // At the bound: no text, no refresh, no lock restart.
-    m.spins_without_bonus = 33;
-    const auto statuses = m.statuses.size(), views = m.views.size(), writes = m.writes.size();
+    testing::change_state(m, [&](PlayState& s) { s.spins_without_bonus = 33; });
+    const auto statuses = v.statuses.size(), views = v.views.size(), writes = v.writes.size();
     m.increase_rtp();
-    EXPECT_EQ(m.settings.rtp_index(), 11);
-    EXPECT_EQ(m.spins_without_bonus, 33);
-    EXPECT_EQ(m.statuses.size(), statuses);
-    EXPECT_EQ(m.views.size(), views);
-    EXPECT_EQ(m.writes.size(), writes);
+    EXPECT_EQ(m.state().settings.rtp_index(), 11);
+    EXPECT_EQ(m.state().spins_without_bonus, 33);
+    EXPECT_EQ(v.statuses.size(), statuses);
+    EXPECT_EQ(v.views.size(), views);
+    EXPECT_EQ(v.writes.size(), writes);
     m.decrease_rtp();
     EXPECT_EQ(rig.status(), "RTP STEPPED DOWN TO 98%. BUY BONUS RESET TO 80 SPINS.");
-    m.settings.set_rtp_index(0);
+    testing::change_state(m, [&](PlayState& s) { s.settings.set_rtp_index(0); });
     m.decrease_rtp();
-    EXPECT_EQ(m.settings.rtp_index(), 0);
+    EXPECT_EQ(m.state().settings.rtp_index(), 0);
     EXPECT_EQ(rig.status(), "RTP STEPPED DOWN TO 98%. BUY BONUS RESET TO 80 SPINS.");
-    EXPECT_EQ(m.reel_pools, get_calibrated_reel_pools(0)) << "the RTP leaves the pools alone";
+    EXPECT_EQ(m.reel_pools(), get_calibrated_reel_pools(0)) << "the RTP leaves the pools alone";
 }
 
 TEST(Settings, BetStepsWithinItsBoundsAndRefreshesTheControls) {
     Rig rig(testing::general_ini(5000, 0, 80));
     auto& m = *rig.m;
+    auto& v = rig.v;
     m.decrease_bet();
-    EXPECT_EQ(m.bet_amount, 25);
+    EXPECT_EQ(m.state().bet_amount, 25);
     EXPECT_EQ(rig.status(), "WAGER DECREASED TO 25 CR. BUY BONUS RESET TO 80 SPINS.");
-    EXPECT_EQ(m.screen.bet, "25 CR");
-    EXPECT_EQ(m.screen.spin_text, "SPIN (25 CR)");
-    EXPECT_FALSE(m.screen.bet_dec_enabled);
-    EXPECT_EQ(m.screen.buy.text, "LOCKED (80)");
-    EXPECT_EQ(m.writes.back(), (StatsWrite{K::lock_counter, 0, {}, 0, 0}));
-    const auto statuses = m.statuses.size();
+    EXPECT_EQ(v.screen.bet, "25 CR");
+    EXPECT_EQ(v.screen.spin_text, "SPIN (25 CR)");
+    EXPECT_FALSE(v.screen.bet_dec_enabled);
+    EXPECT_EQ(v.screen.buy.text, "LOCKED (80)");
+    EXPECT_EQ(v.writes.back(), (StatsWrite{K::lock_counter, 0, {}, 0, 0}));
+    const auto statuses = v.statuses.size();
     m.decrease_bet();
-    EXPECT_EQ(m.bet_amount, 25);
-    EXPECT_EQ(m.statuses.size(), statuses);
+    EXPECT_EQ(m.state().bet_amount, 25);
+    EXPECT_EQ(v.statuses.size(), statuses);
     for (int i = 0; i < 19; ++i) m.increase_bet();
-    EXPECT_EQ(m.bet_amount, 500);
+    EXPECT_EQ(m.state().bet_amount, 500);
     EXPECT_EQ(rig.status(), "WAGER INCREASED TO 500 CR. BUY BONUS RESET TO 80 SPINS.");
-    EXPECT_FALSE(m.screen.bet_inc_enabled);
-    EXPECT_TRUE(m.screen.bet_dec_enabled);
+    EXPECT_FALSE(v.screen.bet_inc_enabled);
+    EXPECT_TRUE(v.screen.bet_dec_enabled);
     m.increase_bet();
-    EXPECT_EQ(m.bet_amount, 500);
+    EXPECT_EQ(m.state().bet_amount, 500);
 }
 
 TEST(Settings, ModeCyclesRebuildsThePoolsAndRestartsTheLock) {
     Rig rig;
     auto& m = *rig.m;
+    auto& v = rig.v;
     const char* names[] = {"VOLATILE", "EXTREME", "CLASSIC"};
     for (int i = 0; i < 3; ++i) {
-        m.spins_without_bonus = 12;
+        testing::change_state(m, [&](PlayState& s) { s.spins_without_bonus = 12; });
         m.toggle_volatility();
-        EXPECT_EQ(m.settings.mode(), (i + 1) % 3);
-        EXPECT_EQ(m.control_texts.back(), std::make_pair(Control::btn_volatility, "MODE: " + std::string(names[i])));
+        EXPECT_EQ(m.state().settings.mode(), (i + 1) % 3);
+        EXPECT_EQ(v.screen.top_row.mode, "MODE: " + std::string(names[i]));
         EXPECT_EQ(rig.status(), "MACHINE MODE SET TO " + std::string(names[i]) + ". BUY BONUS RESET TO 80 SPINS.");
-        EXPECT_EQ(m.reel_pools, get_calibrated_reel_pools((i + 1) % 3));
-        EXPECT_EQ(m.subtitles.back(),
+        EXPECT_EQ(m.reel_pools(), get_calibrated_reel_pools((i + 1) % 3));
+        EXPECT_EQ(v.subtitles.back(),
                   "1024 WAYS • " + std::string(names[i]) + " MODE (95% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
-        EXPECT_EQ(m.spins_without_bonus, 0);
+        EXPECT_EQ(m.state().spins_without_bonus, 0);
     }
 }
 
 TEST(Settings, SpeedSoundAndBrightnessCycleInEveryState) {
     Rig rig;
     auto& m = *rig.m;
+    auto& v = rig.v;
     rig.grids->push_grid(testing::no_win_grid());
     m.on_spin_button_clicked();  // they work during a spin too
     std::vector<std::string> texts;
+    // Each shows the top row in one refresh whose other rows repeat the last one.
+    const auto top_row_only = [&v](const auto& toggle) {
+        DashboardView before = v.views.back();
+        toggle();
+        DashboardView after = v.views.back();
+        EXPECT_NE(after.top_row, before.top_row);
+        before.top_row = after.top_row;
+        EXPECT_EQ(after, before);
+    };
     for (int i = 0; i < 5; ++i) {
-        m.toggle_speed();
-        texts.push_back(m.control_texts.back().second);
+        top_row_only([&] { m.toggle_speed(); });
+        texts.push_back(v.screen.top_row.speed);
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"SPEED: 3x", "SPEED: 4x", "SPEED: 5x", "SPEED: 6x", "SPEED: 1x"}));
     texts.clear();
     for (int i = 0; i < 4; ++i) {
-        m.toggle_sound();
-        texts.push_back(m.control_texts.back().second);
-        EXPECT_EQ(rig.sounds->level, m.settings.sound()) << "the cues' gate is told every level";
-        if (m.settings.sound() == 0) {
+        top_row_only([&] { m.toggle_sound(); });
+        texts.push_back(v.screen.top_row.sound);
+        EXPECT_EQ(rig.sounds->level, m.state().settings.sound()) << "the cues' gate is told every level";
+        if (m.state().settings.sound() == 0) {
             EXPECT_EQ(rig.sounds->cues.end()[-2], "stop_audio");
             EXPECT_EQ(rig.sounds->cues.end()[-1], "stop_tune");
         }
@@ -234,22 +252,23 @@ TEST(Settings, SpeedSoundAndBrightnessCycleInEveryState) {
     EXPECT_EQ(rig.sounds->count("stop_tune"), 1) << "only the switch to OFF stops anything";
     texts.clear();
     for (int i = 0; i < 3; ++i) {
-        m.toggle_brightness();
-        texts.push_back(m.control_texts.back().second);
+        top_row_only([&] { m.toggle_brightness(); });
+        texts.push_back(v.screen.top_row.bright);
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"BRIGHT: HIGH", "BRIGHT: LOW", "BRIGHT: MED"}));
-    EXPECT_EQ(m.themes_applied, 3);
-    EXPECT_TRUE(m.is_spinning);
+    EXPECT_EQ(v.themes, (std::vector<int>{2, 0, 1}));
+    EXPECT_TRUE(m.state().is_spinning);
 }
 
 TEST(Settings, AuditResetsAskFirstAndTouchOnlyTheirCombos) {
     Rig rig;
     auto& m = *rig.m;
+    auto& v = rig.v;
     rig.dir.store->add_stats_for_combo("CLASSIC", 95, 500, 300);
     rig.dir.store->add_stats_for_combo("VOLATILE", 90, 70, 20);
-    m.credits = 1234;
-    m.spins_without_bonus = 17;
-    m.set_status("BEFORE");
+    testing::change_state(m, [&](PlayState& s) { s.credits = 1234; });
+    testing::change_state(m, [&](PlayState& s) { s.spins_without_bonus = 17; });
+    v.set_status("BEFORE");
 
     rig.dialogs->answers = {false};
     m.reset_current_combo_stats();
@@ -266,9 +285,9 @@ TEST(Settings, AuditResetsAskFirstAndTouchOnlyTheirCombos) {
     auto f = rig.dir.stats();
     EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(0, 0));
     EXPECT_EQ(f.combo("VOLATILE_90%"), InOut(70, 20));
-    EXPECT_EQ(m.subtitles.back(), "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
-    EXPECT_EQ(m.credits, 1234);
-    EXPECT_EQ(m.spins_without_bonus, 17);
+    EXPECT_EQ(v.subtitles.back(), "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
+    EXPECT_EQ(m.state().credits, 1234);
+    EXPECT_EQ(m.state().spins_without_bonus, 17);
 
     rig.dialogs->answers = {false};
     m.reset_all_stats();
@@ -307,7 +326,8 @@ TEST(Settings, ResetAnsweredAfterAFreeGameStartedIsNotMade) {
     auto clock = std::make_shared<VirtualClock>();
     auto grids = std::make_shared<testing::ScriptedGridSource>();
     auto sounds = std::make_shared<testing::RecordingSoundCues>();
-    testing::FakeMachine m(Platform{clock, grids, std::make_shared<TimePassingDialogs>(*clock), nullptr, nullptr, sounds, dir.store});
+    testing::RecordingView v;
+    PlayController m(v, Platform{clock, grids, std::make_shared<TimePassingDialogs>(*clock), nullptr, nullptr, sounds, dir.store});
     m.init_play_state();
     grids->push_grid(trigger_grid());
     for (int i = 0; i < 8; ++i) grids->push_grid(testing::no_win_grid());
@@ -315,11 +335,11 @@ TEST(Settings, ResetAnsweredAfterAFreeGameStartedIsNotMade) {
     clock->advance(6200);
     m.on_press_start();
     clock->advance(2400);  // between free games
-    ASSERT_FALSE(m.is_spinning);
+    ASSERT_FALSE(m.state().is_spinning);
     m.reset_current_combo_stats();
-    EXPECT_TRUE(m.is_spinning) << "the next free game started while the box was open";
+    EXPECT_TRUE(m.state().is_spinning) << "the next free game started while the box was open";
     EXPECT_EQ(dir.stats().combo("CLASSIC_95%"), InOut(50, 0));
-    EXPECT_TRUE(std::none_of(m.writes.begin(), m.writes.end(),
+    EXPECT_TRUE(std::none_of(v.writes.begin(), v.writes.end(),
                              [](const StatsWrite& w) { return w.kind == K::reset_combo; }));
 }
 

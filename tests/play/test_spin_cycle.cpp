@@ -15,34 +15,35 @@ using testing::S;
 TEST(SpinCycle, PaidSpinTakesTheBetAndWritesLockBalanceAuditInThatOrder) {
     Rig rig(testing::general_ini(5000, 0, 12));
     auto& m = *rig.m;
+    auto& v = rig.v;
     rig.grids->push_grid(testing::no_win_grid());
     m.on_spin_button_clicked();
 
-    ASSERT_EQ(m.writes.size(), 3u);
-    EXPECT_EQ(m.writes[0], (StatsWrite{K::lock_counter, 13, {}, 0, 0}));
-    EXPECT_EQ(m.writes[1], (StatsWrite{K::balance, 4950, {}, 0, 0}));
-    EXPECT_EQ(m.writes[2], (StatsWrite{K::audit, 0, "CLASSIC_95%", 50, 0}));
+    ASSERT_EQ(v.writes.size(), 3u);
+    EXPECT_EQ(v.writes[0], (StatsWrite{K::lock_counter, 13, {}, 0, 0}));
+    EXPECT_EQ(v.writes[1], (StatsWrite{K::balance, 4950, {}, 0, 0}));
+    EXPECT_EQ(v.writes[2], (StatsWrite{K::audit, 0, "CLASSIC_95%", 50, 0}));
     const auto f = rig.dir.stats();
     EXPECT_EQ(f.lock, 13);
     EXPECT_EQ(f.balance, 4950);
     EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 0));
-    EXPECT_EQ(m.subtitles.back(), "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 50 | OUT: 0 | RTP: 0.00%]");
+    EXPECT_EQ(v.subtitles.back(), "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 50 | OUT: 0 | RTP: 0.00%]");
 
-    EXPECT_EQ(m.credits, 4950);
-    EXPECT_EQ(m.spins_without_bonus, 13);
-    EXPECT_TRUE(m.is_spinning);
-    EXPECT_EQ(m.screen.credits, "4950");
-    EXPECT_FALSE(m.screen.spin_enabled);
+    EXPECT_EQ(m.state().credits, 4950);
+    EXPECT_EQ(m.state().spins_without_bonus, 13);
+    EXPECT_TRUE(m.state().is_spinning);
+    EXPECT_EQ(v.screen.credits, "4950");
+    EXPECT_FALSE(v.screen.spin_enabled);
     EXPECT_EQ(rig.grids->draw_calls.size(), 1u);
     EXPECT_FALSE(rig.grids->draw_calls[0].is_bonus);
     EXPECT_EQ(rig.grids->draw_calls[0].rtp_pct, 95);
     EXPECT_EQ(rig.sounds->cues, (std::vector<std::string>{"stop_audio", "tune_base"}));
-    EXPECT_TRUE(m.statuses.empty()) << "a spin start leaves the status line alone";
+    EXPECT_TRUE(v.statuses.empty()) << "a spin start leaves the status line alone";
 
     // A second SPIN while the reels run does nothing.
     m.on_spin_button_clicked();
     EXPECT_EQ(rig.grids->draw_calls.size(), 1u);
-    EXPECT_EQ(m.credits, 4950);
+    EXPECT_EQ(m.state().credits, 4950);
 }
 
 TEST(SpinCycle, SettlesAfterTwelveFramesAtEverySpeedBaseAndFree) {
@@ -50,17 +51,18 @@ TEST(SpinCycle, SettlesAfterTwelveFramesAtEverySpeedBaseAndFree) {
         for (bool free : {false, true}) {
             SCOPED_TRACE("speed " + std::to_string(speed + 1) + (free ? " free" : " base"));
             Rig rig;
-            rig.m->settings.set_speed(speed);
+            rig.set([&](PlayState& s) { s.settings.set_speed(speed); });
             auto& m = *rig.m;
-            if (free) m.free_spins_left = 3;
+            auto& v = rig.v;
+            if (free) rig.set([](PlayState& s) { s.free_spins_left = 3; });
             rig.grids->push_grid(testing::no_win_grid());
             m.start_spin();
             const int frame = (std::array{152, 100, 72, 40, 16, 8})[static_cast<std::size_t>(speed)] * (free ? 2 : 1);
             rig.clock->advance(12 * frame - 1);
-            EXPECT_TRUE(m.statuses.empty()) << "not settled before 12 intervals";
+            EXPECT_TRUE(v.statuses.empty()) << "not settled before 12 intervals";
             rig.clock->advance(1);
-            ASSERT_FALSE(m.statuses.empty());
-            EXPECT_EQ(m.statuses.back(), free ? "FREE SPIN: NO WIN." : "NO WIN. SERVE AGAIN!");
+            ASSERT_FALSE(v.statuses.empty());
+            EXPECT_EQ(v.statuses.back(), free ? "FREE SPIN: NO WIN." : "NO WIN. SERVE AGAIN!");
             EXPECT_EQ(rig.sounds->cues.back(), "stop_tune");
         }
     }
@@ -69,14 +71,15 @@ TEST(SpinCycle, SettlesAfterTwelveFramesAtEverySpeedBaseAndFree) {
 TEST(SpinCycle, ReelsStopLeftToRightAndReelFiveShowsOnlyAtTheSettlement) {
     Rig rig;
     auto& m = *rig.m;
+    auto& v = rig.v;
     Grid g = testing::with_scatters(testing::no_win_grid(), {{0, 4}});
     rig.grids->push_grid(g);
     m.start_spin();
     for (int frame = 0; frame < 12; ++frame) {
         SCOPED_TRACE(frame);
         // The 20 cells of this frame are the last 20 drawn.
-        ASSERT_GE(m.cells.size(), 20u);
-        const std::vector<testing::FakeMachine::CellDraw> drawn(m.cells.end() - 20, m.cells.end());
+        ASSERT_GE(v.cells.size(), 20u);
+        const std::vector<testing::RecordingView::CellDraw> drawn(v.cells.end() - 20, v.cells.end());
         const int stopped = frame / 3;
         for (const auto& c : drawn) {
             if (c.col <= stopped) {
@@ -87,12 +90,12 @@ TEST(SpinCycle, ReelsStopLeftToRightAndReelFiveShowsOnlyAtTheSettlement) {
                 EXPECT_EQ(c.multiplier, 1);
             }
         }
-        m.cells.clear();
+        v.cells.clear();
         rig.clock->advance(100);
     }
     // Settled: all final, the lone scatter on reel 5 not highlighted.
-    ASSERT_EQ(m.cells.size(), 20u);
-    for (const auto& c : m.cells) {
+    ASSERT_EQ(v.cells.size(), 20u);
+    for (const auto& c : v.cells) {
         EXPECT_EQ(c.sym, g[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.col)]);
         EXPECT_FALSE(c.highlight);
     }
@@ -120,7 +123,8 @@ TEST(SpinCycle, BellsAsScattersLand) {
         SCOPED_TRACE(c.name);
         Rig rig;
         auto& m = *rig.m;
-        if (c.free) m.free_spins_left = 2;
+        auto& v = rig.v;
+        if (c.free) rig.set([](PlayState& s) { s.free_spins_left = 2; });
         Grid g = testing::no_win_grid();
         for (const Cell& s : c.scatters) g[static_cast<std::size_t>(s.row)][static_cast<std::size_t>(s.col)] = S::GOLD_BALL;
         rig.grids->push_grid(g);
@@ -132,7 +136,7 @@ TEST(SpinCycle, BellsAsScattersLand) {
                 if (cue.rfind("bell", 0) == 0) heard.emplace_back(frame, cue);
             rig.sounds->cues.clear();
             // Landed scatters are highlighted while the reels run.
-            for (const auto& d : std::vector<testing::FakeMachine::CellDraw>(m.cells.end() - 20, m.cells.end()))
+            for (const auto& d : std::vector<testing::RecordingView::CellDraw>(v.cells.end() - 20, v.cells.end()))
                 if (d.col <= frame / 3 && d.sym == S::GOLD_BALL) {
                     EXPECT_TRUE(d.highlight);
                 }
@@ -145,14 +149,15 @@ TEST(SpinCycle, BellsAsScattersLand) {
 TEST(SpinCycle, SpeedChangeDuringTheAnimationActsOnTheRemainingFramesOnly) {
     Rig rig;
     auto& m = *rig.m;
+    auto& v = rig.v;
     rig.grids->push_grid(testing::no_win_grid());
     m.start_spin();             // frame 0 at 0, frame 1 due at 100
     rig.clock->advance(250);    // frames 1 and 2 ran; frame 3 due at 300 (already scheduled)
     m.toggle_speed();           // speed 3: 72 ms from the next scheduling on
-    EXPECT_EQ(m.control_texts.back(), std::make_pair(Control::btn_speed, std::string("SPEED: 3x")));
+    EXPECT_EQ(v.screen.top_row.speed, "SPEED: 3x");
     // Frame 3 at 300, then 9 intervals of 72: the settlement at 300 + 9 * 72 = 948.
     rig.clock->advance(947 - 250);
-    EXPECT_TRUE(m.statuses.empty());
+    EXPECT_TRUE(v.statuses.empty());
     rig.clock->advance(1);
     EXPECT_EQ(rig.status(), "NO WIN. SERVE AGAIN!");
 }
@@ -160,49 +165,51 @@ TEST(SpinCycle, SpeedChangeDuringTheAnimationActsOnTheRemainingFramesOnly) {
 TEST(SpinCycle, BaseWinIsAuditedAtOnceCountedUpThenWrittenAndHighlighted) {
     Rig rig;
     auto& m = *rig.m;
+    auto& v = rig.v;
     const Grid g = testing::paddle_line(2);  // one way of two Black Paddles
     const std::int64_t win = testing::pay_of(g, false);
     ASSERT_EQ(win, 38);  // 50 x 0.765 = 38.25
     rig.grids->push_grid(g);
     m.on_spin_button_clicked();
-    m.writes.clear();
+    v.writes.clear();
     rig.clock->advance(1200);
 
     EXPECT_EQ(rig.status(), "WIN: 38 CREDITS!");
-    ASSERT_EQ(m.writes.size(), 1u);
-    EXPECT_EQ(m.writes[0], (StatsWrite{K::audit, 0, "CLASSIC_95%", 0, 38}));
+    ASSERT_EQ(v.writes.size(), 1u);
+    EXPECT_EQ(v.writes[0], (StatsWrite{K::audit, 0, "CLASSIC_95%", 0, 38}));
     EXPECT_EQ(rig.dir.stats().combo("CLASSIC_95%").second, 38);
     EXPECT_EQ(rig.dir.stats().balance, 4950) << "written when the roll-up ends";
-    EXPECT_EQ(m.credits, 4988);
-    EXPECT_TRUE(m.is_rolling_up && m.is_spinning);
-    EXPECT_EQ(m.subtitles.back(), "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 50 | OUT: 38 | RTP: 76.00%]");
+    EXPECT_EQ(m.state().credits, 4988);
+    EXPECT_TRUE(m.state().is_rolling_up && m.state().is_spinning);
+    EXPECT_EQ(v.subtitles.back(), "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 50 | OUT: 38 | RTP: 76.00%]");
     EXPECT_EQ(rig.sounds->tally_durations.back(), 1200);
 
-    rig.run_until([&] { return !m.is_rolling_up; });
+    rig.run_until([&] { return !m.state().is_rolling_up; });
     EXPECT_EQ(rig.dir.stats().balance, 4988);
-    EXPECT_EQ(m.writes.back(), (StatsWrite{K::balance, 4988, {}, 0, 0}));
-    EXPECT_FALSE(m.is_spinning);
-    EXPECT_EQ(m.screen.win, "38");
-    EXPECT_EQ(m.screen.spin_text, "SPIN (50 CR)");
-    EXPECT_TRUE(m.screen.spin_enabled);
+    EXPECT_EQ(v.writes.back(), (StatsWrite{K::balance, 4988, {}, 0, 0}));
+    EXPECT_FALSE(m.state().is_spinning);
+    EXPECT_EQ(v.screen.win, "38");
+    EXPECT_EQ(v.screen.spin_text, "SPIN (50 CR)");
+    EXPECT_TRUE(v.screen.spin_enabled);
     // The one group is highlighted at once, then re-shown every highlight step.
     const std::string line = "LINE WIN: Black Paddle (2-in-a-row) × 1 Ways = 38 CR";
     EXPECT_EQ(rig.status(), line);
-    EXPECT_TRUE(m.last_cell(0, 0)->highlight);
-    EXPECT_TRUE(m.last_cell(0, 1)->highlight);
-    EXPECT_FALSE(m.last_cell(0, 2)->highlight);
-    EXPECT_FALSE(m.last_cell(1, 0)->highlight);
-    const auto shown = m.statuses.size();
+    EXPECT_TRUE(v.last_cell(0, 0)->highlight);
+    EXPECT_TRUE(v.last_cell(0, 1)->highlight);
+    EXPECT_FALSE(v.last_cell(0, 2)->highlight);
+    EXPECT_FALSE(v.last_cell(1, 0)->highlight);
+    const auto shown = v.statuses.size();
     rig.clock->advance(2400);
-    EXPECT_EQ(m.statuses.size(), shown + 1);
+    EXPECT_EQ(v.statuses.size(), shown + 1);
     EXPECT_EQ(rig.status(), line);
-    ASSERT_TRUE(m.cycle_job.has_value());
-    EXPECT_TRUE(rig.clock->is_pending(*m.cycle_job));
+    ASSERT_TRUE(m.cycle_job().has_value());
+    EXPECT_TRUE(rig.clock->is_pending(*m.cycle_job()));
 }
 
 TEST(SpinCycle, MassiveWinTextAndLongRollUp) {
     Rig rig;
     auto& m = *rig.m;
+    auto& v = rig.v;
     Grid g = testing::no_win_grid();
     for (int c = 0; c < COLS; ++c)
         for (int r = 0; r < 2; ++r) g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = S::BLACK_PADDLE;
@@ -215,14 +222,15 @@ TEST(SpinCycle, MassiveWinTextAndLongRollUp) {
     EXPECT_EQ(rig.sounds->cues.back(), "tally_3");
     EXPECT_EQ(rig.sounds->tally_durations.back(), 60000);
     rig.clock->advance(30000);
-    EXPECT_TRUE(m.is_rolling_up) << "a minute-long count";
+    EXPECT_TRUE(m.state().is_rolling_up) << "a minute-long count";
     m.handle_background_click();
-    EXPECT_EQ(m.screen.credits, std::to_string(4950 + win));
+    EXPECT_EQ(v.screen.credits, std::to_string(4950 + win));
 }
 
 TEST(SpinCycle, SeveralGroupsCycleInOrderWithWildMultiplierText) {
     Rig rig;
     auto& m = *rig.m;
+    auto& v = rig.v;
     Grid g = testing::no_win_grid();
     g[0][0] = S::BLACK_PADDLE;
     g[1][0] = S::TABLE;
@@ -233,7 +241,7 @@ TEST(SpinCycle, SeveralGroupsCycleInOrderWithWildMultiplierText) {
     m.on_spin_button_clicked();
     rig.clock->advance(1200);
     m.handle_background_click();  // skip the roll-up
-    ASSERT_EQ(m.win_details.size(), 2u);
+    ASSERT_EQ(m.state().win_details.size(), 2u);
     std::vector<std::string> texts;
     for (int i = 0; i < 3; ++i) {
         texts.push_back(rig.status());
@@ -243,51 +251,52 @@ TEST(SpinCycle, SeveralGroupsCycleInOrderWithWildMultiplierText) {
     EXPECT_EQ(texts[1].rfind("LINE WIN: Match Table (2-in-a-row) × 1 Ways [Wild 2x] = ", 0), 0u) << texts[1];
     EXPECT_EQ(texts[2], texts[0]) << "endless in the base game";
     // The wild keeps its badge when highlighted.
-    EXPECT_EQ(m.last_cell(0, 1)->multiplier, 2);
+    EXPECT_EQ(v.last_cell(0, 1)->multiplier, 2);
 }
 
 TEST(SpinCycle, OutOfCreditsTakesNothingStopsTheCycleAndTopUpRefills) {
     Rig rig(testing::general_ini(60, 0, 5));
     auto& m = *rig.m;
+    auto& v = rig.v;
     rig.grids->push_grid(testing::paddle_line(2));
     m.on_spin_button_clicked();
     rig.clock->advance(1200);
     m.handle_background_click();  // skip the roll-up
     m.on_spin_button_clicked();   // swallowed
-    ASSERT_EQ(m.credits, 48);
-    ASSERT_TRUE(m.cycle_job && rig.clock->is_pending(*m.cycle_job));
-    EXPECT_TRUE(m.screen.topup_enabled);
-    EXPECT_EQ(m.screen.topup_bg, "#00897B");
+    ASSERT_EQ(m.state().credits, 48);
+    ASSERT_TRUE(m.cycle_job() && rig.clock->is_pending(*m.cycle_job()));
+    EXPECT_TRUE(v.screen.topup_enabled);
+    EXPECT_EQ(v.screen.topup_bg, "#00897B");
 
-    const auto writes = m.writes.size();
+    const auto writes = v.writes.size();
     const auto draws = rig.grids->draw_calls.size();
     m.on_spin_button_clicked();
     EXPECT_EQ(rig.status(), "OUT OF CREDITS! PRESS 'TOP UP' TO REFILL.");
-    EXPECT_EQ(m.credits, 48);
-    EXPECT_EQ(m.spins_without_bonus, 6);
-    EXPECT_EQ(m.writes.size(), writes);
+    EXPECT_EQ(m.state().credits, 48);
+    EXPECT_EQ(m.state().spins_without_bonus, 6);
+    EXPECT_EQ(v.writes.size(), writes);
     EXPECT_EQ(rig.grids->draw_calls.size(), draws);
-    EXPECT_FALSE(m.is_spinning);
-    EXPECT_FALSE(rig.clock->is_pending(*m.cycle_job)) << "the highlight cycle stops on its last group";
-    const auto statuses = m.statuses.size();
+    EXPECT_FALSE(m.state().is_spinning);
+    EXPECT_FALSE(rig.clock->is_pending(*m.cycle_job())) << "the highlight cycle stops on its last group";
+    const auto statuses = v.statuses.size();
     rig.clock->advance(10'000);
-    EXPECT_EQ(m.statuses.size(), statuses);
+    EXPECT_EQ(v.statuses.size(), statuses);
 
     m.top_up_credits();
-    EXPECT_EQ(m.credits, 5000);
-    EXPECT_EQ(m.display_credits, 5000.0);
+    EXPECT_EQ(m.state().credits, 5000);
+    EXPECT_EQ(m.state().display_credits, 5000.0);
     EXPECT_EQ(rig.status(), "REFILLED! +5000 CREDITS BANKED.");
-    EXPECT_EQ(m.writes.back(), (StatsWrite{K::balance, 5000, {}, 0, 0}));
+    EXPECT_EQ(v.writes.back(), (StatsWrite{K::balance, 5000, {}, 0, 0}));
     EXPECT_EQ(rig.dir.stats().balance, 5000);
     EXPECT_EQ(rig.dir.stats().combo("CLASSIC_95%"), InOut(50, 38))
         << "a top-up is not money paid in";
-    EXPECT_FALSE(m.screen.topup_enabled);
-    EXPECT_EQ(m.screen.credits, "5000");
+    EXPECT_FALSE(v.screen.topup_enabled);
+    EXPECT_EQ(v.screen.credits, "5000");
 
     // With the balance equal to the bet the top-up does nothing.
-    m.credits = 50;
+    testing::change_state(m, [&](PlayState& s) { s.credits = 50; });
     m.top_up_credits();
-    EXPECT_EQ(m.credits, 50);
+    EXPECT_EQ(m.state().credits, 50);
 }
 
 }  // namespace

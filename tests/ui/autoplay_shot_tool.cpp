@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     auto clock = std::make_shared<slot::VirtualClock>();
     slot::PingPongSlotMachine m(slot::Platform{clock, nullptr, nullptr, nullptr, nullptr, nullptr, store});
     m.show();
-    m.set_status(slot::EXTRAS_HINT_TEXT);
+    m.view().set_status(slot::EXTRAS_HINT_TEXT);
     ok = save(m, out, "extras_hint.png") && ok;
 
     QMenu* menu = slot::build_game_menu(&m, {[] {}, [] {}});
@@ -74,11 +74,11 @@ int main(int argc, char** argv) {
     slot::Autoplay autoplay;
     slot::AutoplaySettings s;
     s.spins = 25;
-    autoplay.start(s, m.credits, m.bet_amount);
-    autoplay.after_spin(0, m.credits, false, m.bet_amount);
-    autoplay.after_spin(0, m.credits, false, m.bet_amount);
-    m.btn_spin->setText(QString::fromStdString(autoplay.button_text()));
-    m.set_status(slot::autoplay_stop_text({slot::AutoplayStopReason::win_reached, 12'500, 10'000}));
+    autoplay.start(s, m.play().state().credits, m.play().state().bet_amount);
+    autoplay.after_spin(0, m.play().state().credits, false, m.play().state().bet_amount);
+    autoplay.after_spin(0, m.play().state().credits, false, m.play().state().bet_amount);
+    m.findChild<QPushButton*>(QStringLiteral("btn_spin"))->setText(QString::fromStdString(autoplay.button_text()));
+    m.view().set_status(slot::autoplay_stop_text({slot::AutoplayStopReason::win_reached, 12'500, 10'000}));
     ok = save(m, out, "autoplay_running.png") && ok;
     return ok ? 0 : 1;
 }

@@ -52,18 +52,18 @@ int main(int argc, char** argv) {
     win[0][0] = win[0][1] = win[1][2] = S::BLACK_PADDLE;
     win[2][0] = win[2][1] = S::NET;
     grids->push_grid(win);
-    m.on_spin_button_clicked();
+    m.play().on_spin_button_clicked();
     clock->advance(1200);
     if (!save(m, out, "play_rollup_skip.png")) return 1;
-    m.handle_background_click();
-    m.on_spin_button_clicked();  // swallowed
+    m.play().handle_background_click();
+    m.play().on_spin_button_clicked();  // swallowed
     if (!save(m, out, "play_win_highlight.png")) return 1;
 
     // A trigger, its panel, and free games with a multiplier wild.
     slot::Grid trig = base_grid();
     trig[0][0] = trig[1][1] = trig[2][3] = S::GOLD_BALL;
     grids->push_grid(trig);
-    m.on_spin_button_clicked();
+    m.play().on_spin_button_clicked();
     clock->advance(1200 + 5000);
     if (!save(m, out, "play_trigger_panel.png")) return 1;
 
@@ -75,9 +75,9 @@ int main(int argc, char** argv) {
     fg.wild_mults[0][1] = 3;
     grids->push_outcome(fg);
     for (int i = 0; i < 7; ++i) grids->push_grid(base_grid());
-    m.on_press_start();
+    m.play().on_press_start();
     clock->advance(2400);
     if (!save(m, out, "play_free_game_wild.png")) return 1;
-    while (!m.bonus_overlay && clock->next_due_in() >= 0) clock->advance(clock->next_due_in());
+    while (!m.play().state().bonus_overlay && clock->next_due_in() >= 0) clock->advance(clock->next_due_in());
     return save(m, out, "play_summary_panel.png") ? 0 : 1;
 }

@@ -23,9 +23,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     const char* names[] = {"LOW", "MED", "HIGH"};
     for (int b = 0; b < 3; ++b) {
-        machine.settings.set_theme(b);
-        machine.set_control_text(slot::Control::btn_bright, slot::bright_button_text(b));
-        machine.apply_theme();
+        while (machine.play().state().settings.theme() != b) machine.play().toggle_brightness();
         QApplication::processEvents();
         const QString path = QDir(out).filePath(QStringLiteral("slot_theme_%1.png").arg(QLatin1String(names[b])));
         if (!machine.grab().save(path)) {

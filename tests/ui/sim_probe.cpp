@@ -86,8 +86,10 @@ int main(int argc, char** argv) {
             if (const int early = run_exit_probe(machine); early >= 0) return early;
         } else if (mode == "latency") {
             const long long spins = argc > 2 ? std::atoll(argv[2]) : 1'000'000;
-            machine.settings.set_speed(4);   // 16 ms animation frames: the tightest schedule the game has
-            machine.settings.set_sound(0);
+            slot::PlayState s = machine.play().state();
+            s.settings.set_speed(4);   // 16 ms animation frames: the tightest schedule the game has
+            s.settings.set_sound(0);
+            machine.play().restore(s);
             slot::set_sound_level(0);
             // A 16 ms one-shot chain stands for the animation; each firing notes how late it came.
             QElapsedTimer clock;
@@ -103,14 +105,20 @@ int main(int argc, char** argv) {
             // And the game itself: a new paid spin whenever the last one has ended.
             auto* player = new QTimer(&machine);
             QObject::connect(player, &QTimer::timeout, &machine, [&machine] {
-                if (machine.bonus_overlay) {
-                    machine.on_press_start();
-                    machine.on_collect();
-                } else if (machine.is_rolling_up) {
-                    machine.handle_background_click();
-                } else if (!machine.is_spinning && machine.free_spins_left == 0) {
-                    if (machine.credits < machine.bet_amount) machine.credits = 5000;
-                    machine.on_spin_button_clicked();
+                slot::PlayController& play = machine.play();
+                const slot::PlayState& s = play.state();
+                if (s.bonus_overlay) {
+                    play.on_press_start();
+                    play.on_collect();
+                } else if (s.is_rolling_up) {
+                    play.handle_background_click();
+                } else if (!s.is_spinning && s.free_spins_left == 0) {
+                    if (s.credits < s.bet_amount) {
+                        slot::PlayState topped = s;
+                        topped.credits = 5000;
+                        play.restore(topped);
+                    }
+                    play.on_spin_button_clicked();
                 }
             });
             player->start(50);

@@ -11,7 +11,8 @@
 #include <limits>
 
 #include "play/testing/doubles.h"
-#include "tests/play/fake_machine.h"
+#include "tests/play/recording_view.h"
+#include "tests/ui/window_widgets.h"
 #include "ui/autoplay_dialog.h"
 #include "ui/game_menu.h"
 #include "ui/pingpong_slot_machine.h"
@@ -191,23 +192,25 @@ protected:
         dir_.load_fresh();
         m_ = std::make_unique<PingPongSlotMachine>(
             Platform{std::make_shared<VirtualClock>(), nullptr, std::make_shared<testing::RecordingDialogs>(), nullptr,
-                     nullptr, nullptr});
+                     nullptr, nullptr, dir_.store});
         m_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_.get()));
     }
     // True when the status line shows text at its own size, not shrunk.
     bool fits_status_line(const std::string& text) {
-        m_->set_status(text);
-        return m_->lbl_status->font().pointSizeF() == m_->lbl_status->base_font().pointSizeF();
+        m_->view().set_status(text);
+        return status()->font().pointSizeF() == status()->base_font().pointSizeF();
     }
+
+    FitLabel* status() { return testing::child<FitLabel>(*m_, "lbl_status"); }
 
     testing::StatsDir dir_;
     std::unique_ptr<PingPongSlotMachine> m_;
 };
 
 TEST_F(ExtrasInTheWindow, HintAndStopTextsFitTheStatusLine) {
-    const QFontMetrics fm(m_->lbl_status->base_font());
-    const int room = m_->lbl_status->contentsRect().width();
+    const QFontMetrics fm(status()->base_font());
+    const int room = status()->contentsRect().width();
     EXPECT_LE(fm.horizontalAdvance(QString::fromUtf8(EXTRAS_HINT_TEXT)), room);
     EXPECT_TRUE(fits_status_line(EXTRAS_HINT_TEXT));
     using R = AutoplayStopReason;
@@ -222,7 +225,7 @@ TEST_F(ExtrasInTheWindow, HintAndStopTextsFitTheStatusLine) {
 }
 
 TEST_F(ExtrasInTheWindow, StopTextFitsTheSpinButton) {
-    GameButton* spin = m_->btn_spin;
+    GameButton* spin = testing::child<GameButton>(*m_, "btn_spin");
     const QSize before = spin->size();
     spin->setText(QString::fromStdString(autoplay_button_text(250)));
     EXPECT_EQ(spin->size(), before) << "the button keeps its size";

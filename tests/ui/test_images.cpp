@@ -22,7 +22,8 @@
 
 #include "engine/symbols.h"
 #include "play/testing/doubles.h"
-#include "tests/play/fake_machine.h"
+#include "tests/play/recording_view.h"
+#include "tests/ui/window_widgets.h"
 #include "ui/image_loader.h"
 #include "ui/pingpong_slot_machine.h"
 #include "ui/symbol_cache.h"
@@ -294,9 +295,9 @@ TEST(Images, WindowTakesBegunSymbolsWhenTheyArrive) {
     set_pending_symbol_images(find_asset_dir(), SYMBOL_IMAGE_SIZE, promise.future());
     PingPongSlotMachine m(platform);
     ASSERT_TRUE(m.symbol_images_pending());
-    SlotCellWidget* cell = m.reel_grid[1][2];
+    SlotCellWidget* cell = testing::cell_at(m, 1, 2);
     EXPECT_TRUE(cell->items().image.isNull()) << "a bare tile until the images come";
-    m.render_cell(1, 2, Symbol::WILD, 3, true);
+    m.view().render_cell(1, 2, Symbol::WILD, 3, true);
 
     SymbolImages images;
     for (int i = 0; i < SYMBOL_COUNT; ++i) {

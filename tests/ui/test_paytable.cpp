@@ -20,7 +20,8 @@
 #include "engine/symbols.h"
 #include "play/testing/doubles.h"
 #include "store/stats_store.h"
-#include "tests/play/fake_machine.h"
+#include "tests/play/recording_view.h"
+#include "tests/ui/window_widgets.h"
 #include "ui/paytable_content.h"
 #include "ui/paytable_window.h"
 #include "ui/pingpong_slot_machine.h"
@@ -142,11 +143,14 @@ TEST_F(PaytableText, EmptyAuditLine) {
 }
 
 TEST_F(PaytableText, CurrentSettingsAndPlayState) {
-    testing::FakeMachine play(dir_.platform());
-    play.settings.set_mode(1);
-    play.settings.set_rtp_index(0);
-    play.bet_amount = 125;
-    play.spins_without_bonus = 12;
+    testing::RecordingView view;
+    PlayController play(view, dir_.platform());
+    testing::change_state(play, [](PlayState& s) {
+        s.settings.set_mode(1);
+        s.settings.set_rtp_index(0);
+        s.bet_amount = 125;
+        s.spins_without_bonus = 12;
+    });
     const PaytableFigures f = take_paytable_figures(play);
     EXPECT_EQ(f.mode, "VOLATILE");
     EXPECT_EQ(f.current_rtp, 88);
@@ -228,7 +232,7 @@ protected:
     // Presses the main window's pay table button and returns the window it opened.
     PaytableWindow* open() {
         const auto before = windows();
-        QTest::mouseClick(machine_->btn_paytable, Qt::LeftButton);
+        QTest::mouseClick(testing::child<GameButton>(*machine_, "btn_paytable"), Qt::LeftButton);
         const auto after = windows();
         EXPECT_EQ(after.size(), before.size() + 1);
         for (PaytableWindow* w : after)
@@ -513,10 +517,12 @@ TEST_F(PaytableWin, EachPressIsASnapshotOfItsMoment) {
     ASSERT_NE(first, nullptr);
     const auto before = shown_texts(first);
 
-    machine_->bet_amount = 100;
-    machine_->settings.set_mode(2);
-    machine_->settings.set_rtp_index(0);
-    machine_->spins_without_bonus = 5;
+    testing::change_state(machine_->play(), [](PlayState& s) {
+        s.bet_amount = 100;
+        s.settings.set_mode(2);
+        s.settings.set_rtp_index(0);
+        s.spins_without_bonus = 5;
+    });
     dir_.store->add_stats_for_combo("CLASSIC", 95, 1000, 900);
     dir_.store->set_banked_balance(std::int64_t{42});
     QApplication::processEvents();
@@ -539,9 +545,11 @@ TEST_F(PaytableWin, EachPressIsASnapshotOfItsMoment) {
 }
 
 TEST_F(PaytableWin, OpensDuringSpinsAndRollUps) {
-    machine_->is_spinning = true;
-    machine_->is_rolling_up = true;
-    machine_->free_spins_left = 3;
+    testing::change_state(machine_->play(), [](PlayState& s) {
+        s.is_spinning = true;
+        s.is_rolling_up = true;
+        s.free_spins_left = 3;
+    });
     ASSERT_NE(open(), nullptr);
 }
 

@@ -11,7 +11,8 @@
 #include <memory>
 
 #include "play/testing/doubles.h"
-#include "tests/play/fake_machine.h"
+#include "tests/play/recording_view.h"
+#include "tests/ui/window_widgets.h"
 #include "ui/pingpong_slot_machine.h"
 
 namespace slot {
@@ -66,20 +67,20 @@ protected:
         QApplication::processEvents();
     }
     SlotCellWidget* cell(int r, int c) const {
-        return m_->reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+        return testing::cell_at(*m_, static_cast<std::size_t>(r), static_cast<std::size_t>(c));
     }
     // A base win of 38 settled and rolling up.
     void win_rolling_up() {
         grids_->push_grid(two_paddles());
-        click(m_->btn_spin);
+        click(testing::child<GameButton>(*m_, "btn_spin"));
         clock_->advance(1200);
-        ASSERT_TRUE(m_->is_rolling_up);
+        ASSERT_TRUE(m_->play().state().is_rolling_up);
     }
     void to_trigger_panel() {
         grids_->push_grid(trigger_grid());
-        click(m_->btn_spin);
+        click(testing::child<GameButton>(*m_, "btn_spin"));
         clock_->advance(1200 + 5000);
-        ASSERT_TRUE(m_->bonus_panel);
+        ASSERT_TRUE(testing::shown_panel(*m_));
     }
 
     testing::StatsDir dir_;
@@ -91,55 +92,55 @@ protected:
 
 TEST_F(PlayWindow, PressOnAReelCellSkipsTheRollUpAndSwallowsTheNextSpin) {
     win_rolling_up();
-    EXPECT_EQ(m_->btn_spin->text(), "SKIP / CLAIM ⏩");
-    EXPECT_EQ(m_->lbl_status->text(), "WIN: 38 CREDITS!");
+    EXPECT_EQ(testing::child<GameButton>(*m_, "btn_spin")->text(), "SKIP / CLAIM ⏩");
+    EXPECT_EQ(testing::child<FitLabel>(*m_, "lbl_status")->text(), "WIN: 38 CREDITS!");
     EXPECT_EQ(dir_.stats().balance, 4950);
 
     click(cell(2, 2));
-    EXPECT_FALSE(m_->is_rolling_up);
-    EXPECT_EQ(m_->lbl_credits_val->text(), "4988");
-    EXPECT_EQ(m_->lbl_win_val->text(), "38");
+    EXPECT_FALSE(m_->play().state().is_rolling_up);
+    EXPECT_EQ(testing::child<FitLabel>(*m_, "lbl_credits_val")->text(), "4988");
+    EXPECT_EQ(testing::child<FitLabel>(*m_, "lbl_win_val")->text(), "38");
     EXPECT_EQ(dir_.stats().balance, 4988);
-    EXPECT_TRUE(m_->btn_spin->isEnabled());
-    EXPECT_EQ(m_->btn_spin->text(), "SPIN (50 CR)");
+    EXPECT_TRUE(testing::child<GameButton>(*m_, "btn_spin")->isEnabled());
+    EXPECT_EQ(testing::child<GameButton>(*m_, "btn_spin")->text(), "SPIN (50 CR)");
 
     grids_->push_grid(no_win_grid());
-    click(m_->btn_spin);  // swallowed
-    EXPECT_FALSE(m_->is_spinning);
-    EXPECT_EQ(m_->credits, 4988);
-    click(m_->btn_spin);  // spins
-    EXPECT_TRUE(m_->is_spinning);
-    EXPECT_EQ(m_->credits, 4938);
+    click(testing::child<GameButton>(*m_, "btn_spin"));  // swallowed
+    EXPECT_FALSE(m_->play().state().is_spinning);
+    EXPECT_EQ(m_->play().state().credits, 4988);
+    click(testing::child<GameButton>(*m_, "btn_spin"));  // spins
+    EXPECT_TRUE(m_->play().state().is_spinning);
+    EXPECT_EQ(m_->play().state().credits, 4938);
 }
 
 TEST_F(PlayWindow, PressOnSpinSkipsAndStartsNoSpin) {
     win_rolling_up();
-    click(m_->btn_spin);
-    EXPECT_FALSE(m_->is_rolling_up);
-    EXPECT_FALSE(m_->is_spinning);
-    EXPECT_FALSE(m_->_just_interrupted) << "the release cleared the flag the press set";
+    click(testing::child<GameButton>(*m_, "btn_spin"));
+    EXPECT_FALSE(m_->play().state().is_rolling_up);
+    EXPECT_FALSE(m_->play().state().is_spinning);
+    EXPECT_FALSE(m_->play().state()._just_interrupted) << "the release cleared the flag the press set";
     EXPECT_EQ(grids_->draw_calls.size(), 1u);
     grids_->push_grid(no_win_grid());
-    click(m_->btn_spin);
-    EXPECT_TRUE(m_->is_spinning);
+    click(testing::child<GameButton>(*m_, "btn_spin"));
+    EXPECT_TRUE(m_->play().state().is_spinning);
 }
 
 TEST_F(PlayWindow, SpaceBarIsAClickOnSpin) {
     // Idle: a spin.
     grids_->push_grid(two_paddles());
-    m_->btn_bet_inc->setFocus();  // space on a focused button must not click that button
+    testing::child<GameButton>(*m_, "btn_bet_inc")->setFocus();  // space on a focused button must not click that button
     space();
-    EXPECT_TRUE(m_->is_spinning);
-    EXPECT_EQ(m_->bet_amount, 50);
+    EXPECT_TRUE(m_->play().state().is_spinning);
+    EXPECT_EQ(m_->play().state().bet_amount, 50);
     // While the reels run the button is disabled: nothing.
     space();
     EXPECT_EQ(grids_->draw_calls.size(), 1u);
     // During the roll-up: a skip, and nothing is left armed, as with a mouse click on SPIN.
     clock_->advance(1200);
-    ASSERT_TRUE(m_->is_rolling_up);
+    ASSERT_TRUE(m_->play().state().is_rolling_up);
     space();
-    EXPECT_FALSE(m_->is_rolling_up);
-    EXPECT_FALSE(m_->_just_interrupted);
+    EXPECT_FALSE(m_->play().state().is_rolling_up);
+    EXPECT_FALSE(m_->play().state()._just_interrupted);
     EXPECT_EQ(grids_->draw_calls.size(), 1u);
     grids_->push_grid(no_win_grid());
     space();
@@ -166,32 +167,32 @@ int nearest_to(QWidget* button, const QColor& colour) {
 }
 
 TEST_F(PlayWindow, DisabledSpinAndBetButtonsKeepTheirTextColour) {
-    m_->decrease_bet();  // 25: the minus button is disabled, the plus button not
-    ASSERT_FALSE(m_->btn_bet_dec->isEnabled());
-    ASSERT_TRUE(m_->btn_bet_inc->isEnabled());
-    EXPECT_LE(nearest_to(m_->btn_bet_dec, Qt::white), 24) << "white text, as on the enabled one";
-    EXPECT_LE(nearest_to(m_->btn_bet_inc, Qt::white), 24);
+    m_->play().decrease_bet();  // 25: the minus button is disabled, the plus button not
+    ASSERT_FALSE(testing::child<GameButton>(*m_, "btn_bet_dec")->isEnabled());
+    ASSERT_TRUE(testing::child<GameButton>(*m_, "btn_bet_inc")->isEnabled());
+    EXPECT_LE(nearest_to(testing::child<GameButton>(*m_, "btn_bet_dec"), Qt::white), 24) << "white text, as on the enabled one";
+    EXPECT_LE(nearest_to(testing::child<GameButton>(*m_, "btn_bet_inc"), Qt::white), 24);
 
     grids_->push_grid(no_win_grid());
-    click(m_->btn_spin);
-    ASSERT_TRUE(m_->is_spinning);
-    ASSERT_FALSE(m_->btn_spin->isEnabled());
-    EXPECT_LE(nearest_to(m_->btn_spin, Qt::black), 24) << "black text on the green face";
+    click(testing::child<GameButton>(*m_, "btn_spin"));
+    ASSERT_TRUE(m_->play().state().is_spinning);
+    ASSERT_FALSE(testing::child<GameButton>(*m_, "btn_spin")->isEnabled());
+    EXPECT_LE(nearest_to(testing::child<GameButton>(*m_, "btn_spin"), Qt::black), 24) << "black text on the green face";
     save_shot(m_.get(), "spin_disabled.png");
 
     // During a roll-up both bet buttons are disabled, and keep their white text.
     clock_->advance(1200);
     win_rolling_up();
-    ASSERT_FALSE(m_->btn_bet_inc->isEnabled());
-    EXPECT_LE(nearest_to(m_->btn_bet_inc, Qt::white), 24);
-    EXPECT_EQ(m_->btn_spin->text(), QString::fromUtf8("SKIP / CLAIM ⏩"));
+    ASSERT_FALSE(testing::child<GameButton>(*m_, "btn_bet_inc")->isEnabled());
+    EXPECT_LE(nearest_to(testing::child<GameButton>(*m_, "btn_bet_inc"), Qt::white), 24);
+    EXPECT_EQ(testing::child<GameButton>(*m_, "btn_spin")->text(), QString::fromUtf8("SKIP / CLAIM ⏩"));
     save_shot(m_.get(), "rollup_skip_claim.png");
 }
 
 TEST_F(PlayWindow, WinHighlightOnTheCells) {
     win_rolling_up();
     click(cell(3, 4));  // skip
-    EXPECT_EQ(m_->lbl_status->text(), "LINE WIN: Black Paddle (2-in-a-row) × 1 Ways = 38 CR");
+    EXPECT_EQ(testing::child<FitLabel>(*m_, "lbl_status")->text(), "LINE WIN: Black Paddle (2-in-a-row) × 1 Ways = 38 CR");
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) {
             const bool in_group = r == 0 && c < 2;
@@ -203,13 +204,13 @@ TEST_F(PlayWindow, WinHighlightOnTheCells) {
 
 TEST_F(PlayWindow, TriggerPanelOverTheReelsAndItsStartButton) {
     to_trigger_panel();
-    BonusPanelWidget* p = m_->bonus_panel;
-    EXPECT_EQ(p->parentWidget(), m_->main_container);
+    BonusPanelWidget* p = testing::shown_panel(*m_);
+    EXPECT_EQ(p->parentWidget(), testing::child<QFrame>(*m_, "main_container"));
     EXPECT_EQ(p->QWidget::size(), QSize(530, 390));
     EXPECT_TRUE(p->isVisible());
     const QPoint centre = p->geometry().center();
-    EXPECT_LE(std::abs(centre.x() - m_->main_container->rect().center().x()), 1);
-    EXPECT_LE(std::abs(centre.y() - m_->main_container->rect().center().y()), 1);
+    EXPECT_LE(std::abs(centre.x() - testing::child<QFrame>(*m_, "main_container")->rect().center().x()), 1);
+    EXPECT_LE(std::abs(centre.y() - testing::child<QFrame>(*m_, "main_container")->rect().center().y()), 1);
     EXPECT_EQ(p->title()->text(), "🏆 GRAND SLAM BONUS! 🏆");
     EXPECT_TRUE(p->info()->text().startsWith("YOU HIT 3 GOLD BONUS BALLS!\nSCATTER PAY: 61 CREDITS\n"));
     EXPECT_EQ(p->button()->text(), "PRESS TO START FREE SPINS 🏓");
@@ -220,32 +221,32 @@ TEST_F(PlayWindow, TriggerPanelOverTheReelsAndItsStartButton) {
                        static_cast<QWidget*>(p->button())})
         EXPECT_TRUE(p->contentsRect().contains(w->geometry())) << w->metaObject()->className();
     // The panel lies over the reels.
-    const QRect grid_rect(m_->grid_frame->mapTo(m_->main_container, QPoint(0, 0)), m_->grid_frame->size());
+    const QRect grid_rect(testing::child<QFrame>(*m_, "grid_frame")->mapTo(testing::child<QFrame>(*m_, "main_container"), QPoint(0, 0)), testing::child<QFrame>(*m_, "grid_frame")->size());
     EXPECT_TRUE(p->geometry().intersects(grid_rect));
 
     // SPIN and the space bar do nothing while the panel is up.
-    EXPECT_FALSE(m_->btn_spin->isEnabled());
+    EXPECT_FALSE(testing::child<GameButton>(*m_, "btn_spin")->isEnabled());
     space();
     EXPECT_EQ(grids_->draw_calls.size(), 1u);
 
     grids_->push_grid(no_win_grid());
     click(p->button());
-    EXPECT_EQ(m_->free_spins_left, 8);
-    EXPECT_TRUE(m_->is_spinning);
+    EXPECT_EQ(m_->play().state().free_spins_left, 8);
+    EXPECT_TRUE(m_->play().state().is_spinning);
     EXPECT_EQ(grids_->draw_calls.size(), 2u);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(m_->bonus_panel.isNull()) << "the panel is destroyed";
-    EXPECT_EQ(m_->lbl_mode_val->text(), "FREE (8)");
-    EXPECT_EQ(m_->btn_spin->text(), "FREE SPIN (8)");
+    EXPECT_TRUE((testing::shown_panel(*m_) == nullptr)) << "the panel is destroyed";
+    EXPECT_EQ(testing::child<FitLabel>(*m_, "lbl_mode_val")->text(), "FREE (8)");
+    EXPECT_EQ(testing::child<GameButton>(*m_, "btn_spin")->text(), "FREE SPIN (8)");
 }
 
 TEST_F(PlayWindow, SummaryPanelAndItsCollectButton) {
     to_trigger_panel();
     for (int i = 0; i < 8; ++i) grids_->push_grid(no_win_grid());
-    click(m_->bonus_panel->button());
-    while (!m_->bonus_overlay && clock_->next_due_in() >= 0) clock_->advance(clock_->next_due_in());
-    ASSERT_TRUE(m_->bonus_panel);
-    BonusPanelWidget* p = m_->bonus_panel;
+    click(testing::shown_panel(*m_)->button());
+    while (!m_->play().state().bonus_overlay && clock_->next_due_in() >= 0) clock_->advance(clock_->next_due_in());
+    ASSERT_TRUE(testing::shown_panel(*m_));
+    BonusPanelWidget* p = testing::shown_panel(*m_);
     EXPECT_EQ(p->kind(), BonusPanel::Kind::summary);
     EXPECT_EQ(p->QWidget::size(), QSize(520, 340));
     EXPECT_EQ(p->title()->text(), "🎉 CHAMPIONSHIP COMPLETE! 🎉");
@@ -253,15 +254,15 @@ TEST_F(PlayWindow, SummaryPanelAndItsCollectButton) {
     EXPECT_EQ(p->button()->text(), "COLLECT BONUS PAYOUT 💰");
     EXPECT_EQ(p->button()->background().name().toUpper(), "#FFD700");
     EXPECT_EQ(p->button()->pressed_background().name().toUpper(), "#FFE082");
-    EXPECT_EQ(m_->btn_spin->text(), "FREE SPIN (1)");
-    EXPECT_FALSE(m_->btn_spin->isEnabled());
+    EXPECT_EQ(testing::child<GameButton>(*m_, "btn_spin")->text(), "FREE SPIN (1)");
+    EXPECT_FALSE(testing::child<GameButton>(*m_, "btn_spin")->isEnabled());
 
     click(p->button());
-    EXPECT_TRUE(m_->is_rolling_up);
-    EXPECT_EQ(m_->lbl_status->text(), "ROLLING OVER 61 BONUS CREDITS! (CLICK TO SKIP)");
-    click(m_->lbl_header);  // a press anywhere skips
-    EXPECT_FALSE(m_->is_rolling_up);
-    EXPECT_EQ(m_->lbl_credits_val->text(), "5011");
+    EXPECT_TRUE(m_->play().state().is_rolling_up);
+    EXPECT_EQ(testing::child<FitLabel>(*m_, "lbl_status")->text(), "ROLLING OVER 61 BONUS CREDITS! (CLICK TO SKIP)");
+    click(testing::child<QLabel>(*m_, "lbl_header"));  // a press anywhere skips
+    EXPECT_FALSE(m_->play().state().is_rolling_up);
+    EXPECT_EQ(testing::child<FitLabel>(*m_, "lbl_credits_val")->text(), "5011");
     EXPECT_EQ(dir_.stats().balance, 5011);
 }
 

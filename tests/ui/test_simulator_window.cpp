@@ -14,7 +14,8 @@
 #include "engine/sim_report.h"
 #include "engine/symbols.h"
 #include "play/testing/doubles.h"
-#include "tests/play/fake_machine.h"
+#include "tests/play/recording_view.h"
+#include "tests/ui/window_widgets.h"
 #include "ui/pingpong_slot_machine.h"
 #include "ui/simulator_window.h"
 
@@ -102,7 +103,7 @@ protected:
     // Presses the main window's SIMULATE button and returns the window it opened.
     SimulatorWindow* open() {
         const auto before = windows();
-        QTest::mouseClick(machine_->btn_simulate, Qt::LeftButton);
+        QTest::mouseClick(testing::child<GameButton>(*machine_, "btn_simulate"), Qt::LeftButton);
         const auto after = windows();
         EXPECT_EQ(after.size(), before.size() + 1);
         for (SimulatorWindow* w : after)
@@ -159,7 +160,7 @@ TEST_F(SimWin, OpensIdleCentredOverTheMainWindowAsAnIndependentToolWindow) {
     SimulatorWindow* second = open();
     EXPECT_NE(second, w);
     EXPECT_EQ(windows().size(), 2u);
-    EXPECT_TRUE(machine_->btn_simulate->isEnabled());
+    EXPECT_TRUE(testing::child<GameButton>(*machine_, "btn_simulate")->isEnabled());
 }
 
 TEST_F(SimWin, ControlsTextsColoursAndColumns) {
@@ -486,7 +487,7 @@ TEST_F(SimWin, ClosingDuringARunStopsItAndShowsNothingMore) {
     EXPECT_FALSE(w->btn_run->isEnabled()) << "the end of a stopped run is not handed over";
     delete w.data();
     // The main window plays on.
-    EXPECT_TRUE(machine_->btn_spin->isEnabled());
+    EXPECT_TRUE(testing::child<GameButton>(*machine_, "btn_spin")->isEnabled());
 }
 
 TEST_F(SimWin, HandOversQueuedBeforeTheCloseAreDropped) {

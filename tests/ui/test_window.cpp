@@ -13,7 +13,8 @@
 
 #include "engine/symbols.h"
 #include "play/testing/doubles.h"
-#include "tests/play/fake_machine.h"
+#include "tests/play/recording_view.h"
+#include "tests/ui/window_widgets.h"
 #include "ui/pingpong_slot_machine.h"
 #include "ui/themes.h"
 
@@ -51,48 +52,48 @@ TEST_F(Window, ConstructionLeavesTheStartState) {
     EXPECT_EQ(m->minimumSize(), m->maximumSize()) << "not resizable";
     EXPECT_EQ(m->size(), m->minimumSize());
 
-    EXPECT_EQ(m->btn_sound->text(), "VOL: 2");
-    EXPECT_EQ(m->btn_bright->text(), "BRIGHT: MED");
-    EXPECT_EQ(m->btn_volatility->text(), "MODE: CLASSIC");
-    EXPECT_EQ(m->btn_speed->text(), "SPEED: 2x");
-    EXPECT_EQ(m->lbl_rtp_display->text(), "RTP: 95%");
-    EXPECT_EQ(m->btn_rtp_dec->text(), "◀");
-    EXPECT_EQ(m->btn_rtp_inc->text(), "▶");
-    EXPECT_EQ(m->btn_simulate->text(), "SIMULATE 📊");
-    EXPECT_EQ(m->btn_reset_current->text(), "RESET ↺");
-    EXPECT_EQ(m->btn_reset_all->text(), "RESET ALL ⚠️");
-    EXPECT_EQ(m->lbl_header->text(), "🏓 MARLSTONE SLOTS 🏓");
-    EXPECT_EQ(m->lbl_sub->text(), "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
-    EXPECT_EQ(m->lbl_status->text(), "WELCOME TO QUORVIN'S MARLSTONE TABLE TENNIS SLOT! 1024 WAYS TO WIN.");
+    EXPECT_EQ(testing::child<GameButton>(*m, "btn_sound")->text(), "VOL: 2");
+    EXPECT_EQ(testing::child<GameButton>(*m, "btn_bright")->text(), "BRIGHT: MED");
+    EXPECT_EQ(testing::child<GameButton>(*m, "btn_volatility")->text(), "MODE: CLASSIC");
+    EXPECT_EQ(testing::child<GameButton>(*m, "btn_speed")->text(), "SPEED: 2x");
+    EXPECT_EQ(testing::child<QLabel>(*m, "lbl_rtp_display")->text(), "RTP: 95%");
+    EXPECT_EQ(testing::child<GameButton>(*m, "btn_rtp_dec")->text(), "◀");
+    EXPECT_EQ(testing::child<GameButton>(*m, "btn_rtp_inc")->text(), "▶");
+    EXPECT_EQ(testing::child<GameButton>(*m, "btn_simulate")->text(), "SIMULATE 📊");
+    EXPECT_EQ(testing::child<GameButton>(*m, "btn_reset_current")->text(), "RESET ↺");
+    EXPECT_EQ(testing::child<GameButton>(*m, "btn_reset_all")->text(), "RESET ALL ⚠️");
+    EXPECT_EQ(testing::child<QLabel>(*m, "lbl_header")->text(), "🏓 MARLSTONE SLOTS 🏓");
+    EXPECT_EQ(testing::child<FitLabel>(*m, "lbl_sub")->text(), "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
+    EXPECT_EQ(testing::child<FitLabel>(*m, "lbl_status")->text(), "WELCOME TO QUORVIN'S MARLSTONE TABLE TENNIS SLOT! 1024 WAYS TO WIN.");
 
     // The first refresh: stat values, lock text, game state, top-up colours.
-    EXPECT_EQ(m->lbl_credits_val->text(), "5000");
-    EXPECT_EQ(m->lbl_bet_val->text(), "50 CR");
-    EXPECT_EQ(m->lbl_win_val->text(), "0");
-    EXPECT_EQ(m->lbl_bonus_val->text(), "0");
-    EXPECT_EQ(m->lbl_mode_val->text(), "BASE GAME");
-    EXPECT_EQ(fg(m->lbl_mode_val), "#40C4FF");
-    EXPECT_EQ(m->btn_buy_bonus->text(), "LOCKED (80)");
-    EXPECT_FALSE(m->btn_buy_bonus->isEnabled());
-    EXPECT_EQ(hex(m->btn_buy_bonus->background()), "#212121");
-    EXPECT_EQ(hex(m->btn_buy_bonus->foreground()), "#757575");
-    EXPECT_EQ(m->btn_spin->text(), "SPIN (50 CR)");
-    EXPECT_TRUE(m->btn_spin->isEnabled());
-    EXPECT_EQ(hex(m->btn_spin->background()), "#00E676");
-    EXPECT_EQ(hex(m->btn_spin->foreground()), "#000000");
-    EXPECT_EQ(hex(m->btn_spin->pressed_background()), "#69F0AE");
-    EXPECT_FALSE(m->btn_topup->isEnabled());
-    EXPECT_EQ(hex(m->btn_topup->background()), "#1C2E24");
-    EXPECT_EQ(hex(m->btn_topup->foreground()), "#526E60");
-    EXPECT_EQ(m->btn_topup->text(), "TOP UP ➕");
-    EXPECT_EQ(m->btn_paytable->text(), "PAY TABLE 📖");
-    EXPECT_TRUE(m->btn_bet_dec->isEnabled());
-    EXPECT_TRUE(m->btn_bet_inc->isEnabled());
+    EXPECT_EQ(testing::child<FitLabel>(*m, "lbl_credits_val")->text(), "5000");
+    EXPECT_EQ(testing::child<FitLabel>(*m, "lbl_bet_val")->text(), "50 CR");
+    EXPECT_EQ(testing::child<FitLabel>(*m, "lbl_win_val")->text(), "0");
+    EXPECT_EQ(testing::child<FitLabel>(*m, "lbl_bonus_val")->text(), "0");
+    EXPECT_EQ(testing::child<FitLabel>(*m, "lbl_mode_val")->text(), "BASE GAME");
+    EXPECT_EQ(fg(testing::child<FitLabel>(*m, "lbl_mode_val")), "#40C4FF");
+    EXPECT_EQ(testing::child<GameButton>(*m, "btn_buy_bonus")->text(), "LOCKED (80)");
+    EXPECT_FALSE(testing::child<GameButton>(*m, "btn_buy_bonus")->isEnabled());
+    EXPECT_EQ(hex(testing::child<GameButton>(*m, "btn_buy_bonus")->background()), "#212121");
+    EXPECT_EQ(hex(testing::child<GameButton>(*m, "btn_buy_bonus")->foreground()), "#757575");
+    EXPECT_EQ(testing::child<GameButton>(*m, "btn_spin")->text(), "SPIN (50 CR)");
+    EXPECT_TRUE(testing::child<GameButton>(*m, "btn_spin")->isEnabled());
+    EXPECT_EQ(hex(testing::child<GameButton>(*m, "btn_spin")->background()), "#00E676");
+    EXPECT_EQ(hex(testing::child<GameButton>(*m, "btn_spin")->foreground()), "#000000");
+    EXPECT_EQ(hex(testing::child<GameButton>(*m, "btn_spin")->pressed_background()), "#69F0AE");
+    EXPECT_FALSE(testing::child<GameButton>(*m, "btn_topup")->isEnabled());
+    EXPECT_EQ(hex(testing::child<GameButton>(*m, "btn_topup")->background()), "#1C2E24");
+    EXPECT_EQ(hex(testing::child<GameButton>(*m, "btn_topup")->foreground()), "#526E60");
+    EXPECT_EQ(testing::child<GameButton>(*m, "btn_topup")->text(), "TOP UP ➕");
+    EXPECT_EQ(testing::child<GameButton>(*m, "btn_paytable")->text(), "PAY TABLE 📖");
+    EXPECT_TRUE(testing::child<GameButton>(*m, "btn_bet_dec")->isEnabled());
+    EXPECT_TRUE(testing::child<GameButton>(*m, "btn_bet_inc")->isEnabled());
 
     // Play state at its start values.
-    EXPECT_EQ(m->credits, 5000);
-    EXPECT_EQ(m->bet_amount, 50);
-    EXPECT_FALSE(m->is_spinning || m->is_rolling_up);
+    EXPECT_EQ(m->play().state().credits, 5000);
+    EXPECT_EQ(m->play().state().bet_amount, 50);
+    EXPECT_FALSE(m->play().state().is_spinning || m->play().state().is_rolling_up);
     EXPECT_EQ(clock_->pending_count(), 0u) << "nothing is scheduled at start";
 }
 
@@ -103,7 +104,7 @@ TEST_F(Window, FirstGridIsRegularWithoutBadgeOrHighlight) {
     auto m = make();
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) {
-            SlotCellWidget* cell = m->reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            SlotCellWidget* cell = testing::cell_at(*m, static_cast<std::size_t>(r), static_cast<std::size_t>(c));
             ASSERT_TRUE(cell->current_symbol.has_value());
             EXPECT_EQ(*cell->current_symbol, script[static_cast<std::size_t>(r * COLS + c)]);
             EXPECT_EQ(cell->multiplier, 1);
@@ -120,44 +121,44 @@ TEST_F(Window, LayoutOfGridBoxesAndButtons) {
     // Cells: row r lies below row r-1, column c right of column c-1, in one grid frame.
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) {
-            SlotCellWidget* cell = m->reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-            EXPECT_EQ(cell->parentWidget(), m->grid_frame);
+            SlotCellWidget* cell = testing::cell_at(*m, static_cast<std::size_t>(r), static_cast<std::size_t>(c));
+            EXPECT_EQ(cell->parentWidget(), testing::child<QFrame>(*m, "grid_frame"));
             // 110-pixel cells with 2 pixels of spacing on every side.
             if (c > 0) {
-                EXPECT_EQ(cell->x() - m->reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c - 1)]->x(), 114);
+                EXPECT_EQ(cell->x() - testing::cell_at(*m, static_cast<std::size_t>(r), static_cast<std::size_t>(c - 1))->x(), 114);
             }
             if (r > 0) {
-                EXPECT_EQ(cell->y() - m->reel_grid[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)]->y(), 114);
+                EXPECT_EQ(cell->y() - testing::cell_at(*m, static_cast<std::size_t>(r - 1), static_cast<std::size_t>(c))->y(), 114);
             }
         }
     // Stat boxes: five in order, fixed sizes whatever their texts.
-    ASSERT_EQ(m->stat_boxes.size(), 5u);
+    ASSERT_EQ(testing::stat_boxes(*m).size(), 5u);
     const char* titles[] = {"CREDITS", "STAKE / BET", "TOTAL WIN", "BONUS BANK", "GAME STATE"};
-    FitLabel* values[] = {m->lbl_credits_val, m->lbl_bet_val, m->lbl_win_val, m->lbl_bonus_val, m->lbl_mode_val};
+    FitLabel* values[] = {testing::child<FitLabel>(*m, "lbl_credits_val"), testing::child<FitLabel>(*m, "lbl_bet_val"), testing::child<FitLabel>(*m, "lbl_win_val"), testing::child<FitLabel>(*m, "lbl_bonus_val"), testing::child<FitLabel>(*m, "lbl_mode_val")};
     for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(m->stat_boxes[i].title->text(), titles[i]);
-        EXPECT_EQ(m->stat_boxes[i].value, values[i]);
-        EXPECT_EQ(m->stat_boxes[i].box->size(), QSize(i == 1 ? 140 : 110, 44)) << titles[i];
+        EXPECT_EQ(testing::stat_boxes(*m)[i].title->text(), titles[i]);
+        EXPECT_EQ(testing::stat_boxes(*m)[i].value, values[i]);
+        EXPECT_EQ(testing::stat_boxes(*m)[i].box->size(), QSize(i == 1 ? 140 : 110, 44)) << titles[i];
         if (i > 0) {
-            EXPECT_GT(m->stat_boxes[i].box->x(), m->stat_boxes[i - 1].box->x());
+            EXPECT_GT(testing::stat_boxes(*m)[i].box->x(), testing::stat_boxes(*m)[i - 1].box->x());
         }
     }
-    m->lbl_credits_val->set_text("123456789012");
-    m->lbl_mode_val->set_text("FREE (120)");
+    testing::child<FitLabel>(*m, "lbl_credits_val")->set_text("123456789012");
+    testing::child<FitLabel>(*m, "lbl_mode_val")->set_text("FREE (120)");
     QApplication::processEvents();
-    EXPECT_EQ(m->stat_boxes[0].box->size(), QSize(110, 44));
-    EXPECT_EQ(m->stat_boxes[4].box->size(), QSize(110, 44));
+    EXPECT_EQ(testing::stat_boxes(*m)[0].box->size(), QSize(110, 44));
+    EXPECT_EQ(testing::stat_boxes(*m)[4].box->size(), QSize(110, 44));
 
     // Rows from the top: top row, audit line, status line, grid, dashboard, controls.
     const auto y_in_window = [&](QWidget* w) { return w->mapTo(m.get(), QPoint(0, 0)).y(); };
-    EXPECT_LT(y_in_window(m->top_bar), y_in_window(m->lbl_sub));
-    EXPECT_LT(y_in_window(m->lbl_sub), y_in_window(m->lbl_status));
-    EXPECT_LT(y_in_window(m->lbl_status), y_in_window(m->grid_frame));
-    EXPECT_LT(y_in_window(m->grid_frame), y_in_window(m->dash_frame));
-    EXPECT_LT(y_in_window(m->dash_frame), y_in_window(m->ctrls));
-    GameButton* ctrl_order[] = {m->btn_paytable, m->btn_topup, m->btn_buy_bonus, m->btn_spin};
+    EXPECT_LT(y_in_window(testing::child<QFrame>(*m, "top_bar")), y_in_window(testing::child<FitLabel>(*m, "lbl_sub")));
+    EXPECT_LT(y_in_window(testing::child<FitLabel>(*m, "lbl_sub")), y_in_window(testing::child<FitLabel>(*m, "lbl_status")));
+    EXPECT_LT(y_in_window(testing::child<FitLabel>(*m, "lbl_status")), y_in_window(testing::child<QFrame>(*m, "grid_frame")));
+    EXPECT_LT(y_in_window(testing::child<QFrame>(*m, "grid_frame")), y_in_window(testing::child<QFrame>(*m, "dash_frame")));
+    EXPECT_LT(y_in_window(testing::child<QFrame>(*m, "dash_frame")), y_in_window(testing::child<QFrame>(*m, "ctrls")));
+    GameButton* ctrl_order[] = {testing::child<GameButton>(*m, "btn_paytable"), testing::child<GameButton>(*m, "btn_topup"), testing::child<GameButton>(*m, "btn_buy_bonus"), testing::child<GameButton>(*m, "btn_spin")};
     for (int i = 1; i < 4; ++i) EXPECT_GT(ctrl_order[i]->x(), ctrl_order[i - 1]->x());
-    EXPECT_GT(m->lbl_header->x(), m->btn_reset_all->x()) << "the header sits at the right of the top row";
+    EXPECT_GT(testing::child<QLabel>(*m, "lbl_header")->x(), testing::child<GameButton>(*m, "btn_reset_all")->x()) << "the header sits at the right of the top row";
 }
 
 TEST_F(Window, BorderWidthsInPixels) {
@@ -168,10 +169,10 @@ TEST_F(Window, BorderWidthsInPixels) {
         int width;
     };
     const Case cases[] = {
-        {"main_container", m->main_container, 5}, {"rtp_frame", m->rtp_frame, 1},
-        {"lbl_status", m->lbl_status, 2},         {"grid_frame", m->grid_frame, 4},
-        {"dash_frame", m->dash_frame, 0},         {"ctrls", m->ctrls, 0},
-        {"CREDITS box", m->stat_boxes[0].box, 2}, {"bet box", m->stat_boxes[1].box, 2},
+        {"main_container", testing::child<QFrame>(*m, "main_container"), 5}, {"rtp_frame", testing::child<QFrame>(*m, "rtp_frame"), 1},
+        {"lbl_status", testing::child<FitLabel>(*m, "lbl_status"), 2},         {"grid_frame", testing::child<QFrame>(*m, "grid_frame"), 4},
+        {"dash_frame", testing::child<QFrame>(*m, "dash_frame"), 0},         {"ctrls", testing::child<QFrame>(*m, "ctrls"), 0},
+        {"CREDITS box", testing::stat_boxes(*m)[0].box, 2}, {"bet box", testing::stat_boxes(*m)[1].box, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(c.frame->frameWidth(), c.width) << c.name;
 }
@@ -187,55 +188,57 @@ TEST_F(Window, SettingsControlsRunTheirCommands) {
     };
     const auto none = [](M&) {};
     const Case cases[] = {
-        {"sound", [](M& m) { return m.btn_sound; }, none, [](M& m) { EXPECT_EQ(m.btn_sound->text(), "VOL: 3"); }},
-        {"brightness", [](M& m) { return m.btn_bright; }, none,
+        {"sound", [](M& m) { return testing::child<GameButton>(m, "btn_sound"); }, none, [](M& m) { EXPECT_EQ(testing::child<GameButton>(m, "btn_sound")->text(), "VOL: 3"); }},
+        {"brightness", [](M& m) { return testing::child<GameButton>(m, "btn_bright"); }, none,
          [](M& m) {
-             EXPECT_EQ(m.btn_bright->text(), "BRIGHT: HIGH");
-             EXPECT_EQ(bg(m.main_container), "#0E301F");
+             EXPECT_EQ(testing::child<GameButton>(m, "btn_bright")->text(), "BRIGHT: HIGH");
+             EXPECT_EQ(bg(testing::child<QFrame>(m, "main_container")), "#0E301F");
          }},
-        {"mode", [](M& m) { return m.btn_volatility; }, none,
+        {"mode", [](M& m) { return testing::child<GameButton>(m, "btn_volatility"); }, none,
          [](M& m) {
-             EXPECT_EQ(m.btn_volatility->text(), "MODE: VOLATILE");
-             EXPECT_EQ(m.lbl_status->text(), "MACHINE MODE SET TO VOLATILE. BUY BONUS RESET TO 80 SPINS.");
-             EXPECT_TRUE(m.lbl_sub->text().contains("VOLATILE MODE (95% TARGET)"));
+             EXPECT_EQ(testing::child<GameButton>(m, "btn_volatility")->text(), "MODE: VOLATILE");
+             EXPECT_EQ(testing::child<FitLabel>(m, "lbl_status")->text(), "MACHINE MODE SET TO VOLATILE. BUY BONUS RESET TO 80 SPINS.");
+             EXPECT_TRUE(testing::child<FitLabel>(m, "lbl_sub")->text().contains("VOLATILE MODE (95% TARGET)"));
          }},
-        {"speed", [](M& m) { return m.btn_speed; }, none, [](M& m) { EXPECT_EQ(m.btn_speed->text(), "SPEED: 3x"); }},
-        {"RTP up", [](M& m) { return m.btn_rtp_inc; }, none,
+        {"speed", [](M& m) { return testing::child<GameButton>(m, "btn_speed"); }, none, [](M& m) { EXPECT_EQ(testing::child<GameButton>(m, "btn_speed")->text(), "SPEED: 3x"); }},
+        {"RTP up", [](M& m) { return testing::child<GameButton>(m, "btn_rtp_inc"); }, none,
          [](M& m) {
-             EXPECT_EQ(m.lbl_rtp_display->text(), "RTP: 96%");
-             EXPECT_EQ(m.lbl_status->text(), "RTP STEPPED UP TO 96%. BUY BONUS RESET TO 80 SPINS.");
+             EXPECT_EQ(testing::child<QLabel>(m, "lbl_rtp_display")->text(), "RTP: 96%");
+             EXPECT_EQ(testing::child<FitLabel>(m, "lbl_status")->text(), "RTP STEPPED UP TO 96%. BUY BONUS RESET TO 80 SPINS.");
          }},
-        {"RTP down", [](M& m) { return m.btn_rtp_dec; }, none,
+        {"RTP down", [](M& m) { return testing::child<GameButton>(m, "btn_rtp_dec"); }, none,
          [](M& m) {
-             EXPECT_EQ(m.lbl_rtp_display->text(), "RTP: 94%");
-             EXPECT_EQ(m.lbl_status->text(), "RTP STEPPED DOWN TO 94%. BUY BONUS RESET TO 80 SPINS.");
+             EXPECT_EQ(testing::child<QLabel>(m, "lbl_rtp_display")->text(), "RTP: 94%");
+             EXPECT_EQ(testing::child<FitLabel>(m, "lbl_status")->text(), "RTP STEPPED DOWN TO 94%. BUY BONUS RESET TO 80 SPINS.");
          }},
-        {"bet up", [](M& m) { return m.btn_bet_inc; }, none,
+        {"bet up", [](M& m) { return testing::child<GameButton>(m, "btn_bet_inc"); }, none,
          [](M& m) {
-             EXPECT_EQ(m.lbl_bet_val->text(), "75 CR");
-             EXPECT_EQ(m.btn_spin->text(), "SPIN (75 CR)");
-             EXPECT_EQ(m.lbl_status->text(), "WAGER INCREASED TO 75 CR. BUY BONUS RESET TO 80 SPINS.");
+             EXPECT_EQ(testing::child<FitLabel>(m, "lbl_bet_val")->text(), "75 CR");
+             EXPECT_EQ(testing::child<GameButton>(m, "btn_spin")->text(), "SPIN (75 CR)");
+             EXPECT_EQ(testing::child<FitLabel>(m, "lbl_status")->text(), "WAGER INCREASED TO 75 CR. BUY BONUS RESET TO 80 SPINS.");
          }},
-        {"bet down to the minimum", [](M& m) { return m.btn_bet_dec; }, none,
+        {"bet down to the minimum", [](M& m) { return testing::child<GameButton>(m, "btn_bet_dec"); }, none,
          [](M& m) {
-             EXPECT_EQ(m.lbl_bet_val->text(), "25 CR");
-             EXPECT_FALSE(m.btn_bet_dec->isEnabled());
-             EXPECT_EQ(m.lbl_status->text(), "WAGER DECREASED TO 25 CR. BUY BONUS RESET TO 80 SPINS.");
+             EXPECT_EQ(testing::child<FitLabel>(m, "lbl_bet_val")->text(), "25 CR");
+             EXPECT_FALSE(testing::child<GameButton>(m, "btn_bet_dec")->isEnabled());
+             EXPECT_EQ(testing::child<FitLabel>(m, "lbl_status")->text(), "WAGER DECREASED TO 25 CR. BUY BONUS RESET TO 80 SPINS.");
          }},
-        {"top-up", [](M& m) { return m.btn_topup; },
+        {"top-up", [](M& m) { return testing::child<GameButton>(m, "btn_topup"); },
          [](M& m) {
-             m.credits = 20;
-             m.display_credits = 20;
-             m.update_stats();
+             testing::change_state(m.play(), [](PlayState& s) {
+                 s.credits = 20;
+                 s.display_credits = 20;
+             });
+             m.play().update_stats();
          },
          [](M& m) {
-             EXPECT_EQ(m.lbl_credits_val->text(), "5000");
-             EXPECT_EQ(m.lbl_status->text(), "REFILLED! +5000 CREDITS BANKED.");
+             EXPECT_EQ(testing::child<FitLabel>(m, "lbl_credits_val")->text(), "5000");
+             EXPECT_EQ(testing::child<FitLabel>(m, "lbl_status")->text(), "REFILLED! +5000 CREDITS BANKED.");
          }},
-        {"reset of the current combo", [](M& m) { return m.btn_reset_current; }, none,
-         [](M& m) { EXPECT_EQ(m.lbl_status->text(), "STATS FOR CLASSIC @ 95% RTP RESET TO ZERO."); }},
-        {"reset of all combos", [](M& m) { return m.btn_reset_all; }, none,
-         [](M& m) { EXPECT_EQ(m.lbl_status->text(), "ALL AUDIT TRACKING ACROSS ALL MODES AND RTPS RESET TO ZERO."); }},
+        {"reset of the current combo", [](M& m) { return testing::child<GameButton>(m, "btn_reset_current"); }, none,
+         [](M& m) { EXPECT_EQ(testing::child<FitLabel>(m, "lbl_status")->text(), "STATS FOR CLASSIC @ 95% RTP RESET TO ZERO."); }},
+        {"reset of all combos", [](M& m) { return testing::child<GameButton>(m, "btn_reset_all"); }, none,
+         [](M& m) { EXPECT_EQ(testing::child<FitLabel>(m, "lbl_status")->text(), "ALL AUDIT TRACKING ACROSS ALL MODES AND RTPS RESET TO ZERO."); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,17 +266,17 @@ TEST_F(Window, NothingIsCutOff) {
         GameButton* b;
         std::vector<std::string> texts;
     } buttons[] = {
-        {m->btn_sound, {"VOL: OFF", "VOL: 3"}},
-        {m->btn_bright, {"BRIGHT: HIGH", "BRIGHT: LOW"}},
-        {m->btn_volatility, {"MODE: VOLATILE", "MODE: EXTREME"}},
-        {m->btn_speed, {"SPEED: 6x"}},
-        {m->btn_simulate, {"SIMULATE 📊"}},
-        {m->btn_reset_current, {"RESET ↺"}},
-        {m->btn_reset_all, {"RESET ALL ⚠️"}},
-        {m->btn_paytable, {"PAY TABLE 📖"}},
-        {m->btn_topup, {"TOP UP ➕"}},
-        {m->btn_buy_bonus, {"BUY BONUS\n(20,000 CR)", "NEED 20,000 CR", "LOCKED (80)"}},
-        {m->btn_spin, {"SPIN (500 CR)", "SKIP / CLAIM ⏩", "FREE SPIN (20)"}},
+        {testing::child<GameButton>(*m, "btn_sound"), {"VOL: OFF", "VOL: 3"}},
+        {testing::child<GameButton>(*m, "btn_bright"), {"BRIGHT: HIGH", "BRIGHT: LOW"}},
+        {testing::child<GameButton>(*m, "btn_volatility"), {"MODE: VOLATILE", "MODE: EXTREME"}},
+        {testing::child<GameButton>(*m, "btn_speed"), {"SPEED: 6x"}},
+        {testing::child<GameButton>(*m, "btn_simulate"), {"SIMULATE 📊"}},
+        {testing::child<GameButton>(*m, "btn_reset_current"), {"RESET ↺"}},
+        {testing::child<GameButton>(*m, "btn_reset_all"), {"RESET ALL ⚠️"}},
+        {testing::child<GameButton>(*m, "btn_paytable"), {"PAY TABLE 📖"}},
+        {testing::child<GameButton>(*m, "btn_topup"), {"TOP UP ➕"}},
+        {testing::child<GameButton>(*m, "btn_buy_bonus"), {"BUY BONUS\n(20,000 CR)", "NEED 20,000 CR", "LOCKED (80)"}},
+        {testing::child<GameButton>(*m, "btn_spin"), {"SPIN (500 CR)", "SKIP / CLAIM ⏩", "FREE SPIN (20)"}},
     };
     for (const auto& b : buttons)
         for (const auto& t : b.texts) {
@@ -283,11 +286,11 @@ TEST_F(Window, NothingIsCutOff) {
             EXPECT_LE(need.height() + 4, b.b->height()) << t;
         }
     // The welcome text fits the status line at its full size.
-    EXPECT_EQ(m->lbl_status->font().pointSizeF(), m->lbl_status->base_font().pointSizeF());
+    EXPECT_EQ(testing::child<FitLabel>(*m, "lbl_status")->font().pointSizeF(), testing::child<FitLabel>(*m, "lbl_status")->base_font().pointSizeF());
     // A status text longer than the line shrinks instead of being cut.
-    m->set_status("🌟 MASSIVE WIN! 123456789 CREDITS! (CLICK ANYWHERE OR 'SPIN' TO CLAIM) AND EVEN MORE TEXT HERE");
-    const QFontMetrics fm(m->lbl_status->font());
-    EXPECT_LE(fm.horizontalAdvance(m->lbl_status->text()), m->lbl_status->contentsRect().width());
+    m->view().set_status("🌟 MASSIVE WIN! 123456789 CREDITS! (CLICK ANYWHERE OR 'SPIN' TO CLAIM) AND EVEN MORE TEXT HERE");
+    const QFontMetrics fm(testing::child<FitLabel>(*m, "lbl_status")->font());
+    EXPECT_LE(fm.horizontalAdvance(testing::child<FitLabel>(*m, "lbl_status")->text()), testing::child<FitLabel>(*m, "lbl_status")->contentsRect().width());
     const QSize before = m->size();
     QApplication::processEvents();
     EXPECT_EQ(m->size(), before) << "a status text never changes the window size";
@@ -355,14 +358,14 @@ void expect_emoji_sized(QWidget* w, const QRect& area, const QColor& face, const
 
 TEST_F(Window, EmojiAreAsTallAsTheLettersBesideThem) {
     auto m = make();
-    for (GameButton* b : {m->btn_paytable, m->btn_topup, m->btn_simulate, m->btn_reset_all})
+    for (GameButton* b : {testing::child<GameButton>(*m, "btn_paytable"), testing::child<GameButton>(*m, "btn_topup"), testing::child<GameButton>(*m, "btn_simulate"), testing::child<GameButton>(*m, "btn_reset_all")})
         expect_emoji_sized(b, b->rect().adjusted(2, 2, -2, -2), b->background(), b->foreground(), b->text(), b->font());
-    QLabel* h = m->lbl_header;
+    QLabel* h = testing::child<QLabel>(*m, "lbl_header");
     expect_emoji_sized(h, h->contentsRect(), h->palette().color(QPalette::Window), h->palette().color(QPalette::WindowText),
                        h->text(), h->font());
     // The header and the buttons are wide enough for their texts drawn this way.
     EXPECT_GE(h->contentsRect().width(), text_with_emoji_width(h->text(), h->font()));
-    GameButton* spin = m->btn_spin;
+    GameButton* spin = testing::child<GameButton>(*m, "btn_spin");
     EXPECT_GE(spin->width() - 4, text_with_emoji_width(QStringLiteral("SKIP / CLAIM ⏩"), spin->font()));
 }
 
@@ -370,65 +373,63 @@ TEST_F(Window, ThemesColourOnlyTheirWidgets) {
     auto m = make();
     for (int b : {0, 2, 1}) {
         SCOPED_TRACE(b);
-        m->settings.set_theme(b);
-        m->apply_theme();
+        m->view().apply_theme(b);
         const Theme& t = BRIGHTNESS_THEMES[static_cast<std::size_t>(b)];
         const QString bg_main = QString::fromLatin1(t.bg_main.data(), 7);
         const QString dash_bg = QString::fromLatin1(t.dash_bg.data(), 7);
-        for (QWidget* w : {static_cast<QWidget*>(m.get()), static_cast<QWidget*>(m->main_container),
-                           static_cast<QWidget*>(m->lbl_header), static_cast<QWidget*>(m->lbl_sub),
-                           static_cast<QWidget*>(m->ctrls)})
+        for (QWidget* w : {static_cast<QWidget*>(m.get()), static_cast<QWidget*>(testing::child<QFrame>(*m, "main_container")),
+                           static_cast<QWidget*>(testing::child<QLabel>(*m, "lbl_header")), static_cast<QWidget*>(testing::child<FitLabel>(*m, "lbl_sub")),
+                           static_cast<QWidget*>(testing::child<QFrame>(*m, "ctrls"))})
             EXPECT_EQ(bg(w), bg_main);
-        EXPECT_EQ(bg(m->dash_frame), dash_bg);
-        EXPECT_EQ(bg(m->b_inner_frame), dash_bg);
-        for (const auto& box : m->stat_boxes) {
+        EXPECT_EQ(bg(testing::child<QFrame>(*m, "dash_frame")), dash_bg);
+        EXPECT_EQ(bg(testing::child<QFrame>(*m, "b_inner_frame")), dash_bg);
+        for (const auto& box : testing::stat_boxes(*m)) {
             EXPECT_EQ(bg(box.box), dash_bg);
             EXPECT_EQ(bg(box.title), dash_bg);
             EXPECT_EQ(bg(box.value), dash_bg);
             EXPECT_EQ(fg(box.title), QString::fromLatin1(t.lbl_title.data(), 7));
         }
         // Fixed in every theme.
-        EXPECT_EQ(bg(m->lbl_status), "#122A1E");
-        EXPECT_EQ(fg(m->lbl_status), "#FFFFFF");
-        EXPECT_EQ(bg(m->grid_frame), "#00140A");
-        EXPECT_EQ(bg(m->top_bar), QString(TOOLKIT_DEFAULT_BG).toUpper());
-        EXPECT_EQ(bg(m->rtp_frame), "#1B5E20");
-        EXPECT_EQ(fg(m->lbl_header), "#FFD700");
-        EXPECT_EQ(fg(m->lbl_sub), "#81C784");
-        EXPECT_EQ(hex(m->btn_sound->background()), "#2E4C3E");
-        EXPECT_EQ(hex(m->btn_volatility->background()), "#512DA8");
-        EXPECT_EQ(hex(m->btn_volatility->foreground()), "#FFD700");
-        EXPECT_EQ(fg(m->lbl_credits_val), "#69F0AE");
-        EXPECT_EQ(fg(m->lbl_win_val), "#FFD700");
-        EXPECT_EQ(fg(m->lbl_bonus_val), "#FF80AB");
+        EXPECT_EQ(bg(testing::child<FitLabel>(*m, "lbl_status")), "#122A1E");
+        EXPECT_EQ(fg(testing::child<FitLabel>(*m, "lbl_status")), "#FFFFFF");
+        EXPECT_EQ(bg(testing::child<QFrame>(*m, "grid_frame")), "#00140A");
+        EXPECT_EQ(bg(testing::child<QFrame>(*m, "top_bar")), QString(TOOLKIT_DEFAULT_BG).toUpper());
+        EXPECT_EQ(bg(testing::child<QFrame>(*m, "rtp_frame")), "#1B5E20");
+        EXPECT_EQ(fg(testing::child<QLabel>(*m, "lbl_header")), "#FFD700");
+        EXPECT_EQ(fg(testing::child<FitLabel>(*m, "lbl_sub")), "#81C784");
+        EXPECT_EQ(hex(testing::child<GameButton>(*m, "btn_sound")->background()), "#2E4C3E");
+        EXPECT_EQ(hex(testing::child<GameButton>(*m, "btn_volatility")->background()), "#512DA8");
+        EXPECT_EQ(hex(testing::child<GameButton>(*m, "btn_volatility")->foreground()), "#FFD700");
+        EXPECT_EQ(fg(testing::child<FitLabel>(*m, "lbl_credits_val")), "#69F0AE");
+        EXPECT_EQ(fg(testing::child<FitLabel>(*m, "lbl_win_val")), "#FFD700");
+        EXPECT_EQ(fg(testing::child<FitLabel>(*m, "lbl_bonus_val")), "#FF80AB");
 
         // What a player sees: the control row and a stat box title area, read from the pixels.
         const QImage shot = m->grab().toImage();
-        const QPoint in_ctrls = m->ctrls->mapTo(m.get(), QPoint(1, 1));
+        const QPoint in_ctrls = testing::child<QFrame>(*m, "ctrls")->mapTo(m.get(), QPoint(1, 1));
         EXPECT_EQ(hex(shot.pixelColor(in_ctrls)), bg_main);
-        const QPoint in_box = m->stat_boxes[2].box->mapTo(m.get(), QPoint(4, 40));
+        const QPoint in_box = testing::stat_boxes(*m)[2].box->mapTo(m.get(), QPoint(4, 40));
         EXPECT_EQ(hex(shot.pixelColor(in_box)), dash_bg);
-        const QPoint in_grid = m->grid_frame->mapTo(m.get(), QPoint(5, 5));
+        const QPoint in_grid = testing::child<QFrame>(*m, "grid_frame")->mapTo(m.get(), QPoint(5, 5));
         EXPECT_EQ(hex(shot.pixelColor(in_grid)), "#00140A");
-        const QPoint tile = m->reel_grid[0][0]->mapTo(m.get(), QPoint(4, 55));
+        const QPoint tile = testing::cell_at(*m, 0, 0)->mapTo(m.get(), QPoint(4, 55));
         EXPECT_EQ(hex(shot.pixelColor(tile)), QString::fromLatin1(t.bg_cell.data(), 7));
     }
 }
 
 TEST_F(Window, ThemeRedrawDropsHighlightsAndKeepsSymbolsAndBadges) {
     auto m = make();
-    m->render_cell(1, 2, Symbol::WILD, 5, true);
-    m->render_cell(0, 0, Symbol::COIN, 3, true);
-    m->settings.set_theme(2);
-    m->apply_theme();
-    SlotCellWidget* wild = m->reel_grid[1][2];
+    m->view().render_cell(1, 2, Symbol::WILD, 5, true);
+    m->view().render_cell(0, 0, Symbol::COIN, 3, true);
+    m->view().apply_theme(2);
+    SlotCellWidget* wild = testing::cell_at(*m, 1, 2);
     EXPECT_EQ(wild->current_symbol, Symbol::WILD);
     EXPECT_EQ(wild->multiplier, 5);
     EXPECT_TRUE(wild->items().badge);
     EXPECT_EQ(hex(wild->items().tile), "#143D2A");
     EXPECT_EQ(hex(wild->items().border), "#2E7D52");
     EXPECT_EQ(wild->items().border_width, 2);
-    SlotCellWidget* coin = m->reel_grid[0][0];
+    SlotCellWidget* coin = testing::cell_at(*m, 0, 0);
     EXPECT_EQ(coin->multiplier, 3) << "passed again by the re-draw";
     EXPECT_FALSE(coin->items().badge);
     EXPECT_EQ(hex(coin->items().tile), "#143D2A");
@@ -437,58 +438,53 @@ TEST_F(Window, ThemeRedrawDropsHighlightsAndKeepsSymbolsAndBadges) {
 TEST_F(Window, StatsFileValuesShowAtStart) {
     dir_.load("[GENERAL]\nbanked_amount = 3000\nbonus_bank = 700\nbonus_spins_count = 90\n");
     auto m = make();
-    EXPECT_EQ(m->lbl_credits_val->text(), "3000");
-    EXPECT_EQ(m->lbl_bonus_val->text(), "700");
-    EXPECT_EQ(m->btn_buy_bonus->text(), "BUY BONUS\n(1,200 CR)");
-    EXPECT_TRUE(m->btn_buy_bonus->isEnabled());
-    EXPECT_EQ(hex(m->btn_buy_bonus->background()), "#E65100");
+    EXPECT_EQ(testing::child<FitLabel>(*m, "lbl_credits_val")->text(), "3000");
+    EXPECT_EQ(testing::child<FitLabel>(*m, "lbl_bonus_val")->text(), "700");
+    EXPECT_EQ(testing::child<GameButton>(*m, "btn_buy_bonus")->text(), "BUY BONUS\n(1,200 CR)");
+    EXPECT_TRUE(testing::child<GameButton>(*m, "btn_buy_bonus")->isEnabled());
+    EXPECT_EQ(hex(testing::child<GameButton>(*m, "btn_buy_bonus")->background()), "#E65100");
 }
 
 TEST_F(Window, PressOnADisabledButtonReachesTheHook) {
     auto m = make();
-    ASSERT_FALSE(m->btn_buy_bonus->isEnabled());
+    ASSERT_FALSE(testing::child<GameButton>(*m, "btn_buy_bonus")->isEnabled());
     int skips = 0;
-    m->is_rolling_up = true;
-    m->skip_rollup_callback = [&] { ++skips; };
-    QSignalSpy clicked(m->btn_buy_bonus, &QPushButton::clicked);
-    QTest::mousePress(m->btn_buy_bonus, Qt::LeftButton);
+    m->play().animate_countup(3000, 3100, 1200, 100, [&] { ++skips; });  // its skip ends it at once
+    QSignalSpy clicked(testing::child<GameButton>(*m, "btn_buy_bonus"), &QPushButton::clicked);
+    QTest::mousePress(testing::child<GameButton>(*m, "btn_buy_bonus"), Qt::LeftButton);
     EXPECT_EQ(m->presses_seen(), 1);
     EXPECT_EQ(skips, 1);
-    EXPECT_TRUE(m->_just_interrupted);
-    QTest::mouseRelease(m->btn_buy_bonus, Qt::LeftButton);
+    EXPECT_TRUE(m->play().state()._just_interrupted);
+    QTest::mouseRelease(testing::child<GameButton>(*m, "btn_buy_bonus"), Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 0);
     EXPECT_EQ(m->presses_seen(), 1) << "a release is no press";
 }
 
 TEST_F(Window, HookRunsOnThePressBeforeTheButtonsCommand) {
     auto m = make();
-    QSignalSpy clicked(m->btn_spin, &QPushButton::clicked);
+    QSignalSpy clicked(testing::child<GameButton>(*m, "btn_spin"), &QPushButton::clicked);
     int clicks_when_hook_ran = -1;
-    m->is_rolling_up = true;
-    m->skip_rollup_callback = [&] {
-        clicks_when_hook_ran = static_cast<int>(clicked.count());
-        m->is_rolling_up = false;
-        m->skip_rollup_callback = nullptr;
-    };
-    QTest::mousePress(m->btn_spin, Qt::LeftButton);
+    m->play().animate_countup(3000, 3100, 1200, 100,
+                              [&] { clicks_when_hook_ran = static_cast<int>(clicked.count()); });
+    QTest::mousePress(testing::child<GameButton>(*m, "btn_spin"), Qt::LeftButton);
     EXPECT_EQ(clicks_when_hook_ran, 0);
     EXPECT_EQ(clicked.count(), 0) << "the command waits for the release";
-    QTest::mouseRelease(m->btn_spin, Qt::LeftButton);
+    QTest::mouseRelease(testing::child<GameButton>(*m, "btn_spin"), Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 1);
 }
 
 TEST_F(Window, EveryPartOfTheWindowReachesTheHookOnlyWithThePrimaryButton) {
     auto m = make();
-    QWidget* targets[] = {m->reel_grid[2][3], m->lbl_status, m->lbl_header, m->main_container, m->btn_sound,
-                          m->lbl_credits_val, m->grid_frame};
+    QWidget* targets[] = {testing::cell_at(*m, 2, 3), testing::child<FitLabel>(*m, "lbl_status"), testing::child<QLabel>(*m, "lbl_header"), testing::child<QFrame>(*m, "main_container"), testing::child<GameButton>(*m, "btn_sound"),
+                          testing::child<FitLabel>(*m, "lbl_credits_val"), testing::child<QFrame>(*m, "grid_frame")};
     int n = 0;
     for (QWidget* w : targets) {
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, 3));
         EXPECT_EQ(m->presses_seen(), ++n) << w->metaObject()->className();
     }
-    QTest::mouseClick(m->reel_grid[0][0], Qt::RightButton);
+    QTest::mouseClick(testing::cell_at(*m, 0, 0), Qt::RightButton);
     EXPECT_EQ(m->presses_seen(), n) << "only the primary button";
-    QTest::mouseDClick(m->reel_grid[0][0], Qt::LeftButton);
+    QTest::mouseDClick(testing::cell_at(*m, 0, 0), Qt::LeftButton);
     EXPECT_EQ(m->presses_seen(), n + 2) << "a double click is two presses";
 
     // Another window of the program is not the main window.
@@ -499,14 +495,14 @@ TEST_F(Window, EveryPartOfTheWindowReachesTheHookOnlyWithThePrimaryButton) {
     QTest::mouseClick(&other, Qt::LeftButton);
     EXPECT_EQ(m->presses_seen(), n + 2);
     // Idle: presses change nothing.
-    EXPECT_FALSE(m->_just_interrupted);
+    EXPECT_FALSE(m->play().state()._just_interrupted);
 }
 
 TEST_F(Window, NoTimerOutlivesTheWindow) {
     int ran = 0;
     {
         auto m = make();
-        m->schedule_timer(50, [&] { ++ran; });
+        m->play().schedule_timer(50, [&] { ++ran; });
         EXPECT_EQ(clock_->pending_count(), 1u);
     }
     clock_->advance(1000);

@@ -1,4 +1,4 @@
-// A machine without widgets: records what the play shows and keeps a screen model that treats
+// A view without widgets: records what the play shows and keeps a screen model that treats
 // "unchanged" rows the way the real window does (the widget keeps what it showed before).
 #pragma once
 
@@ -17,6 +17,7 @@
 namespace slot::testing {
 
 struct ScreenModel {
+    TopRowTexts top_row;
     std::string credits, bet, win, bonus;
     LabelLook mode{"0", "#40C4FF"};
     ButtonLook buy{"BUY BONUS", "#212121", "#757575"};
@@ -30,6 +31,7 @@ struct ScreenModel {
     std::string topup_bg, topup_fg;
 
     void apply(const DashboardView& v) {
+        top_row = v.top_row;
         credits = v.credits_text;
         bet = v.bet_text;
         win = v.win_text;
@@ -48,10 +50,8 @@ struct ScreenModel {
     }
 };
 
-class FakeMachine : public PlayController {
+class RecordingView : public PlayView {
 public:
-    using PlayController::PlayController;
-
     struct CellDraw {
         int row, col;
         Symbol sym;
@@ -65,11 +65,10 @@ public:
     std::vector<std::string> subtitles;
     std::vector<std::string> statuses;
     std::vector<CellDraw> cells;
-    int themes_applied = 0;
+    std::vector<int> themes;  // every apply_theme, with its theme
     std::vector<BonusPanel> panels_shown;
     int panels_destroyed = 0;
     std::vector<StatsWrite> writes;
-    std::vector<std::pair<Control, std::string>> control_texts;
 
     void show_dashboard(const DashboardView& v) override {
         views.push_back(v);
@@ -80,18 +79,7 @@ public:
     void render_cell(int row, int col, Symbol sym, int multiplier, bool highlight) override {
         cells.push_back({row, col, sym, multiplier, highlight});
     }
-    void set_control_text(Control c, const std::string& t) override { control_texts.emplace_back(c, t); }
-    void set_control_enabled(Control c, bool on) override {
-        switch (c) {
-            case Control::btn_bet_dec: screen.bet_dec_enabled = on; break;
-            case Control::btn_bet_inc: screen.bet_inc_enabled = on; break;
-            case Control::btn_topup: screen.topup_enabled = on; break;
-            case Control::btn_buy_bonus: screen.buy_enabled = on; break;
-            case Control::btn_spin: screen.spin_enabled = on; break;
-            default: break;
-        }
-    }
-    void apply_theme() override { ++themes_applied; }
+    void apply_theme(int theme) override { themes.push_back(theme); }
     void show_bonus_panel(const BonusPanel& p) override { panels_shown.push_back(p); }
     void destroy_bonus_panel() override { ++panels_destroyed; }
     void on_stats_written(const StatsWrite& w) override { writes.push_back(w); }
@@ -103,6 +91,14 @@ public:
         return nullptr;
     }
 };
+
+// Changes a machine's play state in place, as a saved game put back would.
+template <class Change>
+void change_state(PlayController& m, Change change) {
+    PlayState s = m.state();
+    change(s);
+    m.restore(s);
+}
 
 // The stats file as it is on disk now: the GENERAL values and each combo's money in and out.
 struct FileStats {
