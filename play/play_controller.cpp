@@ -10,7 +10,10 @@
 #include "engine/symbols.h"
 #include "play/format.h"
 #include "play/speed.h"
+#include "store/game_history.h"
 #include "store/stats_store.h"
+
+#include <chrono>
 
 namespace slot {
 
@@ -32,6 +35,21 @@ public:
 
 
 }  // namespace
+
+class PlayController::StepSave {
+public:
+    explicit StepSave(PlayController& play) : play_(play) { batch_.emplace(play.store()); }
+    ~StepSave() {
+        batch_.reset();
+        play_.tell_store_status();
+    }
+    StepSave(const StepSave&) = delete;
+    StepSave& operator=(const StepSave&) = delete;
+
+private:
+    PlayController& play_;
+    std::optional<StatsStore::Batch> batch_;
+};
 
 std::string not_saved_text(const std::string& reason) {
     return "Your progress is not being saved.\n\n" + reason +
@@ -68,7 +86,14 @@ std::string rtp_display_text(int rtp_index) {
     return "RTP: " + std::to_string(RTP_OPTIONS[static_cast<std::size_t>(i)]) + "%";
 }
 
-PlayController::PlayController(Platform platform) : platform_(std::move(platform)) {
+PlayController::PlayController(Platform platform)
+    : platform_(std::move(platform)),
+      game_log_([this](const GameRecord& g) { record_game(g); },
+                [] {
+                    return std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+                }) {
     if (!platform_.scheduler) platform_.scheduler = std::make_shared<VirtualClock>();
     if (!platform_.grids) platform_.grids = std::make_shared<EngineGridSource>();
     if (!platform_.dialogs) platform_.dialogs = std::make_shared<SilentDialogs>();
@@ -191,6 +216,11 @@ DashboardView PlayController::dashboard_view() const {
             v.bet_dec_enabled = bet_amount > MIN_BET;
             v.bet_inc_enabled = bet_amount < MAX_BET;
         }
+    }
+
+    if (autoplay_.running()) {
+        v.spin_text = autoplay_.button_text();
+        v.spin_enabled = true;
     }
 
     if (credits < bet_amount && idle) {
@@ -384,7 +414,11 @@ void PlayController::finalize_rollup(std::int64_t final_val, std::int64_t target
     // The action may be the one running this very call: keep what it needs before dropping it.
     const std::function<void()> complete = on_complete;
     skip_rollup_callback = nullptr;
-    write_balance();
+    {
+        StepSave save(*this);
+        write_balance();
+        drop_resume();
+    }
     update_stats();
     if (complete) complete();
 }
@@ -407,6 +441,7 @@ int PlayController::auto_start_delay_ms() const {
 }
 
 void PlayController::on_spin_button_clicked() {
+    if (stop_autoplay_by_player()) return;
     if (is_rolling_up) {
         _just_interrupted = true;
         interrupt_rollup();
@@ -425,12 +460,16 @@ void PlayController::start_spin() {
     cancel_timer(cycle_job);
     cancel_timer(auto_spin_job);
 
+    if (free_spins_left == 0 && credits < bet_amount) {
+        set_status("OUT OF CREDITS! PRESS 'TOP UP' TO REFILL.");
+        update_stats();
+        return;
+    }
+    // The bet, the counters and the drawn grid reach the file in one save: a kill can never
+    // keep the bet without its spin.
+    StepSave save(*this);
     if (free_spins_left == 0) {
-        if (credits < bet_amount) {
-            set_status("OUT OF CREDITS! PRESS 'TOP UP' TO REFILL.");
-            update_stats();
-            return;
-        }
+        game_log_.paid_spin_started(settings.combo(), bet_amount);
         credits -= bet_amount;
         display_credits = static_cast<double>(credits);
         spins_without_bonus = saturating_add(spins_without_bonus, 1);
@@ -446,6 +485,11 @@ void PlayController::start_spin() {
 
     const bool is_bonus = free_spins_left > 0;
     const Outcome drawn = grids().draw_outcome(reel_pools, is_bonus, settings.combo());
+    ResumeRecord rec;
+    rec.kind = is_bonus ? ResumeRecord::Kind::free_games : ResumeRecord::Kind::spin;
+    rec.free_games = free_spins_left;
+    rec.drawn = drawn;
+    keep_resume(rec);
     const EvalResult eval =
         evaluate_1024_ways_core(drawn.grid, drawn.wild_mults, is_bonus, settings.combo(), bet_amount, true);
     begin_reels(drawn, eval, is_bonus);
@@ -519,7 +563,18 @@ void PlayController::finish_spin(const SpinOutcome& o) {
     if (o.bonus_spins > 0 && free_spins_left == 0) {
         // A base spin (natural or bought) triggers: its line wins are dropped, its scatter pay
         // becomes the bonus bank at the start action.
-        reset_buy_bonus_lock();
+        {
+            StepSave save(*this);
+            reset_buy_bonus_lock();
+            ResumeRecord rec;
+            rec.kind = ResumeRecord::Kind::trigger;
+            rec.free_games = o.bonus_spins;
+            rec.amount = o.scatter_pay;
+            rec.drawn = Outcome{o.grid, o.wild_mults};
+            keep_resume(rec);
+        }
+        game_log_.spin_settled(screen_of_outcome(o), true, credits);
+        show_autoplay_stop(autoplay_.after_spin(0, credits, true, bet_amount));
         set_status("🏆 " + std::to_string(o.scatter_cnt) + " GOLD BALLS HIT! BONUS TRIGGERED! (+" +
                    std::to_string(o.scatter_pay) + " SCATTER PAY)");
         sounds().bell_trigger();
@@ -535,7 +590,17 @@ void PlayController::finish_spin(const SpinOutcome& o) {
 
     if (free_spins_left > 0) {
         accumulated_bonus_bank = saturating_add(accumulated_bonus_bank, o.win);
-        write_bonus_bank();
+        {
+            StepSave save(*this);
+            write_bonus_bank();
+            // What is left once this game is counted: a retrigger adds its award and keeps the
+            // game just played, otherwise that game is done.
+            ResumeRecord rec;
+            rec.kind = ResumeRecord::Kind::free_games;
+            rec.free_games = o.bonus_spins > 0 ? free_spins_left + o.bonus_spins : free_spins_left - 1;
+            keep_resume(rec);
+        }
+        game_log_.free_game_settled(screen_of_outcome(o));
         display_win = static_cast<double>(o.win);
         update_stats();
         if (o.win >= static_cast<std::int64_t>(BIG_HIT_BETS) * bet_amount) {
@@ -552,7 +617,16 @@ void PlayController::finish_spin(const SpinOutcome& o) {
     }
 
     if (o.win > 0) {
-        write_audit(0, o.win);
+        {
+            // The win is in the audit and, until the roll-up writes the balance, in the record.
+            StepSave save(*this);
+            write_audit(0, o.win);
+            ResumeRecord rec;
+            rec.kind = ResumeRecord::Kind::win;
+            rec.amount = o.win;
+            keep_resume(rec);
+        }
+        game_log_.spin_settled(screen_of_outcome(o), false, saturating_add(credits, o.win));
         refresh_subtitle_line();
         const int duration = rollup_duration_ms(o.win, bet_amount);
         const bool massive = o.win >= static_cast<std::int64_t>(MASSIVE_WIN_BETS) * bet_amount;
@@ -566,6 +640,8 @@ void PlayController::finish_spin(const SpinOutcome& o) {
         return;
     }
 
+    drop_resume();
+    game_log_.spin_settled(screen_of_outcome(o), false, credits);
     display_win = 0.0;
     update_stats();
     set_status("NO WIN. SERVE AGAIN!");
@@ -589,6 +665,9 @@ void PlayController::post_win_processing(int bonus_spins, int scatter_cnt, std::
             show_in_window_bonus_summary();
             return;
         }
+    } else if (autoplay_.running()) {
+        show_autoplay_stop(autoplay_.after_spin(display_win > 0 ? round_half_even(display_win) : 0, credits, false,
+                                                bet_amount));
     }
     continue_game();
 }
@@ -599,7 +678,7 @@ void PlayController::continue_game() {
     if (!win_details.empty()) {
         win_cycle_idx = 0;
         cycle_win_highlights();
-    } else if (free_spins_left > 0) {
+    } else if (free_spins_left > 0 || autoplay_.running()) {
         cancel_timer(auto_spin_job);  // never two automatic starts pending
         auto_spin_job = schedule_timer(auto_start_delay_ms(), [this] { start_spin(); });
     }
@@ -630,7 +709,7 @@ void PlayController::cycle_win_highlights() {
     const int next = (win_cycle_idx + 1) % static_cast<int>(win_details.size());
     const bool pass_complete = next == 0;
     win_cycle_idx = next;
-    if (free_spins_left > 0 && pass_complete) {
+    if ((free_spins_left > 0 || autoplay_.running()) && pass_complete) {
         cancel_timer(auto_spin_job);
         auto_spin_job = schedule_timer(auto_ms, [this] { start_spin(); });
     } else {
@@ -655,6 +734,9 @@ void PlayController::buy_bonus_feature() {
         set_status("INSUFFICIENT CREDITS TO BUY BONUS! NEED " + with_commas(cost) + " CR.");
         return;
     }
+    // The price, the lock and the forced spin reach the file in one save.
+    StepSave save(*this);
+    game_log_.bonus_bought(settings.combo(), bet_amount, cost);
     credits -= cost;
     display_credits = static_cast<double>(credits);
     write_balance();
@@ -667,6 +749,11 @@ void PlayController::buy_bonus_feature() {
     // Three forced scatters; a wild drawn there is replaced, its multiplier entry left as drawn.
     for (const Cell& c : BOUGHT_BONUS_SCATTERS)
         drawn.grid[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.col)] = Symbol::GOLD_BALL;
+    ResumeRecord rec;
+    rec.kind = ResumeRecord::Kind::spin;
+    rec.bought = true;
+    rec.drawn = drawn;
+    keep_resume(rec);
     const EvalResult eval =
         evaluate_1024_ways_core(drawn.grid, drawn.wild_mults, false, settings.combo(), bet_amount, true);
     is_spinning = true;
@@ -697,6 +784,7 @@ void PlayController::show_in_window_bonus_trigger(int bonus_spins, const std::ve
         "• Maximum Jackpot: " + with_commas(jackpot) + " Credits!",
     };
     p.button_text = "PRESS TO START FREE SPINS 🏓";
+    show_autoplay_stop(autoplay_.at_trigger_panel());
     p.bonus_spins = bonus_spins;
     p.scatter_pay = scatter_pay;
     // One panel at a time: the busy rule keeps a second trigger out, this keeps the screen right
@@ -713,6 +801,8 @@ void PlayController::on_press_start() {
     destroy_bonus_panel();
     free_spins_left = p.bonus_spins;
     accumulated_bonus_bank = p.scatter_pay;
+    // The bank and the first free game's grid reach the file together.
+    StepSave save(*this);
     write_bonus_bank();
     is_spinning = false;
     update_stats();
@@ -723,10 +813,15 @@ void PlayController::on_press_start() {
 void PlayController::show_in_window_bonus_summary() {
     is_spinning = false;
     const std::int64_t total_payout = accumulated_bonus_bank;
-    if (total_payout > 0) {
-        write_audit(0, total_payout);
-        refresh_subtitle_line();
+    {
+        StepSave save(*this);
+        if (total_payout > 0) write_audit(0, total_payout);
+        ResumeRecord rec;
+        rec.kind = ResumeRecord::Kind::summary;
+        rec.amount = total_payout;
+        keep_resume(rec);
     }
+    if (total_payout > 0) refresh_subtitle_line();
     BonusPanel p;
     p.kind = BonusPanel::Kind::summary;
     p.title = "🎉 CHAMPIONSHIP COMPLETE! 🎉";
@@ -744,7 +839,17 @@ void PlayController::on_collect() {
     bonus_overlay.reset();
     destroy_bonus_panel();
     accumulated_bonus_bank = 0;
-    write_bonus_bank();
+    {
+        StepSave save(*this);
+        write_bonus_bank();
+        ResumeRecord rec;
+        rec.kind = ResumeRecord::Kind::win;
+        rec.amount = total_payout;
+        rec.bonus = true;
+        if (total_payout > 0) keep_resume(rec);
+        else drop_resume();
+    }
+    game_log_.bonus_collected(total_payout, saturating_add(credits, total_payout));
     update_stats();
     const int duration = rollup_duration_ms(total_payout, bet_amount);
     const std::int64_t start = credits;
@@ -756,13 +861,21 @@ void PlayController::on_collect() {
 
 void PlayController::close_machine() {
     cancel_all_timers();
+    autoplay_.stop_by_player();
+    StepSave save(*this);
     if (panel_shown(BonusPanel::Kind::summary)) {
         // Its audit out is written already: the bank goes into the balance, as the collect would.
-        credits = saturating_add(credits, bonus_overlay->total_payout);
+        const std::int64_t total = bonus_overlay->total_payout;
+        credits = saturating_add(credits, total);
         display_credits = static_cast<double>(credits);
         accumulated_bonus_bank = 0;
         write_bonus_bank();
         bonus_overlay.reset();
+        drop_resume();
+        game_log_.bonus_collected(total, credits);
+    } else if (is_rolling_up) {
+        // The balance written below holds the whole win: nothing is left to pay at the next start.
+        drop_resume();
     }
     write_balance();
 }

@@ -14,9 +14,12 @@
 #include "engine/reels.h"
 #include "engine/types.h"
 #include "engine/ways.h"
+#include "play/autoplay.h"
 #include "play/dashboard.h"
+#include "play/game_log.h"
 #include "play/machine_settings.h"
 #include "play/platform.h"
+#include "play/resume_record.h"
 
 namespace slot {
 
@@ -199,6 +202,23 @@ public:
     // bonus whose summary is showing, already in the audit, is paid into it first.
     void close_machine();
 
+    // ---- Interrupted games ---------------------------------------------------------------------
+    // At start-up, after the first grid: settles a spin or resumes a bonus that a close or a crash
+    // interrupted, from the record saved with the money. A record that is damaged or does not
+    // match the money is dropped (the file is kept as ".bak" and the player told); the machine
+    // then starts idle. Returns whether a game was resumed.
+    bool resume_interrupted_game();
+
+    // ---- Autoplay ------------------------------------------------------------------------------
+    // Presses SPIN for the player under the normal rules, from idle only.
+    void start_autoplay(const AutoplaySettings& settings);
+    // Any click or key of the player while autoplay runs: stops it and says so. Returns whether
+    // it was running (the press is then used up).
+    bool stop_autoplay_by_player();
+    const Autoplay& autoplay() const { return autoplay_; }
+    // Idle: nothing spinning, counting up, shown on a panel or left of a bonus.
+    bool is_idle() const { return free_spins_left == 0 && !is_spinning && !is_rolling_up && !bonus_overlay; }
+
     // Commands of the controls.
     void on_spin_button_clicked();
     void buy_bonus_feature();
@@ -268,7 +288,20 @@ private:
     // The CREDITS text: the rounded shown value, exact also beyond the reach of a double.
     std::string shown_credits_text() const;
 
+    // One play step's writes: they reach the file in one save when the outermost step ends, and
+    // the player is then told if that save failed.
+    class StepSave;
+    // Saves the record of the step in progress with the money (inside the step's batch).
+    void keep_resume(ResumeRecord record);
+    void drop_resume();
+    void resume(const ResumeRecord& record);
+    HistoryScreen screen_of_outcome(const SpinOutcome& o) const;
+    void record_game(const GameRecord& game);
+    void show_autoplay_stop(const std::optional<AutoplayStop>& stop);
+
     Platform platform_;
+    GameLog game_log_;
+    Autoplay autoplay_;
     // During a roll-up beyond 2^53 credits: the whole number the roll-up has reached.
     std::optional<std::int64_t> rollup_shown_credits_;
     bool told_not_saving_ = false;
