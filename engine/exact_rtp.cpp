@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/combo_filter.h"
 #include "engine/draw_rules.h"
 #include "engine/pricing.h"
 #include "engine/symbols.h"
@@ -14,35 +15,6 @@
 namespace slot {
 
 namespace {
-
-constexpr std::array<Symbol, 3> THREE_WAY_FILL{Symbol::BALL_1STAR, Symbol::RED_CARD, Symbol::COIN};
-constexpr std::array<Symbol, 2> TWO_WAY_FILL{Symbol::BALL_1STAR, Symbol::COIN};
-
-// One turn of the clean-up passes: the topmost `limit` picks of `symbol` stay, each lower one is
-// replaced from the top down by a uniform choice from a fill list.
-struct Turn {
-    Symbol symbol;
-    int limit;
-    bool three_way;  // THREE_WAY_FILL, else TWO_WAY_FILL
-};
-
-std::array<Turn, 12> turns_for(int col) {
-    const int paddle = PADDLE_STACK_LIMITS[static_cast<std::size_t>(col)];
-    return {{
-        {Symbol::GOLD_BALL, 1, true},
-        {Symbol::BLACK_PADDLE, paddle, true},
-        {Symbol::RED_PADDLE, paddle, true},
-        {Symbol::TABLE, 2, false},
-        {Symbol::NET, 2, false},
-        {Symbol::SCOREBOARD, 2, false},
-        {Symbol::BALL_3STAR, 2, false},
-        {Symbol::BALL_2STAR, 2, false},
-        {Symbol::BALL_1STAR, 2, false},
-        {Symbol::BARRIER, 2, false},
-        {Symbol::COIN, 2, false},
-        {Symbol::RED_CARD, 2, false},
-    }};
-}
 
 // A final content as one index into a dense table: the rank of its multiset of four symbols,
 // times the five places of the scatter (none, rows 0 to 3).
@@ -98,7 +70,7 @@ constexpr std::int64_t binomial(int n, int k) { return k < 0 || k > n ? 0 : fall
 // arrangement of a multiset is equally likely, whatever the fill choices.
 class ColumnEnumerator {
 public:
-    ColumnEnumerator(const ReelPool& pool, int col) : turns_(turns_for(col)), weights_(CONTENTS, 0) {
+    ColumnEnumerator(const ReelPool& pool, int col) : col_(col), weights_(CONTENTS, 0) {
         for (Symbol s : pool) ++entries_[static_cast<std::size_t>(index_of(s))];
         Counts drawn{};
         choose(0, ROWS, drawn);
@@ -143,16 +115,16 @@ private:
     }
 
     void pass(std::size_t turn, Counts& counts, std::int64_t share) {
-        if (turn == turns_.size()) {
+        if (turn == CLEANUP_PASSES.size()) {
             const std::size_t multiset = multiset_index(counts);
             for (std::size_t place = 0; place <= ROWS; ++place) {
                 if ((*place_)[place] != 0) weights_[multiset + MULTISETS * place] += (*place_)[place] * share;
             }
             return;
         }
-        const Turn& t = turns_[turn];
+        const CleanupPass& t = CLEANUP_PASSES[turn];
         const auto sym = static_cast<std::size_t>(index_of(t.symbol));
-        const int replaced = std::max(0, counts[sym] - t.limit);
+        const int replaced = std::max(0, counts[sym] - t.limit(col_));
         counts[sym] -= replaced;
         replace(turn, counts, share, replaced);
         counts[sym] += replaced;
@@ -173,11 +145,10 @@ private:
                 --counts[static_cast<std::size_t>(index_of(f))];
             }
         };
-        if (turns_[turn].three_way) each(THREE_WAY_FILL);
-        else each(TWO_WAY_FILL);
+        with_fill_list(CLEANUP_PASSES[turn].fill, each);
     }
 
-    std::array<Turn, 12> turns_;
+    int col_;
     std::array<std::int64_t, SYMBOL_COUNT> entries_{};
     const std::array<std::int64_t, ROWS + 1>* place_ = nullptr;
     std::vector<std::int64_t> weights_;
@@ -732,24 +703,14 @@ ExactComboResult exact_combo_rtp(const ExactReels& reels, Combo combo) {
 }
 
 std::vector<ExactComboResult> exact_rtp_table(const std::vector<int>& modes, const std::vector<int>& rtps) {
-    for (int v : modes) {
-        if (!valid_mode(v)) throw std::invalid_argument("exact RTP: mode index " + std::to_string(v));
-    }
-    for (int rtp : rtps) {
-        if (rtp < RTP_OPTIONS.front() || rtp > RTP_OPTIONS.back()) {
-            throw std::invalid_argument("exact RTP: target RTP " + std::to_string(rtp));
-        }
-    }
-    const auto wanted = [](const std::vector<int>& filter, int x) {
-        return filter.empty() || std::find(filter.begin(), filter.end(), x) != filter.end();
-    };
+    check_combo_filter("exact RTP", modes, rtps);
     std::vector<ExactComboResult> out;
     for (int v = 0; v < MODE_COUNT; ++v) {
-        if (!wanted(modes, v)) continue;
+        if (!chosen_by(modes, v)) continue;
         const ExactReels reels = exact_reels(get_calibrated_reel_pools(v));
         const auto figs = reel_figures(reels);
         for (int rtp : RTP_OPTIONS) {
-            if (wanted(rtps, rtp)) out.push_back(combo_rtp(reels, figs, Combo{v, rtp}));
+            if (chosen_by(rtps, rtp)) out.push_back(combo_rtp(reels, figs, Combo{v, rtp}));
         }
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/draw_rules.h"
 #include "engine/pricing.h"
@@ -11,14 +12,6 @@
 namespace slot {
 
 namespace {
-
-constexpr std::array<Symbol, 3> SCATTER_PADDLE_FILL{Symbol::BALL_1STAR, Symbol::RED_CARD, Symbol::COIN};
-constexpr std::array<Symbol, 2> REGULAR_FILL{Symbol::BALL_1STAR, Symbol::COIN};
-constexpr std::array<Symbol, 9> REGULAR_PASS_ORDER{
-    Symbol::TABLE,      Symbol::NET,     Symbol::SCOREBOARD, Symbol::BALL_3STAR, Symbol::BALL_2STAR,
-    Symbol::BALL_1STAR, Symbol::BARRIER, Symbol::COIN,       Symbol::RED_CARD,
-};
-constexpr int REGULAR_STACK_LIMIT = 2;
 
 // Multiplier 1 in every cell: a block copy, cheaper than filling cell by cell.
 constexpr const WildMults& ALL_PLAIN = ALL_ONES_MULTS;
@@ -115,12 +108,25 @@ inline bool needs_passes(const std::array<Symbol, ROWS>& picks) {
     return (three_or_more != 0) | (scatters >= 2);
 }
 
+// What needs_passes looks for: the scatter keeps one, every other pass at least two, the wild has none.
+static_assert([] {
+    for (const CleanupPass& p : CLEANUP_PASSES) {
+        for (int c = 0; c < COLS; ++c) {
+            if (p.symbol == Symbol::WILD || (p.symbol == Symbol::GOLD_BALL ? p.limit(c) != 1 : p.limit(c) < 2)) return false;
+        }
+    }
+    return true;
+}());
+
+// Every pass written out on its own, with its symbol and fill list as constants.
+template <std::size_t... I>
+inline void run_passes(std::array<Symbol, ROWS>& picks, int col, Rng& rng, std::index_sequence<I...>) {
+    (cap_symbol(picks, CLEANUP_PASSES[I].symbol, CLEANUP_PASSES[I].limit(col), fill_list<CLEANUP_PASSES[I].fill>(), rng),
+     ...);
+}
+
 void run_passes(std::array<Symbol, ROWS>& picks, int col, Rng& rng) {
-    cap_symbol(picks, Symbol::GOLD_BALL, 1, SCATTER_PADDLE_FILL, rng);
-    const int paddle_limit = PADDLE_STACK_LIMITS[static_cast<std::size_t>(col)];
-    cap_symbol(picks, Symbol::BLACK_PADDLE, paddle_limit, SCATTER_PADDLE_FILL, rng);
-    cap_symbol(picks, Symbol::RED_PADDLE, paddle_limit, SCATTER_PADDLE_FILL, rng);
-    for (Symbol s : REGULAR_PASS_ORDER) cap_symbol(picks, s, REGULAR_STACK_LIMIT, REGULAR_FILL, rng);
+    run_passes(picks, col, rng, std::make_index_sequence<CLEANUP_PASSES.size()>{});
 }
 
 // The generator goes in and out by value so that the draw loop can keep its state in registers.

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/combo_filter.h"
 #include "engine/symbols.h"
 
 #ifdef __linux__
@@ -36,17 +37,7 @@ struct ComboJob {
 };
 
 std::vector<ComboJob> chosen_combos(const SimOptions& options) {
-    for (int v : options.modes) {
-        if (!valid_mode(v)) throw std::invalid_argument("simulation: mode index " + std::to_string(v));
-    }
-    for (int r : options.rtps) {
-        if (r < RTP_OPTIONS.front() || r > RTP_OPTIONS.back()) {
-            throw std::invalid_argument("simulation: target RTP " + std::to_string(r));
-        }
-    }
-    const auto wanted = [](const std::vector<int>& filter, int x) {
-        return filter.empty() || std::find(filter.begin(), filter.end(), x) != filter.end();
-    };
+    check_combo_filter("simulation", options.modes, options.rtps);
     // Streams are handed out here, on the calling thread, so that workers touch nothing shared.
     // Seeded: the seed's stream jumped once per combo index, as sim_combo_rng gives it.
     std::optional<Rng> seeded;
@@ -54,7 +45,7 @@ std::vector<ComboJob> chosen_combos(const SimOptions& options) {
     std::vector<ComboJob> jobs;
     for (int v = 0; v < MODE_COUNT; ++v) {
         for (int rtp : RTP_OPTIONS) {
-            if (wanted(options.modes, v) && wanted(options.rtps, rtp)) jobs.push_back({v, rtp, seeded ? *seeded : Rng()});
+            if (chosen_by(options.modes, v) && chosen_by(options.rtps, rtp)) jobs.push_back({v, rtp, seeded ? *seeded : Rng()});
             if (seeded) seeded->jump();
         }
     }

@@ -8,23 +8,17 @@
 
 namespace slot {
 
-namespace {
+using kit::make_button;
+using kit::qs;
+using kit::style_label;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+namespace {
 
 // Top-stacked child, centred horizontally, with empty space above and below.
 void stack(QVBoxLayout* col, QWidget* w, int above, int below) {
     col->addSpacing(above);
     col->addWidget(w, 0, Qt::AlignHCenter);
     col->addSpacing(below);
-}
-
-QLabel* make_label(QLabel* l, const QFont& font, const char* fg) {
-    l->setFont(font);
-    l->setAlignment(Qt::AlignCenter);
-    set_background(l, hex_color(BonusPanelWidget::BACKGROUND));
-    set_text_color(l, hex_color(fg));
-    return l;
 }
 
 }  // namespace
@@ -41,20 +35,21 @@ BonusPanelWidget::BonusPanelWidget(const BonusPanel& panel, QWidget* container, 
     col->setSpacing(0);
 
     // The title's emoji are drawn as tall as its letters.
-    title_ = make_label(new EmojiLabel(qs(panel.title), this), game_font("Impact", trigger ? 24 : 22), "#FFD700");
+    title_ = style_label(new EmojiLabel(qs(panel.title), this), game_font("Impact", trigger ? 24 : 22), "#FFD700", BACKGROUND);
+    title_->setAlignment(Qt::AlignCenter);
     if (trigger) stack(col, title_, 16, 6);
     else stack(col, title_, 20, 8);
 
     QStringList lines;
     for (const auto& l : panel.lines) lines << qs(l);
-    info_ = make_label(new QLabel(lines.join(QLatin1Char('\n')), this), game_font("Segoe UI", trigger ? 10 : 13, true), "#FFFFFF");
+    info_ = style_label(new QLabel(lines.join(QLatin1Char('\n')), this), game_font("Segoe UI", trigger ? 10 : 13, true), "#FFFFFF",
+                        BACKGROUND);
+    info_->setAlignment(Qt::AlignCenter);
     info_->setTextFormat(Qt::PlainText);
     if (trigger) stack(col, info_, 6, 6);
     else stack(col, info_, 12, 12);
 
-    button_ = new GameButton(qs(panel.button_text), this);
-    button_->setFont(game_font("Segoe UI", 10, true));
-    button_->set_colors(hex_color(trigger ? "#00E676" : "#FFD700"), hex_color("#000000"));
+    button_ = make_button(this, panel.button_text, game_font("Segoe UI", 10, true), trigger ? "#00E676" : "#FFD700", "#000000");
     button_->set_pressed_background(hex_color(trigger ? "#69F0AE" : "#FFE082"));
     button_->set_padding(16, 8);
     button_->set_size_in_chars(0, 1);

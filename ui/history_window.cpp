@@ -24,6 +24,10 @@
 
 namespace slot {
 
+using kit::make_button;
+using kit::make_label;
+using kit::qs;
+
 namespace {
 
 constexpr const char* WINDOW_BG = "#0B1E14";
@@ -36,8 +40,6 @@ constexpr const char* SOFT = "#A5D6A7";
 constexpr const char* OLDER = "#6FA27E";   // games of earlier sessions
 constexpr const char* WIN_TEXT = "#00E676";
 constexpr const char* NOTICE = "#FFB74D";
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 std::string int_text(std::int64_t v, int min_digits = 1) {
     char buf[24];
@@ -54,15 +56,6 @@ bool local_time(std::int64_t ms, std::tm& out) {
     const std::int64_t secs = ms >= 0 ? ms / 1000 : -((-(ms + 1)) / 1000) - 1;
     const std::time_t t = static_cast<std::time_t>(secs);
     return localtime_r(&t, &out) != nullptr;
-}
-
-QLabel* make_label(QWidget* parent, const QFont& font, const char* fg, const char* bg) {
-    auto* l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    set_background(l, hex_color(bg));
-    set_text_color(l, hex_color(fg));
-    return l;
 }
 
 // The dark look of the game's tables for a list: light text on the strip colour, the selected
@@ -205,10 +198,10 @@ void HistoryWindow::build(const Theme& theme) {
     auto* strip_col = new QVBoxLayout(strip);
     strip_col->setContentsMargins(12, 6, 12, 6);
     strip_col->setSpacing(2);
-    session_ = make_label(strip, game_font("Consolas", 11, true), GOLD, STRIP_BG);
+    session_ = make_label(strip, "", game_font("Consolas", 11, true), GOLD, STRIP_BG);
     session_->setObjectName(QStringLiteral("history_session"));
     strip_col->addWidget(session_);
-    notice_ = make_label(strip, game_font("Segoe UI", 9, true), NOTICE, STRIP_BG);
+    notice_ = make_label(strip, "", game_font("Segoe UI", 9, true), NOTICE, STRIP_BG);
     notice_->setObjectName(QStringLiteral("history_notice"));
     strip_col->addWidget(notice_);
     root->addWidget(strip);
@@ -256,10 +249,10 @@ void HistoryWindow::build(const Theme& theme) {
     col->setContentsMargins(12, 10, 12, 10);
     col->setSpacing(4);
 
-    title_ = make_label(panel, game_font("Segoe UI", 11, true), GOLD, PANEL_BG);
+    title_ = make_label(panel, "", game_font("Segoe UI", 11, true), GOLD, PANEL_BG);
     title_->setObjectName(QStringLiteral("history_title"));
     col->addWidget(title_);
-    summary_ = make_label(panel, game_font("Segoe UI", 9, true), SOFT, PANEL_BG);
+    summary_ = make_label(panel, "", game_font("Segoe UI", 9, true), SOFT, PANEL_BG);
     summary_->setObjectName(QStringLiteral("history_summary"));
     col->addWidget(summary_);
     col->addSpacing(4);
@@ -281,7 +274,7 @@ void HistoryWindow::build(const Theme& theme) {
     col->addWidget(grid_frame, 0, Qt::AlignHCenter);
     col->addSpacing(4);
 
-    screen_title_ = make_label(panel, game_font("Segoe UI", 9, true), TEXT, PANEL_BG);
+    screen_title_ = make_label(panel, "", game_font("Segoe UI", 9, true), TEXT, PANEL_BG);
     screen_title_->setObjectName(QStringLiteral("history_screen_title"));
     col->addWidget(screen_title_);
 
@@ -305,10 +298,8 @@ void HistoryWindow::build(const Theme& theme) {
     // 3. Close at the right.
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    auto* close_btn = new GameButton(QStringLiteral("Close"), this);
+    GameButton* close_btn = make_button(this, "Close", game_font("Segoe UI", 10, true), "#424242", "#FFFFFF");
     close_btn->setObjectName(QStringLiteral("history_close"));
-    close_btn->setFont(game_font("Segoe UI", 10, true));
-    close_btn->set_colors(hex_color("#424242"), hex_color("#FFFFFF"));
     close_btn->set_relief_width(2);
     close_btn->set_size_in_chars(10, 1);
     QObject::connect(close_btn, &QPushButton::clicked, this, [this] { close(); });

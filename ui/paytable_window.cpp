@@ -16,22 +16,15 @@
 
 namespace slot {
 
+using kit::make_button;
+using kit::make_label;
+using kit::qs;
+
 namespace {
 
 constexpr const char* WINDOW_BG = "#0B1E14";
 constexpr const char* MATRIX_BG = "#081810";
 constexpr const char* RULES_BG = "#153624";
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* make_label(QWidget* parent, const std::string& text, const QFont& font, const char* fg, const char* bg) {
-    auto* l = new QLabel(qs(text), parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    set_background(l, hex_color(bg));
-    set_text_color(l, hex_color(fg));
-    return l;
-}
 
 // A child of a column with the given outer spacing; stretched to the column's width or left-aligned.
 void add_with_margins(QVBoxLayout* col, QWidget* w, int sides, int above, int below, bool stretch) {
@@ -72,7 +65,23 @@ PaytableWindow::PaytableWindow(const PaytableContent& content, std::shared_ptr<B
     root->addWidget(lbl_header, 0, Qt::AlignHCenter);
     root->addSpacing(8);
 
-    // 2. Scroll area: takes all spare height. Its own bars stay hidden; the window's bar drives it.
+    // 2. Scroll area: takes all spare height.
+    auto* canvas_row = new QHBoxLayout;
+    canvas_row->setContentsMargins(12, 4, 12, 4);
+    canvas_row->addWidget(build_canvas(content));
+    root->addLayout(canvas_row, 1);
+
+    // 3 and 4. The strip below the scroll area: the donation row, and the scroll bar at its right.
+    auto* strip = new QHBoxLayout;
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
+    strip->addWidget(build_donate_row(content.donate_text), 1);
+    strip->addWidget(build_scroll_bar());
+    root->addLayout(strip);
+}
+
+// The scroll area with the matrix and the rules. Its own bars stay hidden; the window's bar drives it.
+QScrollArea* PaytableWindow::build_canvas(const PaytableContent& content) {
     canvas = new QScrollArea(this);
     canvas->setFrameShape(QFrame::NoFrame);
     canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -90,7 +99,19 @@ PaytableWindow::PaytableWindow(const PaytableContent& content, std::shared_ptr<B
 
     lbl_matrix_title = make_label(inner_frame, content.matrix_title, game_font("Segoe UI", 11, true), "#81C784", WINDOW_BG);
     add_with_margins(col, lbl_matrix_title, 10, 6, 2, false);
+    add_with_margins(col, build_matrix(content), 10, 4, 4, true);
 
+    lbl_rules_title = make_label(inner_frame, content.rules_title, game_font("Segoe UI", 11, true), "#FFD700", WINDOW_BG);
+    add_with_margins(col, lbl_rules_title, 10, 12, 2, false);
+    add_with_margins(col, build_rules(content), 10, 4, 4, true);
+    col->addStretch(1);
+
+    canvas->setWidget(inner_frame);
+    return canvas;
+}
+
+// The headings over the symbols' rows: title, then the pays for 2 to 5 reels.
+QFrame* PaytableWindow::build_matrix(const PaytableContent& content) {
     matrix_frame = new QFrame(inner_frame);
     set_background(matrix_frame, hex_color(MATRIX_BG));
     set_border(matrix_frame, Relief::ridge, 2);
@@ -124,11 +145,10 @@ PaytableWindow::PaytableWindow(const PaytableContent& content, std::shared_ptr<B
     }
     // Spare width goes to the pay columns alike, so each column's pays stay centred under its heading.
     for (int c = 1; c < 5; ++c) grid->setColumnStretch(c, 1);
-    add_with_margins(col, matrix_frame, 10, 4, 4, true);
+    return matrix_frame;
+}
 
-    lbl_rules_title = make_label(inner_frame, content.rules_title, game_font("Segoe UI", 11, true), "#FFD700", WINDOW_BG);
-    add_with_margins(col, lbl_rules_title, 10, 12, 2, false);
-
+QFrame* PaytableWindow::build_rules(const PaytableContent& content) {
     rules_frame = new QFrame(inner_frame);
     set_background(rules_frame, hex_color(RULES_BG));
     set_border(rules_frame, Relief::ridge, 2);
@@ -145,36 +165,28 @@ PaytableWindow::PaytableWindow(const PaytableContent& content, std::shared_ptr<B
     lbl_rules->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lbl_rules->set_shrink_to_fit(true);
     rules_box->addWidget(lbl_rules);
-    add_with_margins(col, rules_frame, 10, 4, 4, true);
-    col->addStretch(1);
+    return rules_frame;
+}
 
-    canvas->setWidget(inner_frame);
-    auto* canvas_row = new QHBoxLayout;
-    canvas_row->setContentsMargins(12, 4, 12, 4);
-    canvas_row->addWidget(canvas);
-    root->addLayout(canvas_row, 1);
-
-    // 3 and 4. The strip below the scroll area: the donation row, and the scroll bar at its right.
-    auto* strip = new QHBoxLayout;
-    strip->setContentsMargins(0, 0, 0, 0);
-    strip->setSpacing(0);
+QFrame* PaytableWindow::build_donate_row(const std::string& donate_text) {
     donate_row = new QFrame(this);
     set_background(donate_row, hex_color(WINDOW_BG));
     auto* donate_box = new QVBoxLayout(donate_row);
     donate_box->setContentsMargins(0, 8, 0, 8);
-    btn_donate = new GameButton(qs(content.donate_text), donate_row);
-    btn_donate->setFont(game_font("Segoe UI", 10, true));
-    btn_donate->set_colors(hex_color("#0070BA"), hex_color("#FFFFFF"));
+    btn_donate = make_button(donate_row, donate_text, game_font("Segoe UI", 10, true), "#0070BA", "#FFFFFF");
     btn_donate->set_pressed_background(hex_color("#003087"));
     btn_donate->set_relief_width(2);
     btn_donate->set_padding(16, 4);
     donate_box->addWidget(btn_donate, 0, Qt::AlignCenter);
     QObject::connect(btn_donate, &QPushButton::clicked, this, [this] { open_donation_page(); });
+    return donate_row;
+}
 
+// The bar stands in the short foot strip, where arrow buttons would leave no room for the handle
+// to travel: a track without arrows, and a handle in the titles' green that shows on the dark
+// window and is never shorter than a finger's width. It drives the scroll area.
+QScrollBar* PaytableWindow::build_scroll_bar() {
     scrollbar = new QScrollBar(Qt::Vertical, this);
-    // The bar stands in the short foot strip, where arrow buttons would leave no room for the
-    // handle to travel: a track without arrows, and a handle in the titles' green that shows on
-    // the dark window and is never shorter than a finger's width.
     scrollbar->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: #153624; width: 16px; margin: 0; border: 1px solid #2E4C3E; }"
         "QScrollBar::handle:vertical { background: #81C784; min-height: 20px; margin: 2px; border-radius: 3px; }"
@@ -185,10 +197,7 @@ PaytableWindow::PaytableWindow(const PaytableContent& content, std::shared_ptr<B
     // As tall as the strip that the donation row makes, never taller.
     scrollbar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     couple_scroll_bar(scrollbar, canvas->verticalScrollBar());
-
-    strip->addWidget(donate_row, 1);
-    strip->addWidget(scrollbar);
-    root->addLayout(strip);
+    return scrollbar;
 }
 
 void PaytableWindow::open_donation_page() {

@@ -56,6 +56,14 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // The window's parts: the scroll area (the matrix and the rules in it), the donation row and
+    // the scroll bar beside it.
+    QScrollArea* build_canvas(const PaytableContent& content);
+    QFrame* build_matrix(const PaytableContent& content);
+    QFrame* build_rules(const PaytableContent& content);
+    QFrame* build_donate_row(const std::string& donate_text);
+    QScrollBar* build_scroll_bar();
+
     std::shared_ptr<Browser> browser_;
     std::string donation_url_;
 };

@@ -21,14 +21,16 @@
 
 namespace slot {
 
+using kit::make_button;
+using kit::make_label;
+using kit::qs;
+
 namespace {
 
 constexpr const char* WINDOW_BG = "#0B1E14";
 constexpr const char* STRIP_BG = "#081810";
 
 std::atomic<int> workers_running{0};
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The plain light look of the standard controls (list, table, scroll bar); without it they would
 // take the window's dark green as their face colour and draw black text on it.
@@ -54,25 +56,6 @@ void use_standard_colors(QWidget* w) {
     w->setPalette(pal);
 }
 
-QLabel* make_label(QWidget* parent, const char* text, const QFont& font, const char* fg, const char* bg) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    set_background(l, hex_color(bg));
-    set_text_color(l, hex_color(fg));
-    return l;
-}
-
-GameButton* make_button(QWidget* parent, const char* text, const QFont& font, const char* bg, const char* fg) {
-    auto* b = new GameButton(QString::fromUtf8(text), parent);
-    b->setFont(font);
-    b->set_colors(hex_color(bg), hex_color(fg));
-    b->set_relief_width(2);
-    // A disabled button fades its text, as the standard buttons do.
-    b->set_dim_when_disabled(true);
-    return b;
-}
-
 // A child of a row with the given spacing on each side, centred vertically.
 void pack(QHBoxLayout* row, QWidget* w, int sides) {
     row->addSpacing(sides);
@@ -94,7 +77,28 @@ void stack(QVBoxLayout* col, QWidget* w, int sides, int above, int below, int st
 // The results table: headings only, no tree column, and a natural height of 16 rows.
 class SimTable final : public QTreeWidget {
 public:
-    explicit SimTable(QWidget* parent) : QTreeWidget(parent) {}
+    explicit SimTable(QWidget* parent) : QTreeWidget(parent) {
+        use_standard_colors(this);
+        setFont(game_font("Segoe UI", 9));
+        setColumnCount(static_cast<int>(SIM_COLUMNS.size()));
+        setRootIsDecorated(false);
+        setItemsExpandable(false);
+        setIndentation(0);
+        setUniformRowHeights(true);
+        setAllColumnsShowFocus(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the area's own bar drives the view
+        header()->setStretchLastSection(false);
+        header()->setSectionsMovable(false);
+        header()->setFont(game_font("Segoe UI", 9));
+        QTreeWidgetItem* heading = headerItem();
+        for (std::size_t c = 0; c < SIM_COLUMNS.size(); ++c) {
+            const int col = static_cast<int>(c);
+            heading->setText(col, qs(SIM_HEADINGS[c]));
+            heading->setTextAlignment(col, SIM_COLUMNS[c].align | Qt::AlignVCenter);
+            setColumnWidth(col, SIM_COLUMNS[c].width);
+        }
+    }
 
     QSize sizeHint() const override {
         const int row_h = std::max(1, sizeHintForRow(0) > 0 ? sizeHintForRow(0) : fontMetrics().height() + 4);
@@ -102,6 +106,32 @@ public:
         return {QTreeWidget::sizeHint().width(), h};
     }
 };
+
+// The spins choice: its entries, the first chosen, as wide as 22 characters of entry text.
+QComboBox* build_spin_choice(QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(false);  // the user picks an entry and cannot type
+    combo->setFont(game_font("Segoe UI", 9));
+    use_standard_colors(combo);
+    for (const SpinChoice& c : SIM_SPIN_CHOICES) combo->addItem(qs(c.label));
+    combo->setCurrentIndex(0);
+    // The text's width plus the arrow and frame the style puts around it.
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    const QSize text(22 * char_width_px(combo->font()), combo->fontMetrics().height());
+    combo->setFixedWidth(combo->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, combo).width());
+    return combo;
+}
+
+QFont run_button_font() {
+    QFont font = game_font("Segoe UI", 9, true);
+    // The arrow is a plain black sign on the green face, not the colour emoji the emoji font
+    // would draw for it: a text font that has it comes first.
+    QStringList families = font.families();
+    families.insert(1, QStringLiteral("DejaVu Sans"));
+    font.setFamilies(families);
+    return font;
+}
 
 }  // namespace
 
@@ -161,15 +191,25 @@ int simulator_workers_running() { return workers_running.load(); }
 SimulatorWindow::SimulatorWindow(QWidget* main_window, SimulatorServices services)
     : QWidget(main_window, Qt::Dialog), services_(std::move(services)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString::fromUtf8(SIM_WINDOW_TITLE));
+    setWindowTitle(qs(SIM_WINDOW_TITLE));
     set_background(this, hex_color(WINDOW_BG));
     if (!services_.dialogs) services_.dialogs = std::make_shared<QtDialogs>(this);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    stack(root, build_control_strip(), 10, 8, 8, 0);
+    stack(root, build_table_area(), 10, 4, 4, 1);
+    stack(root, build_bottom_strip(), 10, 10, 10, 0);
 
-    // 1. Control strip.
+    // A disabled button fades its text, as the standard buttons do.
+    for (GameButton* b : {btn_run, btn_copy, btn_close}) b->set_dim_when_disabled(true);
+
+    resize(SIM_WINDOW_WIDTH, SIM_WINDOW_HEIGHT);
+}
+
+// The spins choice, the Run button and the status, in a row.
+QFrame* SimulatorWindow::build_control_strip() {
     control_strip = new QFrame(this);
     set_background(control_strip, hex_color(STRIP_BG));
     set_border(control_strip, Relief::ridge, 2);
@@ -183,37 +223,16 @@ SimulatorWindow::SimulatorWindow(QWidget* main_window, SimulatorServices service
     lbl_spins = make_label(control_strip, "Spins per Mode/RTP:", game_font("Segoe UI", 10, true), "#FFD700", STRIP_BG);
     pack(controls, lbl_spins, 5);
 
-    combo_spins = new QComboBox(control_strip);
-    combo_spins->setEditable(false);  // the user picks an entry and cannot type
-    combo_spins->setFont(game_font("Segoe UI", 9));
-    use_standard_colors(combo_spins);
-    for (const SpinChoice& c : SIM_SPIN_CHOICES) combo_spins->addItem(qs(c.label));
-    combo_spins->setCurrentIndex(0);
-    {
-        // 22 characters of entry text, plus the arrow and frame the style puts around them.
-        QStyleOptionComboBox opt;
-        opt.initFrom(combo_spins);
-        const QSize text(22 * char_width_px(combo_spins->font()), combo_spins->fontMetrics().height());
-        const QSize full = combo_spins->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, text, combo_spins);
-        combo_spins->setFixedWidth(full.width());
-    }
+    combo_spins = build_spin_choice(control_strip);
     pack(controls, combo_spins, 6);
     QObject::connect(combo_spins, &QComboBox::activated, this, [this](int index) { on_spin_select(index); });
 
-    QFont run_font = game_font("Segoe UI", 9, true);
-    {
-        // The arrow is a plain black sign on the green face, not the colour emoji the emoji font
-        // would draw for it: a text font that has it comes first.
-        QStringList families = run_font.families();
-        families.insert(1, QStringLiteral("DejaVu Sans"));
-        run_font.setFamilies(families);
-    }
-    btn_run = make_button(control_strip, "RUN SIMULATION ▶", run_font, "#00E676", "#000000");
+    btn_run = make_button(control_strip, "RUN SIMULATION ▶", run_button_font(), "#00E676", "#000000");
     btn_run->set_padding(10, 2);
     pack(controls, btn_run, 10);
     QObject::connect(btn_run, &QPushButton::clicked, this, [this] { run_simulation(); });
 
-    lbl_sim_status = new FitLabel(QString::fromUtf8(SIM_READY_TEXT), control_strip);
+    lbl_sim_status = new FitLabel(qs(SIM_READY_TEXT), control_strip);
     lbl_sim_status->setTextFormat(Qt::PlainText);
     set_background(lbl_sim_status, hex_color(STRIP_BG));
     set_text_color(lbl_sim_status, hex_color("#A5D6A7"));
@@ -225,10 +244,11 @@ SimulatorWindow::SimulatorWindow(QWidget* main_window, SimulatorServices service
     controls->addSpacing(5);
     controls->addWidget(lbl_sim_status, 1, Qt::AlignVCenter);
     controls->addSpacing(5);
+    return control_strip;
+}
 
-    stack(root, control_strip, 10, 8, 8, 0);
-
-    // 2. Table area: the table and its scroll bar, taking all the room the strips leave.
+// The table and its scroll bar, taking all the room the strips leave.
+QFrame* SimulatorWindow::build_table_area() {
     table_area = new QFrame(this);
     set_background(table_area, hex_color(WINDOW_BG));
     auto* area = new QHBoxLayout(table_area);
@@ -236,28 +256,6 @@ SimulatorWindow::SimulatorWindow(QWidget* main_window, SimulatorServices service
     area->setSpacing(0);
 
     tree = new SimTable(table_area);
-    use_standard_colors(tree);
-    tree->setFont(game_font("Segoe UI", 9));
-    tree->setColumnCount(static_cast<int>(SIM_COLUMNS.size()));
-    tree->setRootIsDecorated(false);
-    tree->setItemsExpandable(false);
-    tree->setIndentation(0);
-    tree->setUniformRowHeights(true);
-    tree->setAllColumnsShowFocus(true);
-    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the area's own bar drives the view
-    tree->header()->setStretchLastSection(false);
-    tree->header()->setSectionsMovable(false);
-    tree->header()->setFont(game_font("Segoe UI", 9));
-    {
-        QTreeWidgetItem* heading = tree->headerItem();
-        for (std::size_t c = 0; c < SIM_COLUMNS.size(); ++c) {
-            const int col = static_cast<int>(c);
-            heading->setText(col, qs(SIM_HEADINGS[c]));
-            heading->setTextAlignment(col, SIM_COLUMNS[c].align | Qt::AlignVCenter);
-            tree->setColumnWidth(col, SIM_COLUMNS[c].width);
-        }
-    }
     area->addWidget(tree, 1);
 
     scrollbar = new QScrollBar(Qt::Vertical, table_area);
@@ -271,10 +269,11 @@ SimulatorWindow::SimulatorWindow(QWidget* main_window, SimulatorServices service
     }
     couple_scroll_bar(scrollbar, tree->verticalScrollBar());
     area->addWidget(scrollbar);
+    return table_area;
+}
 
-    stack(root, table_area, 10, 4, 4, 1);
-
-    // 3. Bottom strip: Copy at the left, Close at the right.
+// Copy at the left, Close at the right.
+QFrame* SimulatorWindow::build_bottom_strip() {
     bottom_strip = new QFrame(this);
     set_background(bottom_strip, hex_color(WINDOW_BG));
     auto* bottom = new QHBoxLayout(bottom_strip);
@@ -292,10 +291,7 @@ SimulatorWindow::SimulatorWindow(QWidget* main_window, SimulatorServices service
     btn_close->set_size_in_chars(10, 1);
     pack(bottom, btn_close, 5);
     QObject::connect(btn_close, &QPushButton::clicked, this, [this] { close(); });
-
-    stack(root, bottom_strip, 10, 10, 10, 0);
-
-    resize(SIM_WINDOW_WIDTH, SIM_WINDOW_HEIGHT);
+    return bottom_strip;
 }
 
 SimulatorWindow::~SimulatorWindow() {
@@ -379,7 +375,7 @@ void SimulatorWindow::add_row(const SimRowTexts& row) {
 }
 
 void SimulatorWindow::finish_run(bool completed) {
-    lbl_sim_status->set_text(completed ? qs(SIM_COMPLETE_TEXT) : QString::fromUtf8(SIM_FAILED_TEXT));
+    lbl_sim_status->set_text(qs(completed ? SIM_COMPLETE_TEXT : SIM_FAILED_TEXT));
     btn_run->setEnabled(true);
     combo_spins->setEnabled(true);
     running_ = false;

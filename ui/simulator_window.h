@@ -113,6 +113,11 @@ protected:
 private:
     struct Run;  // what the worker shares with the window: the stop signal and the hand-over gate
 
+    // The window's three parts, top to bottom.
+    QFrame* build_control_strip();
+    QFrame* build_table_area();
+    QFrame* build_bottom_strip();
+
     void show_progress(const QString& text);
     void add_row(const SimRowTexts& row);
     void finish_run(bool completed);

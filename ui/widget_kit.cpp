@@ -442,4 +442,31 @@ void couple_scroll_bar(QScrollBar* outer, QScrollBar* view_bar) {
     QObject::connect(outer, &QScrollBar::valueChanged, view_bar, &QScrollBar::setValue);
 }
 
+namespace kit {
+
+QString qs(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+QLabel* style_label(QLabel* label, const QFont& font, std::string_view fg, std::string_view bg) {
+    label->setFont(font);
+    set_background(label, hex_color(bg));
+    set_text_color(label, hex_color(fg));
+    return label;
+}
+
+QLabel* make_label(QWidget* parent, std::string_view text, const QFont& font, std::string_view fg, std::string_view bg) {
+    auto* l = new QLabel(qs(text), parent);
+    l->setTextFormat(Qt::PlainText);
+    return style_label(l, font, fg, bg);
+}
+
+GameButton* make_button(QWidget* parent, std::string_view text, const QFont& font, std::string_view bg,
+                        std::string_view fg) {
+    auto* b = new GameButton(qs(text), parent);
+    b->setFont(font);
+    b->set_colors(hex_color(bg), hex_color(fg));
+    return b;
+}
+
+}  // namespace kit
+
 }  // namespace slot

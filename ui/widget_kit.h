@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QString>
 #include <QStringList>
 #include <string_view>
 
@@ -107,5 +108,22 @@ private:
     QFont base_font_;
     bool shrink_ = false;
 };
+
+// The small builders every window uses. In a namespace of their own, so that a file can still
+// hold helpers of the same name while it moves over to these.
+namespace kit {
+
+// A text of the game (UTF-8) for the toolkit.
+QString qs(std::string_view utf8);
+
+// A label's font, its background and its text colour; returns the label.
+QLabel* style_label(QLabel* label, const QFont& font, std::string_view fg, std::string_view bg);
+// A plain-text label with its font and colours (text, then background).
+QLabel* make_label(QWidget* parent, std::string_view text, const QFont& font, std::string_view fg, std::string_view bg);
+// A game button with its font and colours (background, then text).
+GameButton* make_button(QWidget* parent, std::string_view text, const QFont& font, std::string_view bg,
+                        std::string_view fg);
+
+}  // namespace kit
 
 }  // namespace slot
