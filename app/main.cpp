@@ -2,6 +2,7 @@
 // symbol images are made on threads of their own meanwhile.
 #include <QApplication>
 #include <QScreen>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "sound/bell.h"
 #include "sound/cues.h"
 #include "sound/sound_service.h"
+#include "store/game_history.h"
 #include "store/stats_store.h"
 #include "ui/image_loader.h"
 #include "ui/pingpong_slot_machine.h"
@@ -44,11 +46,18 @@ int main(int argc, char** argv) {
     auto store = std::make_shared<slot::StatsStore>(slot::INI_FILE);
     store->load_or_init_ini();
     slot::startup::mark("stats_file");
+    // The history lives beside the stats file; one that cannot be opened only turns itself off.
+    const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    std::shared_ptr<slot::GameHistory> history = slot::GameHistory::open(slot::HISTORY_FILE, now_ms);
+    slot::startup::mark("history");
 
     int rc = 0;
     {
         slot::Platform platform;
         platform.store = store;
+        platform.history = history;
         slot::PingPongSlotMachine machine(std::move(platform));
         slot::startup::mark("window_built");
         slot::startup::exit_after_first_frame(&machine, [&machine] { return !machine.symbol_images_pending(); });

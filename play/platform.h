@@ -105,6 +105,7 @@ public:
 };
 
 class StatsStore;
+class GameHistory;
 
 // The sound cues the play gives. The game's own plays them (sound/cues.h); tests record them.
 class SoundCues {
@@ -148,6 +149,8 @@ struct Platform {
     std::shared_ptr<SoundCues> sounds;
     // The stats file the play keeps its money in (default: INI_FILE in the working directory).
     std::shared_ptr<StatsStore> store;
+    // Where finished games are listed (none: no history is kept).
+    std::shared_ptr<GameHistory> history;
 };
 
 }  // namespace slot

@@ -1,5 +1,6 @@
 // The bonus feature: the lock, the bought bonus, the trigger and summary panels and their buttons.
 #include "play/play_controller.h"
+#include "play/step_save.h"
 
 #include "engine/draw_rules.h"
 #include "engine/money.h"
@@ -25,6 +26,9 @@ void PlayController::buy_bonus_feature() {
         view_.set_status("INSUFFICIENT CREDITS TO BUY BONUS! NEED " + with_commas(cost) + " CR.");
         return;
     }
+    // The price, the lock and the forced spin reach the file in one save.
+    StepSave save(*this);
+    game_log_.bonus_bought(state_.settings.combo(), state_.bet_amount, cost);
     state_.credits -= cost;
     state_.display_credits = static_cast<double>(state_.credits);
     write_balance();
@@ -37,6 +41,11 @@ void PlayController::buy_bonus_feature() {
     // Three forced scatters; a wild drawn there is replaced, its multiplier entry left as drawn.
     for (const Cell& c : BOUGHT_BONUS_SCATTERS)
         drawn.grid[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.col)] = Symbol::GOLD_BALL;
+    ResumeRecord rec;
+    rec.kind = ResumeRecord::Kind::spin;
+    rec.bought = true;
+    rec.drawn = drawn;
+    keep_resume(rec);
     const EvalResult eval =
         evaluate_1024_ways_core(drawn.grid, drawn.wild_mults, false, state_.settings.combo(), state_.bet_amount, true);
     state_.is_spinning = true;
@@ -67,6 +76,7 @@ void PlayController::show_in_window_bonus_trigger(int bonus_spins, const std::ve
         "• Maximum Jackpot: " + with_commas(jackpot) + " Credits!",
     };
     p.button_text = "PRESS TO START FREE SPINS 🏓";
+    show_autoplay_stop(autoplay_.at_trigger_panel());
     p.bonus_spins = bonus_spins;
     p.scatter_pay = scatter_pay;
     // One panel at a time: the busy rule keeps a second trigger out, this keeps the screen right
@@ -83,6 +93,8 @@ void PlayController::on_press_start() {
     view_.destroy_bonus_panel();
     state_.free_spins_left = p.bonus_spins;
     state_.accumulated_bonus_bank = p.scatter_pay;
+    // The bank and the first free game's grid reach the file together.
+    StepSave save(*this);
     write_bonus_bank();
     state_.is_spinning = false;
     update_stats();
@@ -93,10 +105,19 @@ void PlayController::on_press_start() {
 void PlayController::show_in_window_bonus_summary() {
     state_.is_spinning = false;
     const std::int64_t total_payout = state_.accumulated_bonus_bank;
-    if (total_payout > 0) {
-        write_audit(0, total_payout);
-        refresh_subtitle_line();
+    {
+        StepSave save(*this);
+        if (total_payout > 0) write_audit(0, total_payout);
+        ResumeRecord rec;
+        rec.kind = ResumeRecord::Kind::summary;
+        rec.amount = total_payout;
+        keep_resume(rec);
     }
+    if (total_payout > 0) refresh_subtitle_line();
+    show_summary_panel(total_payout);
+}
+
+void PlayController::show_summary_panel(std::int64_t total_payout) {
     BonusPanel p;
     p.kind = BonusPanel::Kind::summary;
     p.title = "🎉 CHAMPIONSHIP COMPLETE! 🎉";
@@ -114,7 +135,17 @@ void PlayController::on_collect() {
     state_.bonus_overlay.reset();
     view_.destroy_bonus_panel();
     state_.accumulated_bonus_bank = 0;
-    write_bonus_bank();
+    {
+        StepSave save(*this);
+        write_bonus_bank();
+        ResumeRecord rec;
+        rec.kind = ResumeRecord::Kind::win;
+        rec.amount = total_payout;
+        rec.bonus = true;
+        if (total_payout > 0) keep_resume(rec);
+        else drop_resume();
+    }
+    game_log_.bonus_collected(total_payout, saturating_add(state_.credits, total_payout));
     update_stats();
     const int duration = rollup_duration_ms(total_payout, state_.bet_amount);
     const std::int64_t start = state_.credits;

@@ -1,11 +1,15 @@
 // The controller itself: its stand-ins, timers, the state set-up and restore, the stats writes and the close.
 #include "play/play_controller.h"
+#include "play/step_save.h"
 
 #include <algorithm>
 
 #include "engine/draw_rules.h"
 #include "engine/money.h"
+#include "store/game_history.h"
 #include "store/stats_store.h"
+
+#include <chrono>
 
 namespace slot {
 
@@ -28,7 +32,16 @@ public:
 
 }  // namespace
 
-PlayController::PlayController(PlayView& view, Platform platform) : view_(view), platform_(std::move(platform)) {
+
+PlayController::PlayController(PlayView& view, Platform platform)
+    : view_(view),
+      platform_(std::move(platform)),
+      game_log_([this](const GameRecord& g) { record_game(g); },
+                [] {
+                    return std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+                }) {
     if (!platform_.scheduler) platform_.scheduler = std::make_shared<VirtualClock>();
     if (!platform_.grids) platform_.grids = std::make_shared<EngineGridSource>();
     if (!platform_.dialogs) platform_.dialogs = std::make_shared<SilentDialogs>();
@@ -101,13 +114,21 @@ void PlayController::init_play_state() {
 
 void PlayController::close_machine() {
     cancel_all_timers();
+    autoplay_.stop_by_player();
+    StepSave save(*this);
     if (phase() == Phase::summary_panel) {
         // Its audit out is written already: the bank goes into the balance, as the collect would.
-        state_.credits = saturating_add(state_.credits, state_.bonus_overlay->total_payout);
+        const std::int64_t total = state_.bonus_overlay->total_payout;
+        state_.credits = saturating_add(state_.credits, total);
         state_.display_credits = static_cast<double>(state_.credits);
         state_.accumulated_bonus_bank = 0;
         write_bonus_bank();
         state_.bonus_overlay.reset();
+        drop_resume();
+        game_log_.bonus_collected(total, state_.credits);
+    } else if (counting_up(phase())) {
+        // The balance written below holds the whole win: nothing is left to pay at the next start.
+        drop_resume();
     }
     write_balance();
 }

@@ -13,11 +13,14 @@
 #include "engine/reels.h"
 #include "engine/types.h"
 #include "engine/ways.h"
+#include "play/autoplay.h"
 #include "play/dashboard.h"
+#include "play/game_log.h"
 #include "play/machine_settings.h"
 #include "play/platform.h"
 #include "play/play_state.h"
 #include "play/play_view.h"
+#include "play/resume_record.h"
 
 namespace slot {
 
@@ -137,6 +140,21 @@ public:
     void close_machine();
 
     // Commands of the controls.
+    // ---- Interrupted games ---------------------------------------------------------------------
+    // At start-up, after the first grid: settles a spin or resumes a bonus that a close or a crash
+    // interrupted, from the record saved with the money. A record that is damaged or does not
+    // match the money is dropped (the file is kept as ".bak" and the player told); the machine
+    // then starts idle. Returns whether a game was resumed.
+    bool resume_interrupted_game();
+
+    // ---- Autoplay ------------------------------------------------------------------------------
+    // Presses SPIN for the player under the normal rules, from idle only.
+    void start_autoplay(const AutoplaySettings& settings);
+    // Any click or key of the player while autoplay runs: stops it and says so. Returns whether
+    // it was running (the press is then used up).
+    bool stop_autoplay_by_player();
+    const Autoplay& autoplay() const { return autoplay_; }
+
     void on_spin_button_clicked();
     void buy_bonus_feature();
     void increase_bet();
@@ -202,6 +220,19 @@ private:
     // of the state: under the bonus summary it still shows the last free game).
     void refresh_top_row();
 
+    // One play step's writes: they reach the file in one save when the outermost step ends, and
+    // the player is then told if that save failed.
+    class StepSave;
+    // Saves the record of the step in progress with the money (inside the step's batch).
+    void keep_resume(ResumeRecord record);
+    void drop_resume();
+    void resume(const ResumeRecord& record);
+    HistoryScreen screen_of_outcome(const SpinOutcome& o) const;
+    void record_game(const GameRecord& game);
+    void show_autoplay_stop(const std::optional<AutoplayStop>& stop);
+    // The summary panel for a bonus total already in the audit.
+    void show_summary_panel(std::int64_t total_payout);
+
     PlayView& view_;
     Platform platform_;
     PlayState state_;
@@ -216,6 +247,8 @@ private:
     bool told_not_saving_ = false;
     bool told_capped_ = false;
     std::vector<TimerId> live_timers_;
+    GameLog game_log_;
+    Autoplay autoplay_;
 };
 
 }  // namespace slot

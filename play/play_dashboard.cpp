@@ -110,6 +110,11 @@ DashboardView PlayController::dashboard_view() const {
         }
     }
 
+    if (autoplay_.running()) {
+        v.spin_text = autoplay_.button_text();
+        v.spin_enabled = true;
+    }
+
     if (state_.credits < state_.bet_amount && phase == Phase::idle) {
         v.topup_enabled = true;
         v.topup_background = "#00897B";

@@ -1,5 +1,6 @@
 // The win roll-up: its rules, its ticks, its skip by a press or by SPIN.
 #include "play/play_controller.h"
+#include "play/step_save.h"
 
 #include <algorithm>
 
@@ -108,7 +109,11 @@ void PlayController::finalize_rollup(std::int64_t final_val, std::int64_t target
     // The action may be the one running this very call: keep what it needs before dropping it.
     const std::function<void()> complete = on_complete;
     skip_rollup_callback_ = nullptr;
-    write_balance();
+    {
+        StepSave save(*this);
+        write_balance();
+        drop_resume();
+    }
     update_stats();
     if (complete) complete();
 }

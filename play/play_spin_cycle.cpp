@@ -1,5 +1,6 @@
 // The spin cycle: the first grid, a spin from SPIN to its settlement, and the highlight cycle.
 #include "play/play_controller.h"
+#include "play/step_save.h"
 
 #include <algorithm>
 
@@ -33,6 +34,7 @@ int PlayController::auto_start_delay_ms() const {
 }
 
 void PlayController::on_spin_button_clicked() {
+    if (stop_autoplay_by_player()) return;
     if (counting_up(phase())) {
         state_._just_interrupted = true;
         interrupt_rollup();
@@ -51,12 +53,16 @@ void PlayController::start_spin() {
     cancel_timer(cycle_job_);
     cancel_timer(auto_spin_job_);
 
+    if (state_.free_spins_left == 0 && state_.credits < state_.bet_amount) {
+        view_.set_status("OUT OF CREDITS! PRESS 'TOP UP' TO REFILL.");
+        update_stats();
+        return;
+    }
+    // The bet, the counters and the drawn grid reach the file in one save: a kill can never keep
+    // the bet without its spin.
+    StepSave save(*this);
     if (state_.free_spins_left == 0) {
-        if (state_.credits < state_.bet_amount) {
-            view_.set_status("OUT OF CREDITS! PRESS 'TOP UP' TO REFILL.");
-            update_stats();
-            return;
-        }
+        game_log_.paid_spin_started(state_.settings.combo(), state_.bet_amount);
         state_.credits -= state_.bet_amount;
         state_.display_credits = static_cast<double>(state_.credits);
         state_.spins_without_bonus = saturating_add(state_.spins_without_bonus, 1);
@@ -72,6 +78,11 @@ void PlayController::start_spin() {
 
     const bool is_bonus = state_.free_spins_left > 0;
     const Outcome drawn = grids().draw_outcome(reel_pools_, is_bonus, state_.settings.combo());
+    ResumeRecord rec;
+    rec.kind = is_bonus ? ResumeRecord::Kind::free_games : ResumeRecord::Kind::spin;
+    rec.free_games = state_.free_spins_left;
+    rec.drawn = drawn;
+    keep_resume(rec);
     const EvalResult eval =
         evaluate_1024_ways_core(drawn.grid, drawn.wild_mults, is_bonus, state_.settings.combo(), state_.bet_amount, true);
     begin_reels(drawn, eval, is_bonus);
@@ -145,7 +156,18 @@ void PlayController::finish_spin(const SpinOutcome& o) {
     if (o.bonus_spins > 0 && state_.free_spins_left == 0) {
         // A base spin (natural or bought) triggers: its line wins are dropped, its scatter pay
         // becomes the bonus bank at the start action.
-        reset_buy_bonus_lock();
+        {
+            StepSave save(*this);
+            reset_buy_bonus_lock();
+            ResumeRecord rec;
+            rec.kind = ResumeRecord::Kind::trigger;
+            rec.free_games = o.bonus_spins;
+            rec.amount = o.scatter_pay;
+            rec.drawn = Outcome{o.grid, o.wild_mults};
+            keep_resume(rec);
+        }
+        game_log_.spin_settled(screen_of_outcome(o), true, state_.credits);
+        show_autoplay_stop(autoplay_.after_spin(0, state_.credits, true, state_.bet_amount));
         view_.set_status("🏆 " + std::to_string(o.scatter_cnt) + " GOLD BALLS HIT! BONUS TRIGGERED! (+" +
                    std::to_string(o.scatter_pay) + " SCATTER PAY)");
         sounds().bell_trigger();
@@ -161,7 +183,17 @@ void PlayController::finish_spin(const SpinOutcome& o) {
 
     if (state_.free_spins_left > 0) {
         state_.accumulated_bonus_bank = saturating_add(state_.accumulated_bonus_bank, o.win);
-        write_bonus_bank();
+        {
+            StepSave save(*this);
+            write_bonus_bank();
+            // What is left once this game is counted: a retrigger adds its award and keeps the
+            // game just played, otherwise that game is done.
+            ResumeRecord rec;
+            rec.kind = ResumeRecord::Kind::free_games;
+            rec.free_games = o.bonus_spins > 0 ? state_.free_spins_left + o.bonus_spins : state_.free_spins_left - 1;
+            keep_resume(rec);
+        }
+        game_log_.free_game_settled(screen_of_outcome(o));
         state_.display_win = static_cast<double>(o.win);
         update_stats();
         if (o.win >= static_cast<std::int64_t>(BIG_HIT_BETS) * state_.bet_amount) {
@@ -178,7 +210,16 @@ void PlayController::finish_spin(const SpinOutcome& o) {
     }
 
     if (o.win > 0) {
-        write_audit(0, o.win);
+        {
+            // The win is in the audit and, until the roll-up writes the balance, in the record.
+            StepSave save(*this);
+            write_audit(0, o.win);
+            ResumeRecord rec;
+            rec.kind = ResumeRecord::Kind::win;
+            rec.amount = o.win;
+            keep_resume(rec);
+        }
+        game_log_.spin_settled(screen_of_outcome(o), false, saturating_add(state_.credits, o.win));
         refresh_subtitle_line();
         const int duration = rollup_duration_ms(o.win, state_.bet_amount);
         const bool massive = o.win >= static_cast<std::int64_t>(MASSIVE_WIN_BETS) * state_.bet_amount;
@@ -192,6 +233,8 @@ void PlayController::finish_spin(const SpinOutcome& o) {
         return;
     }
 
+    drop_resume();
+    game_log_.spin_settled(screen_of_outcome(o), false, state_.credits);
     state_.display_win = 0.0;
     update_stats();
     view_.set_status("NO WIN. SERVE AGAIN!");
@@ -215,6 +258,9 @@ void PlayController::post_win_processing(int bonus_spins, int scatter_cnt, std::
             show_in_window_bonus_summary();
             return;
         }
+    } else if (autoplay_.running()) {
+        const std::int64_t win = state_.display_win > 0 ? round_half_even(state_.display_win) : 0;
+        show_autoplay_stop(autoplay_.after_spin(win, state_.credits, false, state_.bet_amount));
     }
     continue_game();
 }
@@ -225,7 +271,7 @@ void PlayController::continue_game() {
     if (!state_.win_details.empty()) {
         state_.win_cycle_idx = 0;
         cycle_win_highlights();
-    } else if (state_.free_spins_left > 0) {
+    } else if (state_.free_spins_left > 0 || autoplay_.running()) {
         cancel_timer(auto_spin_job_);  // never two automatic starts pending
         auto_spin_job_ = schedule_timer(auto_start_delay_ms(), [this] { start_spin(); });
     }
@@ -256,7 +302,7 @@ void PlayController::cycle_win_highlights() {
     const int next = (state_.win_cycle_idx + 1) % static_cast<int>(state_.win_details.size());
     const bool pass_complete = next == 0;
     state_.win_cycle_idx = next;
-    if (state_.free_spins_left > 0 && pass_complete) {
+    if ((state_.free_spins_left > 0 || autoplay_.running()) && pass_complete) {
         cancel_timer(auto_spin_job_);
         auto_spin_job_ = schedule_timer(auto_ms, [this] { start_spin(); });
     } else {

@@ -190,8 +190,11 @@ std::optional<ResumeRecord> from_keys(const RecordKeys& keys) {
             if (r.amount == 0) return std::nullopt;
             break;
         case ResumeRecord::Kind::trigger:
-        case ResumeRecord::Kind::free_games:
             if (r.free_games == 0) return std::nullopt;
+            break;
+        case ResumeRecord::Kind::free_games:
+            // None left but the summary: the last game settled, its summary not yet shown.
+            if (r.free_games == 0 && r.drawn) return std::nullopt;
             break;
         case ResumeRecord::Kind::summary: break;
     }

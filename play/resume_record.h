@@ -32,6 +32,7 @@ struct ResumeRecord {
     std::optional<Outcome> drawn;
     bool bought = false;     // spin: the forced spin of a bought bonus
     int free_games = 0;      // trigger: the award; free_games: games left, the one in play included
+                             // (0: only the summary is still to come)
     std::int64_t amount = 0; // win: credits still to add; trigger: scatter pay; summary: total payout
     bool bonus = false;      // win: the payout of a bonus rather than a spin's win
 

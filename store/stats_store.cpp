@@ -450,6 +450,7 @@ void StatsStore::write_now() {
     ++saves_done_;
     status_.saving = true;
     status_.reason.clear();
+    if (save_observer_) save_observer_(saves_done_);
 }
 
 StatsStore::Batch::Batch(StatsStore& store) : store_(store) {

@@ -4,6 +4,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -81,6 +82,9 @@ public:
 
     // Saves that reached the disk since start-up; lets tests see that a file was (not) written.
     std::uint64_t completed_save_count() const { return saves_done_; }
+    // Called after every save that reached the disk, with completed_save_count(): lets a test
+    // stop the program exactly between two saves.
+    void set_save_observer(std::function<void(std::uint64_t)> observer) { save_observer_ = std::move(observer); }
 
     // Several writes that reach the disk as one save. While a batch is open the setters change
     // the document only; when the outermost batch closes, the document is saved once if any
@@ -170,6 +174,7 @@ private:
     int batch_depth_ = 0;
     bool batch_dirty_ = false;
     std::uint64_t saves_done_ = 0;
+    std::function<void(std::uint64_t)> save_observer_;
     StoreStatus status_;
 };
 

@@ -103,6 +103,7 @@ void change_state(PlayController& m, Change change) {
 // The stats file as it is on disk now: the GENERAL values and each combo's money in and out.
 struct FileStats {
     std::int64_t balance = -1, bank = -1, lock = -1;
+    bool resume = false;  // a record of a game in progress is in the file
     std::map<std::string, std::pair<std::int64_t, std::int64_t>> combos;  // section -> (in, out)
     std::pair<std::int64_t, std::int64_t> combo(const std::string& key) const {
         auto it = combos.find(key);
@@ -122,6 +123,10 @@ inline FileStats read_stats_file(const std::filesystem::path& file) {
         }
         const auto eq = line.find(" = ");
         if (eq == std::string::npos) continue;
+        if (section == "resume") {
+            f.resume = true;
+            continue;
+        }
         const std::string key = line.substr(0, eq);
         const std::int64_t v = std::stoll(line.substr(eq + 3));
         if (section == "GENERAL") {

@@ -74,7 +74,7 @@ TEST(ResumeRecord, DamagedRecordsAreNotTrusted) {
         {"grid one cell short", [](RecordKeys& k) { k[10].second.resize(k[10].second.rfind(',')); }, true},
         {"grid with a symbol too many", [](RecordKeys& k) { k[10].second.replace(0, 1, "13"); }, true},
         {"multiplier never drawn", [](RecordKeys& k) { k[11].second.replace(0, 1, "4"); }, true},
-        {"free games without games", [](RecordKeys& k) { k[7].second = "0"; }, true},
+        {"a game in play with none left", [](RecordKeys& k) { k[7].second = "0"; }, true},
         {"empty value", [](RecordKeys& k) { k[6].second = ""; }, true},
     };
     for (const Damage& d : cases) {

@@ -1,0 +1,114 @@
+// The extras the play drives: autoplay pressing SPIN under the normal rules and timings, and the
+// game history filled game by game.
+#include <gtest/gtest.h>
+
+#include "store/game_history.h"
+#include "tests/play/play_rig.h"
+
+namespace slot {
+namespace {
+
+using testing::Rig;
+
+Grid trigger_grid() { return testing::with_scatters(testing::no_win_grid(), {{0, 0}, {1, 1}, {2, 2}}); }
+
+void run_idle(Rig& rig) {
+    ASSERT_TRUE(rig.run_until([&] { return !rig.m->autoplay().running() && rig.m->phase() == Phase::idle; }));
+}
+
+TEST(AutoplayInPlay, PlaysTheChosenSpinsThenSays) {
+    Rig rig;
+    for (int i = 0; i < 10; ++i) rig.grids->push_grid(i == 3 ? testing::paddle_line(3) : testing::no_win_grid());
+    AutoplaySettings s;
+    s.spins = 10;
+    rig.m->start_autoplay(s);
+    EXPECT_TRUE(rig.m->state().is_spinning);
+    EXPECT_EQ(rig.v.screen.spin_text, "STOP (10)");
+    EXPECT_TRUE(rig.v.screen.spin_enabled) << "SPIN stops it";
+    run_idle(rig);
+    EXPECT_EQ(rig.grids->draw_calls.size(), 10u);
+    EXPECT_EQ(rig.status(), "AUTOPLAY DONE: 10 SPINS PLAYED");
+    EXPECT_EQ(rig.m->state().credits, 5000 - 500 + testing::pay_of(testing::paddle_line(3), false));
+    EXPECT_EQ(rig.v.screen.spin_text, "SPIN (50 CR)");
+}
+
+TEST(AutoplayInPlay, StopsOnThePlayersPressAndAtTheTriggerPanel) {
+    {
+        Rig rig;
+        AutoplaySettings s;
+        s.spins = 25;
+        rig.m->start_autoplay(s);
+        ASSERT_TRUE(rig.run_until([&] { return rig.grids->draw_calls.size() == 3; }));
+        rig.m->on_spin_button_clicked();  // the press on SPIN stops, it starts nothing
+        EXPECT_FALSE(rig.m->autoplay().running());
+        EXPECT_EQ(rig.status(), "AUTOPLAY STOPPED");
+        run_idle(rig);
+        rig.clock->advance(60'000);
+        EXPECT_EQ(rig.grids->draw_calls.size(), 3u) << "the spin under way ends, no other starts";
+    }
+    {
+        Rig rig;
+        rig.grids->push_grid(testing::no_win_grid());
+        rig.grids->push_grid(trigger_grid());
+        AutoplaySettings s;
+        s.spins = 50;
+        rig.m->start_autoplay(s);
+        ASSERT_TRUE(rig.run_until([&] { return rig.m->state().bonus_overlay.has_value(); }));
+        EXPECT_FALSE(rig.m->autoplay().running()) << "the player starts the free games";
+        EXPECT_EQ(rig.grids->draw_calls.size(), 2u);
+    }
+}
+
+TEST(AutoplayInPlay, StartsOnlyFromIdleAndWithTheBetCovered) {
+    Rig rig(testing::general_ini(40, 0, 0));
+    AutoplaySettings s;
+    rig.m->start_autoplay(s);
+    EXPECT_FALSE(rig.m->autoplay().running());
+    EXPECT_EQ(rig.status(), "AUTOPLAY STOPPED: NOT ENOUGH CREDITS FOR 50 CR");
+    EXPECT_TRUE(rig.grids->draw_calls.empty());
+}
+
+TEST(HistoryOfPlay, EachGameIsOneRowWithItsGrids) {
+    Rig rig;
+    auto history = GameHistory::open(rig.dir.path() / HISTORY_FILE, 1);
+    ASSERT_TRUE(history->is_on());
+    std::shared_ptr<GameHistory> shared(std::move(history));
+    rig.m = std::make_unique<PlayController>(rig.v, Platform{rig.clock, rig.grids, rig.dialogs, nullptr, nullptr,
+                                                             rig.sounds, rig.dir.store, shared});
+    rig.m->init_play_state();
+    auto& m = *rig.m;
+    const Grid win = testing::paddle_line(4);
+    rig.grids->push_grid(win);
+    rig.grids->push_grid(trigger_grid());
+    for (int i = 0; i < 10; ++i) rig.grids->push_grid(testing::paddle_line(3));  // free games
+    m.start_spin();
+    ASSERT_TRUE(rig.run_until([&] { return m.phase() == Phase::idle; }));
+    m.start_spin();
+    ASSERT_TRUE(rig.run_until([&] { return m.state().bonus_overlay.has_value(); }));
+    m.on_press_start();
+    ASSERT_TRUE(rig.run_until([&] { return m.state().bonus_overlay.has_value(); }));
+    m.on_collect();
+    ASSERT_TRUE(rig.run_until([&] { return m.phase() == Phase::idle; }));
+
+    const auto games = shared->recent_games();
+    ASSERT_EQ(games.size(), 2u);
+    const GameRecord& spin = games[1];
+    EXPECT_EQ(spin.kind, GameKind::paid_spin);
+    EXPECT_EQ(spin.win, testing::pay_of(win, false));
+    EXPECT_EQ(spin.grid.grid, win);
+    EXPECT_TRUE(spin.grid.is_winning(0, 3));
+    EXPECT_EQ(spin.balance_after, 4950 + spin.win);
+    const GameRecord& bonus = games[0];
+    EXPECT_EQ(bonus.kind, GameKind::bonus);
+    EXPECT_EQ(bonus.grid.grid, trigger_grid());
+    EXPECT_TRUE(bonus.grid.is_winning(2, 2)) << "the scatters that awarded the games";
+    EXPECT_FALSE(bonus.free_games.empty());
+    std::int64_t sum = testing::pay_of(trigger_grid(), false);
+    for (const HistoryScreen& s : bonus.free_games) sum += s.win;
+    EXPECT_EQ(bonus.win, sum);
+    EXPECT_EQ(bonus.balance_after, m.state().credits);
+    EXPECT_EQ(shared->session().money_in, 100);
+}
+
+}  // namespace
+}  // namespace slot

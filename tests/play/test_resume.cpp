@@ -1,0 +1,179 @@
+// Interrupted games: a machine dropped at a chosen moment (as a kill or a crash drops it, without
+// its close) and a new one started on the same file must settle the spin or resume the bonus, and
+// the money in the file must reconcile with the audit whenever nothing is counting up.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/play/play_rig.h"
+
+namespace slot {
+namespace {
+
+using testing::Rig;
+
+Grid trigger_grid() { return testing::with_scatters(testing::no_win_grid(), {{0, 0}, {1, 1}, {2, 2}}); }
+
+std::string file_text(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Drops the machine without closing it and starts a new one on what the file holds.
+void restart(Rig& rig) {
+    rig.m.reset();
+    rig.dir.store = std::make_shared<StatsStore>(rig.dir.file());
+    rig.dir.store->load_or_init_ini();
+    rig.v = testing::RecordingView{};
+    rig.m = std::make_unique<PlayController>(
+        rig.v, Platform{rig.clock, rig.grids, rig.dialogs, nullptr, nullptr, rig.sounds, rig.dir.store});
+    rig.m->init_play_state();
+    rig.m->update_stats();
+    rig.m->draw_first_grid();
+    rig.m->resume_interrupted_game();
+}
+
+// Balance = start − money in + money out, once nothing is left to count up or collect.
+void expect_reconciled(const Rig& rig, const std::string& combo) {
+    const auto f = rig.dir.stats();
+    const auto [in, out] = f.combo(combo);
+    EXPECT_EQ(f.balance, 5000 - in + out) << "in " << in << ", out " << out;
+    EXPECT_FALSE(f.resume);
+}
+
+bool idle(const PlayController& m) { return m.phase() == Phase::idle; }
+
+TEST(Resume, SpinDroppedWhileTheReelsTurnIsSettledWithItsGridAndNoNewBet) {
+    Rig rig;
+    const std::string combo = rig.combo();
+    const Grid g = testing::paddle_line(4);
+    rig.grids->push_grid(g);
+    rig.m->start_spin();
+    rig.clock->advance(100);  // reels still turning
+    EXPECT_TRUE(rig.dir.stats().resume);
+    EXPECT_EQ(rig.dir.stats().balance, 4950);
+
+    restart(rig);
+    EXPECT_EQ(rig.m->state().credits, 4950);
+    EXPECT_EQ(rig.status(), "RESUMING INTERRUPTED SPIN: SETTLING ITS RESULT.");
+    EXPECT_TRUE(rig.m->state().is_spinning) << "nothing else starts while the spin is settled";
+    ASSERT_TRUE(rig.run_until([&] { return !rig.m->state().is_spinning && !rig.m->state().is_rolling_up; }));
+    const std::int64_t win = testing::pay_of(g, false);
+    ASSERT_GT(win, 0);
+    EXPECT_EQ(rig.m->state().credits, 4950 + win);
+    EXPECT_TRUE(rig.grids->draw_calls.size() == 1u) << "no second draw";
+    EXPECT_EQ(rig.dir.stats().combo(combo), (std::pair<std::int64_t, std::int64_t>{50, win}));
+    expect_reconciled(rig, combo);
+}
+
+TEST(Resume, WinDroppedWhileCountingUpIsPaid) {
+    Rig rig;
+    const std::string combo = rig.combo();
+    const Grid g = testing::paddle_line(5);
+    rig.grids->push_grid(g);
+    rig.m->start_spin();
+    ASSERT_TRUE(rig.run_until([&] { return rig.m->state().is_rolling_up; }));
+    const std::int64_t win = testing::pay_of(g, false);
+    EXPECT_EQ(rig.dir.stats().balance, 4950) << "the balance waits for the roll-up";
+
+    restart(rig);
+    EXPECT_EQ(rig.status(), "RESUMING INTERRUPTED WIN: +" + std::to_string(win) + " CREDITS.");
+    ASSERT_TRUE(rig.run_until([&] { return !rig.m->state().is_rolling_up; }));
+    EXPECT_EQ(rig.m->state().credits, 4950 + win);
+    expect_reconciled(rig, combo);
+}
+
+TEST(Resume, BonusGoesOnFromEachPhase) {
+    // Each row drops the machine at a different moment of one bonus; every restart must end with
+    // the same money as the bonus played through.
+    enum class At { trigger_wait, trigger_panel, free_game_reels, between_free_games, summary_panel, payout };
+    for (const At at : {At::trigger_wait, At::trigger_panel, At::free_game_reels, At::between_free_games,
+                        At::summary_panel, At::payout}) {
+        SCOPED_TRACE(static_cast<int>(at));
+        Rig rig;
+        const std::string combo = rig.combo();
+        rig.grids->push_grid(trigger_grid());
+        const Grid fg1 = testing::paddle_line(3), fg2 = testing::paddle_line(4), rest = testing::no_win_grid();
+        for (const Grid& g : {fg1, fg2}) rig.grids->push_grid(g);
+        for (int i = 0; i < 8; ++i) rig.grids->push_grid(rest);
+        auto& m0 = *rig.m;
+        m0.start_spin();
+        const auto until = [&](auto pred) { ASSERT_TRUE(rig.run_until(pred)); };
+        switch (at) {
+            case At::trigger_wait: until([&] { return !rig.m->state().is_spinning || rig.clock->now_ms() > 2000; }); break;
+            default: until([&] { return rig.m->state().bonus_overlay.has_value(); }); break;
+        }
+        if (at >= At::free_game_reels) {
+            rig.m->on_press_start();
+            const int awarded = rig.m->state().free_spins_left;
+            if (at == At::free_game_reels) rig.clock->advance(50);
+            if (at == At::between_free_games)
+                until([&] { return !rig.m->state().is_spinning && rig.m->state().free_spins_left == awarded - 1; });
+            if (at >= At::summary_panel)
+                until([&] { return rig.m->state().bonus_overlay && rig.m->state().bonus_overlay->kind == BonusPanel::Kind::summary; });
+            if (at == At::payout) {
+                rig.m->on_collect();
+                rig.clock->advance(100);
+            }
+        }
+        const int left = rig.m->state().free_spins_left;
+        restart(rig);
+        if (at == At::between_free_games)
+            EXPECT_EQ(rig.status(), "RESUMING INTERRUPTED BONUS: " + std::to_string(left) + " FREE GAMES LEFT");
+        // Play on to the end as a player would.
+        until([&] {
+            if (rig.m->state().bonus_overlay && rig.m->state().bonus_overlay->kind == BonusPanel::Kind::trigger) rig.m->on_press_start();
+            if (rig.m->state().bonus_overlay && rig.m->state().bonus_overlay->kind == BonusPanel::Kind::summary) rig.m->on_collect();
+            return idle(*rig.m) && rig.clock->next_due_in() < 0;
+        });
+        const std::int64_t scatter = testing::pay_of(trigger_grid(), false);
+        const std::int64_t total = scatter + testing::pay_of(fg1, true) + testing::pay_of(fg2, true);
+        EXPECT_EQ(rig.m->state().credits, 4950 + total);
+        EXPECT_EQ(rig.dir.stats().combo(combo), (std::pair<std::int64_t, std::int64_t>{50, total}));
+        expect_reconciled(rig, combo);
+        EXPECT_TRUE(rig.dialogs->shown.empty());
+    }
+}
+
+TEST(Resume, RecordThatDoesNotMatchTheMoneyIsNotTrusted) {
+    Rig rig;
+    rig.grids->push_grid(testing::paddle_line(4));
+    rig.m->start_spin();
+    rig.clock->advance(100);
+    rig.m.reset();
+    // Someone edits the balance while the game is away.
+    std::string text = file_text(rig.dir.file());
+    const auto at = text.find("banked_amount = 4950");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 20, "banked_amount = 9950");
+    std::ofstream(rig.dir.file(), std::ios::binary) << text;
+
+    restart(rig);
+    rig.clock->advance(0);
+    EXPECT_TRUE(idle(*rig.m));
+    EXPECT_EQ(rig.m->state().credits, 9950);
+    ASSERT_EQ(rig.dialogs->shown.size(), 1u);
+    EXPECT_EQ(rig.dialogs->shown[0].title, RESUME_DAMAGED_TITLE);
+    EXPECT_EQ(file_text(rig.dir.file().string() + ".bak"), text);
+    EXPECT_FALSE(rig.dir.stats().resume);
+    EXPECT_EQ(rig.grids->draw_calls.size(), 1u);
+}
+
+TEST(Resume, ClosedMachineLeavesNothingToResumeButAGameInPlay) {
+    Rig rig;
+    rig.grids->push_grid(testing::paddle_line(5));
+    rig.m->start_spin();
+    ASSERT_TRUE(rig.run_until([&] { return rig.m->state().is_rolling_up; }));
+    rig.m->close_machine();
+    EXPECT_FALSE(rig.dir.stats().resume) << "the close wrote the whole win";
+    restart(rig);
+    EXPECT_TRUE(idle(*rig.m));
+    EXPECT_EQ(rig.dir.stats().balance, rig.m->state().credits);
+}
+
+}  // namespace
+}  // namespace slot
