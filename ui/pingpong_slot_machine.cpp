@@ -1,6 +1,7 @@
 #include "ui/pingpong_slot_machine.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,7 +13,11 @@
 
 #include "engine/symbols.h"
 #include "play/speed.h"
+#include "store/game_history.h"
+#include "ui/autoplay_dialog.h"
 #include "ui/fonts.h"
+#include "ui/game_menu.h"
+#include "ui/history_window.h"
 #include "ui/image_loader.h"
 #include "ui/paytable_window.h"
 #include "ui/qt_platform.h"
@@ -62,6 +67,10 @@ GameButton* make_button(QWidget* parent, const char* text, const QFont& font, co
     return b;
 }
 
+// The extras are mentioned once, a little after the welcome, so the welcome is read first.
+constexpr int EXTRAS_HINT_DELAY_MS = 4000;
+constexpr int HISTORY_NOTICE_DELAY_MS = 4000;
+
 }  // namespace
 
 PingPongSlotMachine::PingPongSlotMachine(Platform platform, PlayView* tap)
@@ -74,6 +83,18 @@ PingPongSlotMachine::PingPongSlotMachine(Platform platform, PlayView* tap)
     setup_ui();
     apply_theme(play_.state().settings.theme());
     play_.update_stats();
+    ask_autoplay_ = ask_autoplay_settings;
+    if (!play_.resume_interrupted_game()) {
+        play_.schedule_timer(EXTRAS_HINT_DELAY_MS, [this] {
+            if (lbl_status->text() != qs(WELCOME_TEXT)) return;
+            set_status(EXTRAS_HINT_TEXT);
+            const auto& history = play_.platform().history;
+            if (!history || history->notice().empty()) return;
+            play_.schedule_timer(HISTORY_NOTICE_DELAY_MS, [this, notice = history->notice()] {
+                if (lbl_status->text() == qs(EXTRAS_HINT_TEXT)) set_status(notice);
+            });
+        });
+    }
 }
 
 PingPongSlotMachine::~PingPongSlotMachine() {
@@ -468,6 +489,15 @@ bool PingPongSlotMachine::event(QEvent* e) {
 }
 
 bool PingPongSlotMachine::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == hooked_window_ && play_.autoplay().running()) {
+        // Any click or key stops autoplay and does nothing else: the press is used up.
+        const bool key_press = e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->isAutoRepeat();
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick || key_press) {
+            ++presses_seen_;
+            play_.stop_autoplay_by_player();
+            return true;
+        }
+    }
     if (watched == hooked_window_ && e->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         ++presses_seen_;
@@ -482,6 +512,13 @@ bool PingPongSlotMachine::eventFilter(QObject* watched, QEvent* e) {
             if (e->type() == QEvent::KeyPress && !k->isAutoRepeat()) press_spin_key();
             return true;
         }
+        if (const auto entry = game_menu_entry_for_key(k->key(), k->modifiers())) {
+            if (e->type() == QEvent::KeyPress && !k->isAutoRepeat()) {
+                if (*entry == GameMenuEntry::history) open_history();
+                else open_autoplay();
+            }
+            return true;
+        }
     }
     return QMainWindow::eventFilter(watched, e);
 }
@@ -491,6 +528,38 @@ void PingPongSlotMachine::press_spin_key() {
     // the command, which a disabled button never runs.
     play_.handle_background_click();
     if (btn_spin->isEnabled()) play_.on_spin_button_clicked();
+}
+
+void PingPongSlotMachine::contextMenuEvent(QContextMenuEvent* event) {
+    GameMenuActions actions;
+    if (play_.platform().history) actions.open_history = [this] { open_history(); };
+    if (play_.phase() == Phase::idle) actions.open_autoplay = [this] { open_autoplay(); };
+    if (game_menu_) game_menu_->close();
+    QMenu* menu = build_game_menu(this, actions);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    game_menu_ = menu;
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+void PingPongSlotMachine::open_history() {
+    const auto& history = play_.platform().history;
+    if (!history) return;
+    if (history_window_) {
+        history_window_->raise();
+        history_window_->activateWindow();
+        return;
+    }
+    history_window_ = open_history_window(this, history, loaded_images_, theme_for(play_.state().settings.theme()));
+}
+
+void PingPongSlotMachine::open_autoplay() {
+    if (play_.phase() != Phase::idle || play_.autoplay().running() || !ask_autoplay_) return;
+    const auto chosen = ask_autoplay_(this, last_autoplay_);
+    // The dialog lets timers run: start only if the machine is still idle.
+    if (!chosen || play_.phase() != Phase::idle) return;
+    last_autoplay_ = *chosen;
+    play_.start_autoplay(*chosen);
 }
 
 void PingPongSlotMachine::closeEvent(QCloseEvent* event) {

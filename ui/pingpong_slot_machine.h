@@ -8,15 +8,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPixmap>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <array>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/types.h"
 #include "play/play_controller.h"
+#include "play/autoplay.h"
 #include "ui/bonus_panel.h"
 #include "ui/image_loader.h"
 #include "ui/slot_cell_widget.h"
@@ -61,9 +65,21 @@ public:
     // while the button is enabled).
     void press_spin_key();
 
+    // ---- Extras: the right-click menu and its keys --------------------------------------------
+    // The game history window (key H); one at a time, raised when already open.
+    void open_history();
+    // Asks for autoplay settings (key A) and starts it, from idle only.
+    void open_autoplay();
+    // What the autoplay dialog answers; tests script it instead of the modal dialog.
+    using AutoplayAsker = std::function<std::optional<AutoplaySettings>(QWidget*, const AutoplaySettings&)>;
+    void set_autoplay_asker(AutoplayAsker asker) { ask_autoplay_ = std::move(asker); }
+    // The right-click menu as it pops up (for tests: the menu of the last right-click).
+    QMenu* game_menu() const { return game_menu_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // Writes the balance (and pays a shown bonus summary) so the stats file agrees with the audit.
     void closeEvent(QCloseEvent* event) override;
 
@@ -147,6 +163,11 @@ private:
 
     PlayView* tap_ = nullptr;
     QPointer<QWindow> hooked_window_;
+    // The extras.
+    AutoplayAsker ask_autoplay_;
+    AutoplaySettings last_autoplay_;
+    QPointer<QMenu> game_menu_;
+    QPointer<QWidget> history_window_;
     int presses_seen_ = 0;
     bool symbol_images_pending_ = false;
     // Last: built once the window can be its view, gone before any widget.
