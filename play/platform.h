@@ -148,9 +148,9 @@ struct Platform {
     std::shared_ptr<Browser> browser;
     std::shared_ptr<SoundCues> sounds;
     // The stats file the play keeps its money in (default: INI_FILE in the working directory).
-    std::shared_ptr<StatsStore> store;
+    std::shared_ptr<StatsStore> store = nullptr;
     // Where finished games are listed (none: no history is kept).
-    std::shared_ptr<GameHistory> history;
+    std::shared_ptr<GameHistory> history = nullptr;
 };
 
 }  // namespace slot

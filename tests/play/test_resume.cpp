@@ -122,8 +122,9 @@ TEST(Resume, BonusGoesOnFromEachPhase) {
         }
         const int left = rig.m->state().free_spins_left;
         restart(rig);
-        if (at == At::between_free_games)
+        if (at == At::between_free_games) {
             EXPECT_EQ(rig.status(), "RESUMING INTERRUPTED BONUS: " + std::to_string(left) + " FREE GAMES LEFT");
+        }
         // Play on to the end as a player would.
         until([&] {
             if (rig.m->state().bonus_overlay && rig.m->state().bonus_overlay->kind == BonusPanel::Kind::trigger) rig.m->on_press_start();
