@@ -28,8 +28,8 @@ namespace slot {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString qs(const char* s) { return QString::fromUtf8(s); }
+using kit::make_button;
+using kit::qs;
 QColor qc(std::string_view hex) { return hex_color(hex); }
 
 Platform with_toolkit_defaults(Platform p, QWidget* window) {
@@ -60,12 +60,6 @@ void stack(QVBoxLayout* col, QWidget* w, int above, int below) {
     col->addSpacing(below);
 }
 
-GameButton* make_button(QWidget* parent, const char* text, const QFont& font, const char* bg, const char* fg) {
-    auto* b = new GameButton(qs(text), parent);
-    b->setFont(font);
-    b->set_colors(qc(bg), qc(fg));
-    return b;
-}
 
 // The extras are mentioned once, a little after the welcome, so the welcome is read first.
 constexpr int EXTRAS_HINT_DELAY_MS = 4000;

@@ -94,7 +94,7 @@ TEST_F(Window, ConstructionLeavesTheStartState) {
     EXPECT_EQ(m->play().state().credits, 5000);
     EXPECT_EQ(m->play().state().bet_amount, 50);
     EXPECT_FALSE(m->play().state().is_spinning || m->play().state().is_rolling_up);
-    EXPECT_EQ(clock_->pending_count(), 0u) << "nothing is scheduled at start";
+    EXPECT_EQ(clock_->pending_count(), 1u) << "nothing is scheduled at start but the one mention of the extras";
 }
 
 TEST_F(Window, FirstGridIsRegularWithoutBadgeOrHighlight) {
@@ -503,7 +503,7 @@ TEST_F(Window, NoTimerOutlivesTheWindow) {
     {
         auto m = make();
         m->play().schedule_timer(50, [&] { ++ran; });
-        EXPECT_EQ(clock_->pending_count(), 1u);
+        EXPECT_EQ(clock_->pending_count(), 2u) << "this one and the mention of the extras";
     }
     clock_->advance(1000);
     EXPECT_EQ(ran, 0);
