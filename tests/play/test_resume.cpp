@@ -176,5 +176,22 @@ TEST(Resume, ClosedMachineLeavesNothingToResumeButAGameInPlay) {
     EXPECT_EQ(rig.dir.stats().balance, rig.m->state().credits);
 }
 
+TEST(Resume, BonusClosedBetweenFreeGamesGoesOnAtTheNextStart) {
+    Rig rig;
+    rig.grids->push_grid(trigger_grid());
+    rig.m->start_spin();
+    ASSERT_TRUE(rig.run_until([&] { return rig.m->state().bonus_overlay.has_value(); }));
+    rig.m->on_press_start();
+    const int awarded = rig.m->state().free_spins_left;
+    ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::free_game; }));
+    rig.m->close_machine();
+    EXPECT_TRUE(rig.dir.stats().resume);
+    restart(rig);
+    EXPECT_EQ(rig.m->state().free_spins_left, awarded - 1);
+    EXPECT_EQ(rig.m->state().settings.combo(), Combo(0, 95));
+    ASSERT_TRUE(rig.run_until([&] { return rig.m->state().bonus_overlay.has_value(); }));
+    EXPECT_EQ(rig.m->state().bonus_overlay->kind, BonusPanel::Kind::summary);
+}
+
 }  // namespace
 }  // namespace slot
