@@ -54,14 +54,7 @@ protected:
     }
 };
 
-QLabel* make_label(QWidget* parent, const char* text, const QFont& font, const char* fg, const char* bg) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(font);
-    set_background(l, hex_color(bg));
-    set_text_color(l, hex_color(fg));
-    return l;
-}
+using kit::make_label;
 
 // Checkboxes and amount boxes on the panel: light text, the box and field in the strip's dark
 // green, a gold tick.
