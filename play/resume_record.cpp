@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/number_text.h"
-#include "play/play_controller.h"
+#include "play/play_state.h"
 
 namespace slot {
 namespace {
