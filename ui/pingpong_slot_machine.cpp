@@ -186,18 +186,18 @@ std::vector<PingPongSlotMachine::ButtonSpec> PingPongSlotMachine::button_table(c
 
 void PingPongSlotMachine::add_buttons(const std::vector<ButtonSpec>& table, ButtonRow row, QWidget* parent,
                                       QHBoxLayout* layout) {
-    for (const ButtonSpec& spec : table) {
-        if (spec.row != row) continue;
-        auto* b = new GameButton(qs(spec.text), parent);
-        b->setFont(*spec.font);
-        b->set_colors(qc(spec.background), qc(spec.foreground));
-        if (spec.field == &PingPongSlotMachine::btn_spin) b->set_pressed_background(qc("#69F0AE"));
-        b->set_size_in_chars(spec.chars, spec.lines, spec.fits);
+    for (const ButtonSpec& button : table) {
+        if (button.row != row) continue;
+        auto* b = new GameButton(qs(button.text), parent);
+        b->setFont(*button.font);
+        b->set_colors(qc(button.background), qc(button.foreground));
+        if (button.field == &PingPongSlotMachine::btn_spin) b->set_pressed_background(qc("#69F0AE"));
+        b->set_size_in_chars(button.chars, button.lines, button.fits);
         // Bought only once the lock and the balance allow; the first refresh decides.
-        if (spec.field == &PingPongSlotMachine::btn_buy_bonus) b->setEnabled(false);
-        pack(layout, b, spec.space_before, spec.space_after);
-        QObject::connect(b, &QPushButton::clicked, b, spec.command);
-        this->*spec.field = b;
+        if (button.field == &PingPongSlotMachine::btn_buy_bonus) b->setEnabled(false);
+        pack(layout, b, button.space_before, button.space_after);
+        QObject::connect(b, &QPushButton::clicked, b, button.command);
+        this->*button.field = b;
     }
 }
 
