@@ -132,11 +132,13 @@ void PlayController::resume(const ResumeRecord& rec) {
 }
 
 HistoryScreen PlayController::screen_of_outcome(const SpinOutcome& o) const {
+    // A base spin that triggers pays its scatters only: its line wins are dropped.
+    const bool trigger = o.bonus_spins > 0 && state_.free_spins_left == 0;
     EvalResult eval;
-    eval.win_groups = state_.win_details;
+    if (!trigger) eval.win_groups = state_.win_details;
     eval.awarded_spins = o.bonus_spins;
     eval.scatter_cells = o.scatter_cells;
-    return screen_of(o.grid, o.wild_mults, eval, o.bonus_spins > 0 && state_.free_spins_left == 0 ? o.scatter_pay : o.win);
+    return screen_of(o.grid, o.wild_mults, eval, trigger ? o.scatter_pay : o.win);
 }
 
 void PlayController::record_game(const GameRecord& game) {

@@ -10,7 +10,8 @@ namespace {
 
 using testing::Rig;
 
-Grid trigger_grid() { return testing::with_scatters(testing::no_win_grid(), {{0, 0}, {1, 1}, {2, 2}}); }
+// Three scatters with a line of three Black Paddles in the bottom row, which the trigger drops.
+Grid trigger_grid() { return testing::with_scatters(testing::paddle_line(3, 3), {{0, 0}, {1, 1}, {2, 2}}); }
 
 void run_idle(Rig& rig) {
     ASSERT_TRUE(rig.run_until([&] { return !rig.m->autoplay().running() && rig.m->phase() == Phase::idle; }));
@@ -102,8 +103,10 @@ TEST(HistoryOfPlay, EachGameIsOneRowWithItsGrids) {
     EXPECT_EQ(bonus.kind, GameKind::bonus);
     EXPECT_EQ(bonus.grid.grid, trigger_grid());
     EXPECT_TRUE(bonus.grid.is_winning(2, 2)) << "the scatters that awarded the games";
+    EXPECT_FALSE(bonus.grid.is_winning(3, 0)) << "the dropped line win";
     EXPECT_FALSE(bonus.free_games.empty());
-    std::int64_t sum = testing::pay_of(trigger_grid(), false);
+    EXPECT_LT(bonus.grid.win, testing::pay_of(trigger_grid(), false)) << "the scatter pay, without the line";
+    std::int64_t sum = bonus.grid.win;
     for (const HistoryScreen& s : bonus.free_games) sum += s.win;
     EXPECT_EQ(bonus.win, sum);
     EXPECT_EQ(bonus.balance_after, m.state().credits);
