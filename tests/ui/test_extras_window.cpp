@@ -2,6 +2,7 @@
 // press, the one mention of the extras at start, and a game resumed when the window opens.
 #define QTEST_QPA_MOUSE_HANDLING  // presses travel the real path: platform window first, then widgets
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -27,6 +28,14 @@ Grid no_win_grid() {
     for (auto& row : g)
         for (int c = 0; c < COLS; ++c) row[static_cast<std::size_t>(c)] = cols[static_cast<std::size_t>(c)];
     return g;
+}
+
+// With SLOT_SHOT_DIR set, keeps a picture of the widget there for a person to look at.
+void save_shot(QWidget* w, const char* name) {
+    const QByteArray dir = qgetenv("SLOT_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    QApplication::processEvents();
+    w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
 }
 
 class ExtrasWindow : public ::testing::Test {
@@ -89,6 +98,7 @@ TEST_F(ExtrasWindow, KeyHOpensOneHistoryWindowAndWithoutHistoryNothing) {
     key(Qt::Key_H);
     HistoryWindow* first = history_window();
     ASSERT_NE(first, nullptr);
+    save_shot(first, "history_from_key.png");
     key(Qt::Key_H);
     EXPECT_EQ(history_window(), first) << "raised, not a second one";
     first->close();
@@ -161,6 +171,7 @@ TEST_F(ExtrasWindow, InterruptedSpinIsSettledWhenTheWindowOpens) {
     dir_.store->load_or_init_ini();
     open();
     EXPECT_EQ(status(), "RESUMING INTERRUPTED SPIN: SETTLING ITS RESULT.");
+    save_shot(m_.get(), "resumed_spin.png");
     EXPECT_EQ(testing::child<FitLabel>(*m_, "lbl_credits_val")->text(), "4950");
     clock_->advance(60'000);
     EXPECT_EQ(testing::child<FitLabel>(*m_, "lbl_credits_val")->text(), "4988");
