@@ -65,6 +65,25 @@ void BM_HistoryInsert(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryInsert)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
+// The open at start-up, on the main thread before the window: a full history of 100 games, its
+// checks and its prepared statements, and the close.
+void BM_HistoryOpen(benchmark::State& state) {
+    ScratchDir dir;
+    {
+        auto h = slot::GameHistory::open(dir.file(), 0);
+        for (int i = 0; i < slot::HISTORY_GAMES; ++i) h->record(game(i % 10 == 0 ? 12 : 0));
+    }
+    for (auto _ : state) {
+        auto h = slot::GameHistory::open(dir.file(), 0);
+        if (!h->is_on()) {
+            state.SkipWithError(h->notice().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(h.get());
+    }
+}
+BENCHMARK(BM_HistoryOpen)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+
 // The choice of the synchronous setting alone: one small row per transaction in WAL mode,
 // arg 1 = NORMAL (the game's), 2 = FULL (the log flushed to disk at every commit).
 void BM_WalCommit(benchmark::State& state) {
