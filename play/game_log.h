@@ -37,6 +37,7 @@ public:
     void bonus_collected(std::int64_t total_payout, std::int64_t balance_after);
 
     bool in_game() const { return current_.has_value(); }
+    bool in_bought_bonus() const { return current_ && current_->kind == GameKind::bought_bonus; }
 
 private:
     void finish(std::int64_t win, std::int64_t balance_after);

@@ -20,6 +20,8 @@ constexpr int RESUME_SHOW_MS = 1500;
 
 void PlayController::keep_resume(ResumeRecord record) {
     record.combo = state_.settings.combo();
+    // A bought bonus stays one through its record, so a resumed one is listed as bought.
+    record.bought = record.bought || game_log_.in_bought_bonus();
     record.bet = state_.bet_amount;
     // The money as this step saves it: a record that disagrees with the file is not trusted.
     record.balance = store().get_banked_balance();
@@ -99,7 +101,7 @@ void PlayController::resume(const ResumeRecord& rec) {
             break;
         }
         case ResumeRecord::Kind::trigger: {
-            game_log_.bonus_resumed(rec.combo, rec.bet, false);
+            game_log_.bonus_resumed(rec.combo, rec.bet, rec.bought);
             std::vector<Cell> scatters;
             if (rec.drawn) {
                 draw_grid(rec.drawn->grid, rec.drawn->wild_mults, true);
@@ -114,7 +116,7 @@ void PlayController::resume(const ResumeRecord& rec) {
             break;
         }
         case ResumeRecord::Kind::free_games:
-            game_log_.bonus_resumed(rec.combo, rec.bet, false);
+            game_log_.bonus_resumed(rec.combo, rec.bet, rec.bought);
             state_.free_spins_left = rec.free_games;
             update_stats();
             if (rec.drawn) settle_drawn(*rec.drawn, true);
@@ -122,7 +124,7 @@ void PlayController::resume(const ResumeRecord& rec) {
             else auto_spin_job_ = schedule_timer(auto_start_delay_ms(), [this] { start_spin(); });
             break;
         case ResumeRecord::Kind::summary: {
-            game_log_.bonus_resumed(rec.combo, rec.bet, false);
+            game_log_.bonus_resumed(rec.combo, rec.bet, rec.bought);
             // The audit holds the total already: show the panel as it stood.
             show_summary_panel(rec.amount);
             update_stats();

@@ -30,7 +30,7 @@ struct ResumeRecord {
     std::int64_t balance = 0;
     std::int64_t bonus_bank = 0;
     std::optional<Outcome> drawn;
-    bool bought = false;     // spin: the forced spin of a bought bonus
+    bool bought = false;     // the game is a bought bonus (from its forced spin to its payout)
     int free_games = 0;      // trigger: the award; free_games: games left, the one in play included
                              // (0: only the summary is still to come)
     std::int64_t amount = 0; // win: credits still to add; trigger: scatter pay; summary: total payout

@@ -113,5 +113,37 @@ TEST(HistoryOfPlay, EachGameIsOneRowWithItsGrids) {
     EXPECT_EQ(shared->session().money_in, 100);
 }
 
+TEST(HistoryOfPlay, BoughtBonusResumedAfterAKillIsListedAsBought) {
+    Rig rig;
+    std::shared_ptr<GameHistory> shared(GameHistory::open(rig.dir.path() / HISTORY_FILE, 1).release());
+    const auto machine_on = [&](std::shared_ptr<StatsStore> store) {
+        rig.v = testing::RecordingView{};
+        rig.m = std::make_unique<PlayController>(
+            rig.v, Platform{rig.clock, rig.grids, rig.dialogs, nullptr, nullptr, rig.sounds, store, shared});
+        rig.m->init_play_state();
+    };
+    machine_on(rig.dir.store);
+    rig.set([](PlayState& s) { s.spins_without_bonus = BUY_BONUS_LOCK_SPINS; });
+    rig.m->buy_bonus_feature();
+    ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::trigger_panel; }));
+    rig.m->on_press_start();
+    ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::free_game; }));
+
+    rig.m.reset();  // killed between two free games
+    auto store = std::make_shared<StatsStore>(rig.dir.file());
+    store->load_or_init_ini();
+    machine_on(store);
+    ASSERT_TRUE(rig.m->resume_interrupted_game());
+    ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::summary_panel; }));
+    rig.m->on_collect();
+    ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::idle; }));
+
+    const auto games = shared->recent_games();
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(games[0].kind, GameKind::bought_bonus);
+    EXPECT_EQ(games[0].price, 0) << "paid before the restart, so not this session's money in";
+    EXPECT_EQ(games[0].balance_after, rig.m->state().credits);
+}
+
 }  // namespace
 }  // namespace slot
