@@ -10,8 +10,10 @@
 #include <memory>
 
 #include "play/testing/doubles.h"
+#include "tests/play/play_rig.h"
 #include "store/game_history.h"
 #include "tests/play/recording_view.h"
+#include "tests/ui/grab_to_file.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/game_menu.h"
 #include "ui/history_window.h"
@@ -21,22 +23,9 @@ namespace slot {
 namespace {
 
 using S = Symbol;
+using testing::no_win_grid;
 
-Grid no_win_grid() {
-    Grid g{};
-    constexpr std::array<Symbol, COLS> cols{S::SCOREBOARD, S::BARRIER, S::RED_CARD, S::BALL_1STAR, S::BALL_2STAR};
-    for (auto& row : g)
-        for (int c = 0; c < COLS; ++c) row[static_cast<std::size_t>(c)] = cols[static_cast<std::size_t>(c)];
-    return g;
-}
-
-// With SLOT_SHOT_DIR set, keeps a picture of the widget there for a person to look at.
-void save_shot(QWidget* w, const char* name) {
-    const QByteArray dir = qgetenv("SLOT_SHOT_DIR");
-    if (dir.isEmpty()) return;
-    QApplication::processEvents();
-    w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
-}
+using testing::save_shot;
 
 class ExtrasWindow : public ::testing::Test {
 protected:

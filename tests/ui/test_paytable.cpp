@@ -21,6 +21,7 @@
 #include "play/testing/doubles.h"
 #include "store/stats_store.h"
 #include "tests/play/recording_view.h"
+#include "tests/ui/grab_to_file.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/paytable_content.h"
 #include "ui/paytable_window.h"
@@ -262,13 +263,7 @@ QString bg(QWidget* w) { return w->palette().color(QPalette::Window).name().toUp
 
 std::string text_of(QLabel* l) { return l->text().toStdString(); }
 
-// With SLOT_SHOT_DIR set, keeps a picture of the widget there for a person to look at.
-void save_shot(QWidget* w, const char* name) {
-    const QByteArray dir = qgetenv("SLOT_SHOT_DIR");
-    if (dir.isEmpty()) return;
-    QApplication::processEvents();
-    w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
-}
+using testing::save_shot;
 
 // Every text the window shows, to compare two moments.
 std::vector<std::string> shown_texts(PaytableWindow* w) {

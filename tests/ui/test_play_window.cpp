@@ -12,6 +12,7 @@
 
 #include "play/testing/doubles.h"
 #include "tests/play/recording_view.h"
+#include "tests/ui/grab_to_file.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/pingpong_slot_machine.h"
 
@@ -40,13 +41,7 @@ Grid trigger_grid() {
     return g;
 }
 
-// With SLOT_SHOT_DIR set, keeps a picture of the widget there for a person to look at.
-void save_shot(QWidget* w, const char* name) {
-    const QByteArray dir = qgetenv("SLOT_SHOT_DIR");
-    if (dir.isEmpty()) return;
-    QApplication::processEvents();
-    w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
-}
+using testing::save_shot;
 
 class PlayWindow : public ::testing::Test {
 protected:
