@@ -48,11 +48,11 @@ bench: deps
 
 fuzz: deps
 	CXX=clang++ CC=clang cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOT_FUZZ=ON -DSLOT_BUILD_GUI=OFF
-	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
 	@for f in $(BUILD_FUZZ)/tests/*/fuzz_*; do \
-		[ -x "$$f" ] || continue; echo "== $$f"; \
+		[ -f "$$f" ] && [ -x "$$f" ] || continue; echo "== $$f"; \
 		mkdir -p $(BUILD_FUZZ)/corpus/$$(basename $$f); \
-		"$$f" -max_total_time=$(FUZZ_SECONDS) $(BUILD_FUZZ)/corpus/$$(basename $$f) || exit 1; done
+		"$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(BUILD_FUZZ)/corpus/$$(basename $$f) || exit 1; done
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

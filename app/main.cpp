@@ -14,10 +14,13 @@
 #include "store/game_history.h"
 #include "store/stats_store.h"
 #include "ui/image_loader.h"
+#include "ui/logging.h"
 #include "ui/pingpong_slot_machine.h"
 
 int main(int argc, char** argv) {
     slot::startup::mark("main");
+    // Every layer's log lines go to Qt's logging categories ("slot.sound", ...) from here on.
+    slot::ScopedQtLogSink log_sink;
     // A start from the desktop menu works in the user's data folder, so that the stats file does
     // not land in the home folder; from a shell the working directory is the game's folder.
     if (slot::wants_user_data_dir(argc, argv)) slot::enter_user_data_dir(SLOT_APP_ID);

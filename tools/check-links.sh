@@ -7,7 +7,7 @@ set -euo pipefail
 root=${1:-.}
 
 declare -A folder_of=(
-  [slot_engine]=engine [slot_store]=store [slot_history]=store [slot_sound]=sound
+  [slot_engine]=engine [slot_log]=engine [slot_store]=store [slot_history]=store [slot_sound]=sound
   [slot_play]=play [slot_play_testing]=play [slot_ui]=ui [slot_launch]=app
   [slot_sim_cli]=tools [slot_sim_plot]=tools
 )
