@@ -76,7 +76,6 @@ void PlayController::show_in_window_bonus_trigger(int bonus_spins, const std::ve
         "• Maximum Jackpot: " + with_commas(jackpot) + " Credits!",
     };
     p.button_text = "PRESS TO START FREE SPINS 🏓";
-    show_autoplay_stop(autoplay_.at_trigger_panel());
     p.bonus_spins = bonus_spins;
     p.scatter_pay = scatter_pay;
     // One panel at a time: the busy rule keeps a second trigger out, this keeps the screen right
@@ -84,6 +83,13 @@ void PlayController::show_in_window_bonus_trigger(int bonus_spins, const std::ve
     if (state_.bonus_overlay) view_.destroy_bonus_panel();
     state_.bonus_overlay = p;
     view_.show_bonus_panel(p);
+    // Autoplay ends here (the player starts the free games), or ended at the trigger.
+    if (const auto stop = autoplay_.at_trigger_panel()) {
+        show_autoplay_stop(stop);
+    } else if (autoplay_note_) {
+        view_.set_status(*autoplay_note_);
+        autoplay_note_.reset();
+    }
 }
 
 void PlayController::on_press_start() {

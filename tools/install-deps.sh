@@ -15,6 +15,7 @@ PACKAGES=(
   libsqlite3-dev
   locales
   desktop-file-utils appstream lintian dpkg-dev
+  xvfb dbus at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
 )
 
 missing=()
