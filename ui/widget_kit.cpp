@@ -327,10 +327,19 @@ GameButton::GameButton(const QString& text, QWidget* parent) : QPushButton(text,
 
 void GameButton::keyPressEvent(QKeyEvent* event) {
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
-        if (!event->isAutoRepeat() && isEnabled()) click();
-        event->accept();
-        return;
+    const int k = event->key();
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) && mods == Qt::NoModifier) {
+        // Only the control the ring marks takes them; a focus the player never saw (the first
+        // control of a window just opened) leaves them to the window (Return: its default).
+        if (keyboard_focus_widget() != this) {
+            event->ignore();
+            return;
+        }
+        if (k != Qt::Key_Space) {
+            if (!event->isAutoRepeat() && isEnabled()) click();
+            event->accept();
+            return;
+        }
     }
     QPushButton::keyPressEvent(event);
 }

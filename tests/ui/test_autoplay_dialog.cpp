@@ -138,6 +138,21 @@ TEST(AutoplayDialog, AskReturnsSettingsOnStartAndNothingOtherwise) {
               25);
     EXPECT_EQ(answer([](AutoplayDialog* d) { QTest::mouseClick(d->cancel_button(), Qt::LeftButton); }), std::nullopt);
     EXPECT_EQ(answer([](AutoplayDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }), std::nullopt);
+    EXPECT_EQ(answer([](AutoplayDialog* d) { QTest::keyClick(d->windowHandle(), Qt::Key_W, Qt::ControlModifier); }),
+              std::nullopt);
+    // A then Return: the first spin count has the focus, unmarked, so Return is the dialog's START.
+    set_keyboard_in_use(false);
+    EXPECT_EQ(answer([](AutoplayDialog* d) { QTest::keyClick(d->windowHandle(), Qt::Key_Return); }), s);
+    // A control the keyboard marked takes Return as its own click.
+    EXPECT_EQ(answer([](AutoplayDialog* d) {
+                  QTest::keyClick(d->windowHandle(), Qt::Key_Tab);
+                  ASSERT_EQ(keyboard_focus_widget(), d->spin_button(0)) << "the first Tab shows the focus";
+                  QTest::keyClick(d->windowHandle(), Qt::Key_Tab);
+                  QTest::keyClick(d->windowHandle(), Qt::Key_Return);  // chooses 25
+                  EXPECT_EQ(d->result(), 0) << "still open";
+                  QTest::mouseClick(d->start_button(), Qt::LeftButton);
+              })->spins,
+              25);
     EXPECT_EQ(answer([](AutoplayDialog* d) { d->close(); }), std::nullopt);
 }
 

@@ -4,9 +4,13 @@
 #define QTEST_QPA_MOUSE_HANDLING  // presses travel the real path: platform window first, then widgets
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QImage>
 #include <QTest>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -20,6 +24,7 @@
 #include "tests/ui/grab_to_file.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/accessibility.h"
+#include "ui/autoplay_dialog.h"
 #include "ui/game_menu.h"
 #include "ui/history_window.h"
 #include "ui/keys_window.h"
@@ -397,6 +402,211 @@ TEST_F(KeyboardWindow, ScreenReaderNamesEveryControlAndReadsTheReels) {
     EXPECT_EQ(name_of("lbl_credits_val"), "Balance 4,988 credits");
     EXPECT_EQ(name_of("lbl_win_val"), "Total win 38 credits");
     EXPECT_EQ(name_of("lbl_bet_val"), "Bet 50 credits");
+}
+
+// The whole game from the keyboard alone, as a player would go through it: paid spins, a bought
+// bonus played and collected, every setting, the two resets with their questions, the top-up,
+// and every window (pay table, simulator, history, autoplay, keys, the menu of extras).
+TEST_F(KeyboardWindow, WholeGameFromTheKeyboardAlone) {
+    dir_.load(testing::general_ini(1400, 0, BUY_BONUS_LOCK_SPINS));
+    auto history = std::shared_ptr<GameHistory>(GameHistory::open(dir_.path() / HISTORY_FILE, 1).release());
+    // The toolkit's own message boxes, answered with their keys.
+    dialogs_ = nullptr;
+    open(history);
+    // A box is answered while its question runs; the main window takes the keyboard back after
+    // it, as the desktop gives it back (the offscreen platform has no window manager to do it).
+    const auto answer_next_box = [](Qt::Key k) {
+        QTimer::singleShot(0, [k] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box == nullptr) {
+                ADD_FAILURE() << "no question asked";
+                return;
+            }
+            QTest::keyClick(box->windowHandle(), k);
+        });
+    };
+    const auto back_to_main = [this] {
+        m_->activateWindow();
+        QApplication::processEvents();
+    };
+    const auto press_and_answer = [&](Qt::Key answer) {
+        answer_next_box(answer);
+        key(Qt::Key_Return);
+        back_to_main();
+    };
+    const auto idle = [this] { return m_->play().phase() == Phase::idle; };
+    const auto tabs_to = [&](const char* name, Qt::Key k = Qt::Key_Tab) {
+        for (int i = 0; i < 20 && focused() != name; ++i) key(k, k == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        return focused() == name;
+    };
+
+    // Three paid spins, the second one winning; Return skips its count-up.
+    grids_->push_grid(testing::no_win_grid());
+    grids_->push_grid(testing::paddle_line(2));  // 38 credits
+    grids_->push_grid(testing::no_win_grid());
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focused(), "btn_spin");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(run_until(idle));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(run_until([&] { return state().is_rolling_up; }));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(idle());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(run_until(idle));
+    EXPECT_EQ(state().credits, 1400 - 150 + 38);
+
+    // Buy the bonus (the control before SPIN), start it, collect it.
+    key(Qt::Key_Left);
+    ASSERT_EQ(focused(), "btn_buy_bonus");
+    for (int i = 0; i < 9; ++i) grids_->push_grid(testing::no_win_grid());
+    key(Qt::Key_Return);
+    EXPECT_EQ(state().credits, 1288 - 1200);
+    ASSERT_TRUE(run_until([&] { return m_->play().phase() == Phase::trigger_panel; }));
+    EXPECT_EQ(focused(), "btn_start");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(run_until([&] { return m_->play().phase() == Phase::summary_panel; }));
+    EXPECT_EQ(focused(), "btn_collect");
+    testing::save_shot(m_.get(), "tour_summary_panel.png");
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);  // SPIN, now SKIP / CLAIM
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(state().credits, 88 + 61);
+    EXPECT_EQ(focused(), "btn_spin");
+
+    // Every setting of the top row and the bet, each pressed with Return.
+    ASSERT_TRUE(tabs_to("btn_sound"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(state().settings.sound(), 3);
+    ASSERT_TRUE(tabs_to("btn_bright"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(state().settings.theme(), 2);
+    ASSERT_TRUE(tabs_to("btn_volatility"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(state().settings.mode(), 1);
+    ASSERT_TRUE(tabs_to("btn_speed"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(state().settings.speed(), 2);
+    ASSERT_TRUE(tabs_to("btn_rtp_dec"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(state().settings.rtp(), 94);
+    ASSERT_TRUE(tabs_to("btn_rtp_inc"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(state().settings.rtp(), 95);
+    ASSERT_TRUE(tabs_to("btn_reset_current"));
+    press_and_answer(Qt::Key_Y);
+    EXPECT_EQ(status(), "STATS FOR VOLATILE @ 95% RTP RESET TO ZERO.");
+    ASSERT_TRUE(tabs_to("btn_reset_all"));
+    press_and_answer(Qt::Key_Escape);  // thought better of it: No
+    EXPECT_EQ(status(), "STATS FOR VOLATILE @ 95% RTP RESET TO ZERO.");
+    press_and_answer(Qt::Key_Y);
+    EXPECT_EQ(status(), "ALL AUDIT TRACKING ACROSS ALL MODES AND RTPS RESET TO ZERO.");
+    ASSERT_TRUE(tabs_to("btn_bet_dec"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(state().bet_amount, 25);
+    ASSERT_TRUE(tabs_to("btn_bet_inc"));
+    for (int i = 0; i < 5; ++i) key(Qt::Key_Space);
+    EXPECT_EQ(state().bet_amount, 150) << "more than the balance of 149";
+    ASSERT_TRUE(tabs_to("btn_topup"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(state().credits, 5000);
+
+    // The windows: pay table (scrolled with the keys), simulator (its spins chosen with the
+    // arrows), each closed with Escape.
+    ASSERT_TRUE(tabs_to("btn_paytable", Qt::Key_Backtab));
+    key(Qt::Key_Return);
+    auto* paytable = top_level<PaytableWindow>();
+    ASSERT_NE(paytable, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(paytable));
+    paytable->resize(PAYTABLE_WIDTH, 400);  // a short screen: something to scroll
+    QApplication::processEvents();
+    key(Qt::Key_PageDown, {}, paytable);
+    EXPECT_GT(paytable->canvas->verticalScrollBar()->value(), 0);
+    key(Qt::Key_Escape, {}, paytable);
+    EXPECT_EQ(top_level<PaytableWindow>(), nullptr);
+    back_to_main();
+    ASSERT_TRUE(tabs_to("btn_simulate", Qt::Key_Backtab));
+    key(Qt::Key_Return);
+    auto* sim = top_level<SimulatorWindow>();
+    ASSERT_NE(sim, nullptr);
+    sim->combo_spins->setFocus();
+    key(Qt::Key_Down, {}, sim);
+    EXPECT_EQ(sim->selected_spins, SIM_SPIN_CHOICES[1].spins);
+    key(Qt::Key_Tab, {}, sim);
+    EXPECT_EQ(QApplication::focusWidget(), sim->btn_run);
+    testing::save_shot(sim, "tour_simulator.png");
+    key(Qt::Key_Escape, {}, sim);
+    EXPECT_EQ(top_level<SimulatorWindow>(), nullptr);
+    back_to_main();
+
+    // The history: its list takes the arrows; Escape.
+    key(Qt::Key_H);
+    auto* h = top_level<HistoryWindow>();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->games().size(), 4u) << "three spins and the bought bonus";
+    auto* list = h->findChild<QTreeWidget*>(QStringLiteral("history_games"));
+    list->setFocus();
+    key(Qt::Key_Down, {}, h);
+    EXPECT_EQ(h->selected_game(), 1);
+    testing::save_shot(h, "tour_history.png");
+    key(Qt::Key_Escape, {}, h);
+    EXPECT_EQ(top_level<HistoryWindow>(), nullptr);
+    back_to_main();
+
+    // Autoplay: Tab reaches the spin count, Space chooses it, the dialog starts it; a key stops it.
+    m_->set_autoplay_asker(ask_autoplay_settings);
+    QTimer::singleShot(0, [&] {
+        auto* d = dynamic_cast<AutoplayDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr) {
+            ADD_FAILURE() << "no autoplay dialog";
+            return;
+        }
+        QWindow* w = d->windowHandle();
+        if (!QTest::qWaitForWindowActive(d)) ADD_FAILURE() << "the dialog never became active";
+        const auto tab_to = [w](const char* name, bool back) {
+            for (int i = 0; i < 20; ++i) {
+                QWidget* f = QApplication::focusWidget();
+                if (f != nullptr && f->objectName() == QLatin1String(name)) return;
+                QTest::keyClick(w, back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+            }
+            ADD_FAILURE() << "Tab never reached " << name;
+        };
+        tab_to("autoplay_spins_25", false);
+        QTest::keyClick(w, Qt::Key_Space);
+        testing::save_shot(d, "tour_autoplay_dialog.png");
+        tab_to("autoplay_start", true);
+        QTest::keyClick(w, Qt::Key_Return);
+    });
+    key(Qt::Key_A);
+    back_to_main();
+    ASSERT_TRUE(m_->play().autoplay().running());
+    EXPECT_EQ(m_->play().autoplay().settings().spins, 25);
+    clock_->advance(5000);
+    key(Qt::Key_S);
+    EXPECT_FALSE(m_->play().autoplay().running());
+    ASSERT_TRUE(run_until(idle));
+
+    // The keys window, and the menu of extras from the Menu key.
+    key(Qt::Key_F1);
+    ASSERT_NE(top_level<KeysWindow>(), nullptr);
+    key(Qt::Key_Escape, {}, top_level<KeysWindow>());
+    back_to_main();
+    clock_->advance(AUTOPLAY_STOP_HOLD_MS);
+    // The Menu key (or Shift+F10): the desktop's platform turns it into a keyboard context menu
+    // event for the focused control; the offscreen platform does not, so the event is sent here.
+    {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QContextMenuEvent menu_key(QContextMenuEvent::Keyboard, QPoint(4, 4), focus->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(focus, &menu_key);
+    }
+    QMenu* menu = m_->game_menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_NE(top_level<HistoryWindow>(), nullptr) << "the menu's first entry";
 }
 
 TEST(SpokenDashboard, ShownTextsInWords) {
