@@ -87,7 +87,12 @@ Grid trigger_grid() { return testing::with_scatters(testing::no_win_grid(), {{0,
 // The window as a mouse player sees it at scale 1, compared pixel for pixel with the picture kept
 // from before the keyboard came in (SLOT_WRITE_GOLDEN=1 writes it anew, for a change of look).
 TEST_F(KeyboardWindow, MousePlayerSeesTheWindowAsBefore) {
+    // In a folder without symbol images, wherever the test is started from: every symbol is the
+    // plain tile, as in the kept picture.
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir_.path().string()));
     open();
+    QDir::setCurrent(cwd);
     ASSERT_EQ(m_->devicePixelRatioF(), 1.0);
     // A mouse player's press that changes nothing: no roll-up runs.
     QWidget* header = testing::child<QWidget>(*m_, "lbl_header");
@@ -242,6 +247,7 @@ TEST_F(KeyboardWindow, KeyboardPlayerStartsAndCollectsABonus) {
     grids_->push_grid(trigger_grid());
     key(Qt::Key_Backtab, Qt::ShiftModifier);  // the last control first: SPIN
     ASSERT_EQ(focused(), "btn_spin");
+    testing::save_shot(m_.get(), "focus_ring_spin.png");
     key(Qt::Key_Return);
     ASSERT_TRUE(run_until([&] { return testing::shown_panel(*m_) != nullptr; }));
     EXPECT_EQ(focused(), "btn_start");
