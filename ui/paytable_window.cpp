@@ -83,7 +83,7 @@ PaytableWindow::PaytableWindow(const PaytableContent& content, std::shared_ptr<B
 
     close_on_escape(this);
     btn_donate->setAccessibleName(QStringLiteral("Support development via PayPal"));
-    lbl_rules->setAccessibleName(QStringLiteral("Game rules"));
+    lbl_rules->setAccessibleDescription(QStringLiteral("Game rules"));
 }
 
 void PaytableWindow::keyPressEvent(QKeyEvent* event) {

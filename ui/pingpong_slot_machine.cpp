@@ -672,6 +672,13 @@ void PingPongSlotMachine::show_bonus_panel(const BonusPanel& panel) {
     bonus_panel->setObjectName(QStringLiteral("bonus_panel"));
     GameButton* button = bonus_panel->button();
     button->setObjectName(QLatin1String(trigger ? "btn_start" : "btn_collect"));
+    // Read as the panel says it, the button in words.
+    QStringList lines;
+    for (const std::string& l : panel.lines)
+        if (!l.empty()) lines << qs(l);
+    a11y::set_texts(bonus_panel, trigger ? QStringLiteral("Grand slam bonus") : QStringLiteral("Championship complete"),
+                    lines.join(QLatin1Char('\n')));
+    a11y::set_texts(button, trigger ? QStringLiteral("Press to start free spins") : QStringLiteral("Collect bonus payout"));
     // In reading order it sits over the reels: after the top row, before the bet.
     QWidget::setTabOrder(btn_reset_all, button);
     QWidget::setTabOrder(button, btn_bet_dec);

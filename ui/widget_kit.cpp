@@ -344,11 +344,20 @@ void GameButton::keyPressEvent(QKeyEvent* event) {
     QPushButton::keyPressEvent(event);
 }
 
+namespace {
+// The one button the focus is parked on, while no widget has it; any widget taking the focus ends
+// the parking (see KeyboardFocus).
+QPointer<GameButton>& parked_focus() {
+    static QPointer<GameButton> parked;
+    return parked;
+}
+}  // namespace
+
 bool GameButton::focusNextPrevChild(bool next) {
     // Called on this button when it is disabled while it has the focus: park the focus here
     // (the toolkit then clears it) instead of handing it to the next control.
     if (!isEnabled() && hasFocus()) {
-        parked_focus_ = true;
+        parked_focus() = this;
         return false;
     }
     return QPushButton::focusNextPrevChild(next);
@@ -360,13 +369,13 @@ void GameButton::take_focus() {
         return;
     }
     if (QWidget* holder = window()->focusWidget()) holder->clearFocus();
-    parked_focus_ = true;
+    parked_focus() = this;
 }
 
 void GameButton::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
-    if (event->type() != QEvent::EnabledChange || !isEnabled() || !parked_focus_) return;
-    parked_focus_ = false;
+    if (event->type() != QEvent::EnabledChange || !isEnabled() || parked_focus() != this) return;
+    parked_focus() = nullptr;
     // Back only when nothing took the focus meanwhile.
     if (isVisible() && window()->focusWidget() == nullptr) setFocus(Qt::OtherFocusReason);
 }
@@ -548,7 +557,10 @@ class KeyboardFocus : public QObject {
 public:
     KeyboardFocus() {
         qApp->installEventFilter(this);
-        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) { update_ring(); });
+        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now != nullptr) parked_focus() = nullptr;
+            update_ring();
+        });
     }
 
     bool in_use = false;

@@ -90,7 +90,6 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    bool parked_focus_ = false;
     QColor bg_{"#F0F0F0"};
     QColor fg_{"#000000"};
     QColor pressed_bg_;

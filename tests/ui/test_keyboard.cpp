@@ -252,6 +252,11 @@ TEST_F(KeyboardWindow, KeyboardPlayerStartsAndCollectsABonus) {
     ASSERT_TRUE(run_until([&] { return testing::shown_panel(*m_) != nullptr; }));
     EXPECT_EQ(focused(), "btn_start");
     EXPECT_EQ(keyboard_focus_widget(), testing::shown_panel(*m_)->button());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(testing::shown_panel(*m_)->button())->text(QAccessible::Name),
+              "Press to start free spins");
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(testing::shown_panel(*m_))
+                    ->text(QAccessible::Description)
+                    .startsWith("YOU HIT 3 GOLD BONUS BALLS!\nSCATTER PAY: 61 CREDITS"));
     testing::save_shot(m_.get(), "focus_ring_trigger_panel.png");
     key(Qt::Key_Return);
     EXPECT_GT(state().free_spins_left, 0);
@@ -613,6 +618,19 @@ TEST_F(KeyboardWindow, WholeGameFromTheKeyboardAlone) {
     QTest::keyClick(menu, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_NE(top_level<HistoryWindow>(), nullptr) << "the menu's first entry";
+    key(Qt::Key_Escape, {}, top_level<HistoryWindow>());
+    back_to_main();
+
+    // The 80th spin since the purchase unlocks BUY BONUS again: the mark stays on SPIN.
+    PlayState unlocked = state();
+    unlocked.spins_without_bonus = BUY_BONUS_LOCK_SPINS - 1;
+    m_->play().restore(unlocked);
+    m_->play().update_stats();
+    ASSERT_TRUE(tabs_to("btn_spin"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(run_until(idle));
+    EXPECT_TRUE(button("btn_buy_bonus")->isEnabled());
+    EXPECT_EQ(focused(), "btn_spin");
 }
 
 TEST(SpokenDashboard, ShownTextsInWords) {
