@@ -15,6 +15,7 @@ PACKAGES=(
   libsqlite3-dev
   locales
   desktop-file-utils appstream lintian dpkg-dev
+  xvfb x11-utils libx11-dev
 )
 
 missing=()
