@@ -549,8 +549,14 @@ ExactGridMoments grid_moments(const exact_lines::LineMoments& lines, double f, c
 ExactGamesPlayed games_played(const std::vector<std::pair<int, double>>& start,
                               const std::vector<std::pair<int, double>>& offspring) {
     constexpr double DONE = 1e-13;
-    constexpr int MOST_GAMES = 20000;
+    constexpr int MOST_GAMES = 2000;
     ExactGamesPlayed out;
+    double added = 0.0;
+    for (const auto& [a, p] : offspring) added += a * p;
+    if (!(added < 1.0)) {  // a bonus that adds a game or more per game played may never end
+        out.beyond = 1.0;
+        return out;
+    }
     std::vector<double> left(1, 0.0);  // left[r]: chance of r games still to play
     double open = 0.0;
     for (const auto& [games, p] : start) {

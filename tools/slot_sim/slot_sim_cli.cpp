@@ -32,6 +32,7 @@ namespace {
 constexpr std::string_view USAGE =
     "Usage: slot-sim [--spins N] [--threads T] [--seed S] [--mode M] [--rtp R] [--exact [--csv]]\n"
     "                [--confidence] [--par] [--buy B] [--csv] [--plot FILE] [--report FILE]\n"
+    "                [--no-tail]\n"
     "Plays the Monte Carlo RTP run of the machine without a window: N base spins at bet 50 for\n"
     "every combo of mode and target RTP, with all the free games they award. Prints the results\n"
     "table (the simulator window's copy format) on standard output, progress on standard error\n"
@@ -72,6 +73,8 @@ constexpr std::string_view USAGE =
     "                (implies --par)\n"
     "  --report FILE also write the whole PAR sheet, with the pictures and the sources of every\n"
     "                figure, into FILE, one self-contained .html file (implies --par)\n"
+    "  --no-tail     with --plot or --report, leave out the exact tail of a base grid's own return\n"
+    "                (a walk over the reels of some seconds for each mode)\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
@@ -196,6 +199,7 @@ bool* report_switch(std::string_view name, SlotSimArgs& a) {
     if (name == "--par") return &a.par;
     if (name == "--csv") return &a.csv;
     if (name == "--exact") return &a.exact;
+    if (name == "--no-tail") return &a.no_tail;
     return nullptr;
 }
 
@@ -356,7 +360,7 @@ int run_sheets(const SlotSimArgs& a, std::span<const std::string_view> args, std
     err << SIM_COMPLETE_TEXT << '\n' << std::flush;
     const std::vector<ExactComboResult> exact = exact_rtp_table(a.sim.modes, a.sim.rtps);
     std::vector<ExactBaseTail> tails;
-    if (!a.plot.empty() || !a.report.empty()) {
+    if (a.tail && (!a.plot.empty() || !a.report.empty())) {
         err << "Computing the exact tail of a base spin's own return (a walk over the reels, seconds a mode)...\n" << std::flush;
         std::vector<double> edges(WIN_BUCKET_EDGES.begin(), WIN_BUCKET_EDGES.end());
         tails = exact_base_tails(exact, edges);
@@ -389,9 +393,10 @@ int run_sheets(const SlotSimArgs& a, std::span<const std::string_view> args, std
             "Exact figures: computed from the reel pools, without play (one distribution per reel; line pays, "
             "scatters and the moments of a spin's return to the fourth; the free games as a branching process). "
             "They need no seed.",
-            "Exact tail of a base grid alone (its own line and scatter pays): a walk over the reels that follows "
-            "every run still alive.",
         };
+        r.sources.push_back(a.tail ? "Exact tail of a base grid alone (its own line and scatter pays): a walk over the "
+                                     "reels that follows every run still alive."
+                                   : "Exact tail of a base grid alone: left out (--no-tail).");
         if (a.par) {
             r.sources.push_back("Simulated base spins: " + group_thousands(a.spins) + " per combo at bet 50 with every free "
                                 "game they award, " + seed_text(a) + " (the same figures for any thread count).");
@@ -485,6 +490,7 @@ SlotSimParse parse_slot_sim_args(std::span<const std::string_view> args) {
                                       " (the sheets of --par judge each combo already)"};
         }
     }
+    a.tail = !a.no_tail;
     if (!a.plot.empty() || !a.report.empty()) a.par = true;
     if (a.csv && !a.exact && !a.buy) a.par = true;
     return {a, {}};

@@ -30,6 +30,8 @@ struct SlotSimArgs {
     std::string plot;         // draw the --par pictures into this .png or .svg file
     std::string report;       // write the whole PAR sheet into this .html file (implies --par)
     std::optional<std::int64_t> buy;  // also play this many bought bonuses per combo
+    bool tail = true;         // with --plot or --report, the exact tail of a base grid (seconds a mode)
+    bool no_tail = false;     // --no-tail as given
 };
 
 // Either the arguments or the one-line error naming the bad argument (without the program name).

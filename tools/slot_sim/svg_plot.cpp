@@ -19,11 +19,11 @@ namespace slot {
 
 namespace {
 
-constexpr int WIDTH = 1400;
+constexpr int WIDTH = 1600;
 constexpr double TOP = 78.0;         // below the title and caption
 constexpr double ROW_HEIGHT = 430.0;  // one mode: its two panels with their axes
 constexpr double PANEL_W = 470.0, PANEL_H = 300.0;
-constexpr double LEFT_X = 95.0, RIGHT_X = 790.0;  // panels; each legend stands right of its panel
+constexpr double LEFT_X = 95.0, RIGHT_X = 880.0;  // panels; each legend stands right of its panel
 constexpr double LEGEND_W = 190.0;
 
 constexpr std::array<std::string_view, 3> MODE_COLOURS{"#1f77b4", "#d9730d", "#c01c28"};
@@ -292,10 +292,7 @@ void distribution(Svg& s, const PlotInputs& in, const ModeRow& row, double top) 
                 if (n <= 0.0) continue;
                 if (p <= 0.0) {
                     const auto [px, py] = fr.at(x, 3.0 / n);
-                    if (py <= fr.y0 + fr.h) {
-                        s.line(px - 3.5, py - 3, px, py + 3, c, 1.2);
-                        s.line(px, py + 3, px + 3.5, py - 3, c, 1.2);
-                    }
+                    if (py <= fr.y0 + fr.h) s.polygon({{px - 4, py - 3}, {px + 4, py - 3}, {px, py + 4}}, c, 0.8);
                     continue;
                 }
                 const double se = std::sqrt(p * (1.0 - p) / n);
@@ -324,7 +321,7 @@ void distribution(Svg& s, const PlotInputs& in, const ModeRow& row, double top) 
     items.push_back({LegendItem::line, "#555555", "bars: 95% of the share"});
     items.push_back({LegendItem::line, colour, "targets " + rtp_list(in, row) + ","});
     items.push_back({LegendItem::line, colour, "darker = higher"});
-    legend(s, LEFT_X + PANEL_W + 12, top, items);
+    legend(s, LEFT_X + PANEL_W + 40, top, items);
 }
 
 void convergence(Svg& s, const PlotInputs& in, const ModeRow& row, double top) {
@@ -352,10 +349,13 @@ void convergence(Svg& s, const PlotInputs& in, const ModeRow& row, double top) {
         const double shift = shape.skewness / std::sqrt(n) * (CONFIDENCE_Z95 * CONFIDENCE_Z95 - 1.0) / 6.0;
         return std::pair{se * (-CONFIDENCE_Z95 + shift), se * (CONFIDENCE_Z95 + shift)};
     };
+    // The last two decades (or all of them) in full height; earlier wanderings leave the frame.
     const double view_from = std::max(first, static_cast<double>(spins) / 100.0);
     double half = 0.0;
-    const auto [blo, bhi] = band(view_from);
-    half = std::max({half, std::abs(blo), std::abs(bhi)});
+    if (const double band_view = std::max(view_from, static_cast<double>(need)); band_view < static_cast<double>(spins)) {
+        const auto [blo, bhi] = band(band_view);
+        half = std::max({half, std::abs(blo), std::abs(bhi)});
+    }
     for (std::size_t i : row.combos) {
         for (const auto& [n, coin_out] : in.runs[i].tally.path) {
             if (static_cast<double>(n) < view_from) continue;
@@ -385,18 +385,22 @@ void convergence(Svg& s, const PlotInputs& in, const ModeRow& row, double top) {
         const auto [x1, y1] = fr.at(std::min(static_cast<double>(need), static_cast<double>(spins)), 0.0);
         s.rect(fr.x0, fr.y0, x1 - fr.x0, fr.h, "#888888", "none", 0.18);
     }
-    std::vector<std::pair<double, double>> poly;
-    constexpr int STEPS = 120;
-    const double span = std::log10(static_cast<double>(spins) / first);
-    for (int k = 0; k <= STEPS; ++k) {
-        const double n = first * std::pow(10.0, span * k / STEPS);
-        poly.push_back(fr.at(n, std::clamp(band(n).second, -half, half)));
+    // The band only where it holds: from the spins the combos need on.
+    const double band_from = std::max(first, static_cast<double>(need));
+    if (band_from < static_cast<double>(spins)) {
+        std::vector<std::pair<double, double>> poly;
+        constexpr int STEPS = 120;
+        const double span = std::log10(static_cast<double>(spins) / band_from);
+        for (int k = 0; k <= STEPS; ++k) {
+            const double n = band_from * std::pow(10.0, span * k / STEPS);
+            poly.push_back(fr.at(n, std::clamp(band(n).second, -half, half)));
+        }
+        for (int k = STEPS; k >= 0; --k) {
+            const double n = band_from * std::pow(10.0, span * k / STEPS);
+            poly.push_back(fr.at(n, std::clamp(band(n).first, -half, half)));
+        }
+        s.polygon(poly, colour, 0.22);
     }
-    for (int k = STEPS; k >= 0; --k) {
-        const double n = first * std::pow(10.0, span * k / STEPS);
-        poly.push_back(fr.at(n, std::clamp(band(n).first, -half, half)));
-    }
-    s.polygon(poly, colour, 0.22);
     const auto [zx1, zy] = fr.at(first, 0.0);
     const auto [zx2, zy2] = fr.at(static_cast<double>(spins), 0.0);
     s.line(zx1, zy, zx2, zy2, "#000000", 1.2, "6,4");
@@ -418,7 +422,7 @@ void convergence(Svg& s, const PlotInputs& in, const ModeRow& row, double top) {
                                   {LegendItem::band, colour, "95% of runs (" + std::to_string(in.runs[widest].result.target_rtp) + "%,"},
                                   {LegendItem::band, colour, "skewness-corrected)"}};
     if (static_cast<double>(need) > first) items.push_back({LegendItem::bar, "#888888", "too few spins to judge"});
-    legend(s, RIGHT_X + PANEL_W + 34, top, items);
+    legend(s, RIGHT_X + PANEL_W + 40, top, items);
 }
 
 }  // namespace
