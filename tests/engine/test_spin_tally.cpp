@@ -330,5 +330,41 @@ TEST(TalliedRun, SampleSdAgreesWithTheExactSd) {
     }
 }
 
+// Bought bonuses as the run plays them: their pay-out on the price agrees with the exact bought
+// bonus (skewness-corrected score within 4), and the run repeats on any thread count.
+TEST(BoughtRun, AgreesWithTheExactBoughtBonusAndRepeats) {
+    SimOptions opt;
+    opt.seed = 0xB0B;
+    opt.modes = {0, 2};
+    opt.rtps = {92};
+    const std::int64_t bonuses = 40'000 / SLOT_EXACT_SPIN_DIVISOR;
+    const auto run = [&](int threads) {
+        std::vector<BoughtComboResult> out;
+        SimOptions o = opt;
+        o.threads = threads;
+        const std::atomic<bool> stop{false};
+        run_bought_simulation(bonuses, [](int, int, std::string_view, int) {}, [&](const BoughtComboResult& r) { out.push_back(r); },
+                              stop, o);
+        return out;
+    };
+    const auto one = run(1), two = run(2);
+    const auto exact = exact_rtp_table(opt.modes, opt.rtps);
+    ASSERT_EQ(one.size(), 2u);
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        SCOPED_TRACE(exact[i].mode);
+        EXPECT_EQ(one[i].result.coin_out, two[i].result.coin_out);
+        EXPECT_EQ(one[i].tally.games_played, two[i].tally.games_played);
+        EXPECT_EQ(one[i].result.coin_in, bonuses * static_cast<std::int64_t>(exact[i].bought_price_bets * SIM_BET));
+        const ReturnShape shape{exact[i].bought.sd() / exact[i].bought_price_bets, exact[i].bought.skewness(), exact[i].bought.kurtosis()};
+        const auto c = rtp_confidence(one[i].result.act_rtp, exact[i].bought_bonus_rtp, shape, bonuses);
+        ASSERT_TRUE(c);
+        EXPECT_LT(std::abs(c->score), 4.0) << "pays " << one[i].result.act_rtp << "% of the price, exact " << exact[i].bought_bonus_rtp;
+        std::int64_t counted = 0;
+        for (std::int64_t g : one[i].tally.games_played) counted += g;
+        EXPECT_EQ(counted, bonuses);
+        EXPECT_EQ(one[i].tally.games_played.size() > 8 ? 0 : 1, 0) << "every bought bonus plays 8 games or more";
+    }
+}
+
 }  // namespace
 }  // namespace slot
