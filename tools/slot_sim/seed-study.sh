@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Seed study of slot-sim's judging: for each mode at target RTP 95 and 99, many seeded runs of
-# 50,000 and of 1,000,000 base spins, their raw sums written to OUT/<mode>-<spins>.csv; then
-# `slot-sim-study judge OUT/*.csv` tells how often a correct machine fails each judgement.
+# 50,000 and of 1,000,000 base spins, their raw sums written to OUT/<mode>-<spins>.csv, from which
+# the share of correct runs that each judgement fails follows (the judging rules of spin_tally.h
+# applied to each line).
 # Heavy: run it on a Release build, in the background, under nice (this script nices itself).
 #   tools/slot_sim/seed-study.sh build-release OUT [SEEDS]
 set -euo pipefail

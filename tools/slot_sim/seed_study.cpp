@@ -3,10 +3,8 @@
 //   slot-sim-study run --spins N --seeds FIRST-LAST [--mode M] [--rtp R] [--threads T] > runs.csv
 //       plays one seeded tallied run per seed and writes one line per seed and combo with the
 //       run's raw sums (coin out, sums of the first to fourth powers of each base spin's return in
-//       bets, the largest return), so that any judging rule can be applied to them afterwards;
-//   slot-sim-study judge runs.csv...
-//       applies slot-sim's judging to every line: per mode and run length, how often the sample SD
-//       falls outside its band and how often the agreement line says a run does not agree.
+//       bets, the largest return), so that any judging rule can be applied to them afterwards
+//       (seed-study.sh runs it for each mode at RTP 95 and 99, at 50,000 and 1,000,000 spins).
 //
 // The runs are heavy: start them under nice, in the background, on a Release build.
 #include <atomic>
@@ -29,8 +27,7 @@ namespace {
 using namespace slot;
 
 int usage() {
-    std::cerr << "usage: slot-sim-study run --spins N --seeds FIRST-LAST [--mode M] [--rtp R,R] [--threads T]\n"
-                 "       slot-sim-study judge FILE...\n";
+    std::cerr << "usage: slot-sim-study run --spins N --seeds FIRST-LAST [--mode M] [--rtp R,R] [--threads T]\n";
     return 2;
 }
 
@@ -45,13 +42,6 @@ std::uint64_t whole(const std::string& s) {
     std::uint64_t v = 0;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     if (r.ec != std::errc{} || r.ptr != s.data() + s.size()) throw std::invalid_argument("not a whole number: " + s);
-    return v;
-}
-
-double real(const std::string& s) {
-    double v = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc{} || r.ptr != s.data() + s.size()) throw std::invalid_argument("not a number: " + s);
     return v;
 }
 
