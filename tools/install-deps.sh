@@ -12,10 +12,11 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-open-sans fonts-noto-color-emoji fontconfig
   clang libclang-rt-14-dev
   librsvg2-bin
+  chromium
   libsqlite3-dev
   locales
   desktop-file-utils appstream lintian dpkg-dev
-  xvfb dbus at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
+  xvfb x11-utils libx11-dev dbus at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
 )
 
 missing=()
