@@ -410,7 +410,7 @@ std::unique_ptr<GameHistory> GameHistory::open(const fs::path& path, std::int64_
 
 bool GameHistory::record(const GameRecord& game) {
     session_.games = sat_add(session_.games, 1);
-    session_.money_in = sat_add(session_.money_in, game.money_in());
+    if (!game.resumed) session_.money_in = sat_add(session_.money_in, game.money_in());
     session_.money_out = sat_add(session_.money_out, game.win);
     if (!db_) return false;
 

@@ -57,6 +57,9 @@ struct GameRecord {
     // A paid spin's grid; for a bonus, the grid that triggered it (paid or bought).
     HistoryScreen grid;
     std::vector<HistoryScreen> free_games;  // in the order played; empty for a paid spin
+    // Begun in an earlier run and taken up again in this one: its stake is not this session's
+    // money in. Not stored.
+    bool resumed = false;
 
     // What the player paid for the game: the bet, or the price of a bought bonus.
     std::int64_t money_in() const { return kind == GameKind::bought_bonus ? price : bet; }

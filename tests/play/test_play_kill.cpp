@@ -45,9 +45,7 @@ struct Machine {
         m = std::make_unique<PlayController>(
             view, Platform{clock, grids, std::make_shared<testing::RecordingDialogs>(), nullptr, nullptr,
                            std::make_shared<testing::RecordingSoundCues>(), store});
-        m->init_play_state();
-        m->update_stats();
-        m->draw_first_grid();
+        m->start();
     }
     // Runs the clock, answering the panels as a player would, until nothing is left to do.
     void play_out() {
@@ -137,8 +135,7 @@ TEST_P(KillAtEverySave, NoCreditIsLostOrMade) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 
-        Machine next(dir.file());
-        next.m->resume_interrupted_game();
+        Machine next(dir.file());  // its start settles or resumes the game in progress
         next.play_out();
         const Money after = money_of(dir);
         EXPECT_EQ(after.balance, 5000 - after.in + after.out) << after;
