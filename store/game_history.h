@@ -88,15 +88,18 @@ public:
 
 class GameHistory final : public HistorySource {
 public:
-    // Opens or creates the database at path (WAL mode). A file that is not a database, fails the
-    // integrity check or has a foreign layout is renamed to "<name>.damaged" (then
-    // "<name>.damaged-2", ...) with its -wal and -shm, and a new one is started. Anything else that
-    // goes wrong leaves the history off. session_start_ms stamps the games of this run.
+    // Opens or creates the database at path (WAL mode) and makes sure it can be written: a lock
+    // held by another program or a read-only file turns the history off here, at once. A file
+    // that is not a database, fails the integrity check or has a foreign layout is renamed to
+    // "<name>.damaged" (then "<name>.damaged-2", ...) with its -wal and -shm, and a new one is
+    // started. Anything else that goes wrong leaves the history off. session_start_ms stamps the
+    // games of this run.
     static std::unique_ptr<GameHistory> open(const std::filesystem::path& path, std::int64_t session_start_ms);
     ~GameHistory() override;
     GameHistory(const GameHistory&) = delete;
     GameHistory& operator=(const GameHistory&) = delete;
 
+    // Games are being written.
     bool is_on() const { return db_ != nullptr; }
     // Why the history is off ("HISTORY OFF: DATABASE LOCKED"), or what the open did about a
     // damaged file; empty while all is well.
@@ -109,18 +112,23 @@ public:
     // write turns the history off. Returns whether the game reached the database.
     bool record(const GameRecord& game);
 
+    // While off for writing (locked, read-only, disk full) the games that can still be read are
+    // read on a connection that never writes; a damaged or foreign file is not read.
     std::vector<GameRecord> recent_games() override;
     SessionTotals session() const override { return session_; }
 
 private:
     GameHistory(std::filesystem::path path, std::int64_t session_start_ms);
-    void turn_off(std::string reason);
+    // Closes the database with a reason for the player; code is the SQLite result that failed.
+    void turn_off(std::string reason, int code);
     void close_db();
     struct Statements;  // the prepared statements, kept for the life of the connection
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> stmts_;
     std::string notice_;
+    // While off: the file may still be read for the list.
+    bool readable_ = false;
     std::filesystem::path moved_to_;
     SessionTotals session_;
 };
