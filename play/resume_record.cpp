@@ -95,21 +95,6 @@ std::optional<Symbol> symbol_of(int v) {
 std::string grid_text(const Grid& g) { return cells_text(g, [](Symbol s) { return static_cast<int>(s); }); }
 std::string mults_text(const WildMults& m) { return cells_text(m, [](int v) { return v; }); }
 
-std::int64_t cell_mask(const std::vector<Cell>& cells) {
-    std::int64_t mask = 0;
-    for (const Cell& c : cells)
-        if (c.row >= 0 && c.row < ROWS && c.col >= 0 && c.col < COLS) mask |= std::int64_t{1} << (c.row * COLS + c.col);
-    return mask;
-}
-
-std::vector<Cell> cells_of_mask(std::int64_t mask) {
-    std::vector<Cell> cells;
-    for (int r = 0; r < ROWS; ++r)
-        for (int c = 0; c < COLS; ++c)
-            if (mask & (std::int64_t{1} << (r * COLS + c))) cells.push_back({r, c});
-    return cells;
-}
-
 // A screen as "grid/mults/winning cells as a bit mask/win".
 std::string screen_text(const HistoryScreen& s) {
     return grid_text(s.grid) + "/" + mults_text(s.mults) + "/" + integer_text(cell_mask(s.win_cells)) + "/" +

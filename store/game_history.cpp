@@ -116,12 +116,6 @@ std::string mults_text(const WildMults& m) {
     return s;
 }
 
-std::int64_t cell_mask(const std::vector<Cell>& cells) {
-    std::int64_t mask = 0;
-    for (const Cell& c : cells)
-        if (c.row >= 0 && c.row < ROWS && c.col >= 0 && c.col < COLS) mask |= std::int64_t{1} << (c.row * COLS + c.col);
-    return mask;
-}
 
 // The 20 space-separated words of a stored grid, or fewer when the text is not one.
 std::vector<std::string_view> words(std::string_view s) {
@@ -160,13 +154,6 @@ bool parse_mults(std::string_view text, WildMults& m) {
     return true;
 }
 
-std::vector<Cell> cells_of_mask(std::int64_t mask) {
-    std::vector<Cell> cells;
-    for (int r = 0; r < ROWS; ++r)
-        for (int c = 0; c < COLS; ++c)
-            if (mask & (std::int64_t{1} << (r * COLS + c))) cells.push_back({r, c});
-    return cells;
-}
 
 bool is_damage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
 
@@ -237,6 +224,21 @@ std::string column_text(sqlite3_stmt* s, int i) {
 }
 
 }  // namespace
+
+std::int64_t cell_mask(const std::vector<Cell>& cells) {
+    std::int64_t mask = 0;
+    for (const Cell& c : cells)
+        if (c.row >= 0 && c.row < ROWS && c.col >= 0 && c.col < COLS) mask |= std::int64_t{1} << (c.row * COLS + c.col);
+    return mask;
+}
+
+std::vector<Cell> cells_of_mask(std::int64_t mask) {
+    std::vector<Cell> cells;
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c)
+            if (mask & (std::int64_t{1} << (r * COLS + c))) cells.push_back({r, c});
+    return cells;
+}
 
 bool HistoryScreen::is_winning(int row, int col) const {
     for (const Cell& c : win_cells)

@@ -43,6 +43,11 @@ struct HistoryScreen {
     bool is_winning(int row, int col) const;
 };
 
+// Winning cells as a mask with bit row*COLS+col set for each (cells outside the grid are left
+// out), and the cells of a mask back, row by row: how the history stores them.
+std::int64_t cell_mask(const std::vector<Cell>& cells);
+std::vector<Cell> cells_of_mask(std::int64_t mask);
+
 struct GameRecord {
     std::int64_t id = 0;          // given by the store, ascending in the order of play
     std::int64_t session = 0;     // start of the session it was played in, Unix milliseconds
