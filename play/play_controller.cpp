@@ -3,6 +3,7 @@
 #include "play/step_save.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/draw_rules.h"
 #include "engine/money.h"
@@ -175,24 +176,28 @@ void PlayController::tell_store_status() {
 }
 
 void PlayController::write_lock_counter() {
+    assert(open_steps_ > 0 && "every write belongs to a step, whose save carries the record");
     store().set_saved_spins_without_bonus(state_.spins_without_bonus);
     tell_store_status();
     view_.on_stats_written({StatsWrite::Kind::lock_counter, state_.spins_without_bonus, {}, 0, 0});
 }
 
 void PlayController::write_balance() {
+    assert(open_steps_ > 0 && "every write belongs to a step, whose save carries the record");
     store().set_banked_balance(state_.credits);
     tell_store_status();
     view_.on_stats_written({StatsWrite::Kind::balance, state_.credits, {}, 0, 0});
 }
 
 void PlayController::write_bonus_bank() {
+    assert(open_steps_ > 0 && "every write belongs to a step, whose save carries the record");
     store().set_saved_bonus_bank(state_.accumulated_bonus_bank);
     tell_store_status();
     view_.on_stats_written({StatsWrite::Kind::bonus_bank, state_.accumulated_bonus_bank, {}, 0, 0});
 }
 
 void PlayController::write_audit(std::int64_t delta_in, std::int64_t delta_out) {
+    assert(open_steps_ > 0 && "every write belongs to a step, whose save carries the record");
     const std::string_view mode = state_.settings.mode_name();
     const int rtp = state_.settings.rtp();
     store().add_stats_for_combo(mode, rtp, delta_in, delta_out);
