@@ -137,7 +137,8 @@ public:
 
     // The main window closes: nothing of this machine runs any more, and the stats file is left
     // agreeing with the audit: the balance is written (a win being counted up is in it), and a
-    // bonus whose summary is showing, already in the audit, is paid into it first.
+    // bonus whose summary is showing, already in the audit, is paid into it first. A spin's
+    // reels, a trigger or free games keep their record and go on at the next start.
     void close_machine();
 
     // ---- Autoplay ------------------------------------------------------------------------------
