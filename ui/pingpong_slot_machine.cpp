@@ -63,7 +63,6 @@ void stack(QVBoxLayout* col, QWidget* w, int above, int below) {
 
 // The extras are mentioned once, a little after the welcome, so the welcome is read first.
 constexpr int EXTRAS_HINT_DELAY_MS = 4000;
-constexpr int HISTORY_NOTICE_DELAY_MS = 4000;
 
 }  // namespace
 
@@ -73,20 +72,14 @@ PingPongSlotMachine::PingPongSlotMachine(Platform platform, PlayView* tap)
     // Not resizable: the window always takes the natural size of its content.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     load_images();
-    play_.init_play_state();
     setup_ui();
     apply_theme(play_.state().settings.theme());
-    play_.update_stats();
     ask_autoplay_ = ask_autoplay_settings;
-    if (!play_.resume_interrupted_game()) {
-        play_.schedule_timer(EXTRAS_HINT_DELAY_MS, [this] {
-            if (lbl_status->text() != qs(WELCOME_TEXT)) return;
-            set_status(EXTRAS_HINT_TEXT);
-            const auto& history = play_.platform().history;
-            if (!history || history->notice().empty()) return;
-            play_.schedule_timer(HISTORY_NOTICE_DELAY_MS, [this, notice = history->notice()] {
-                if (lbl_status->text() == qs(EXTRAS_HINT_TEXT)) set_status(notice);
-            });
+    if (!play_.start()) {
+        // Once the first text has been read (the welcome, or the history's notice), and only
+        // while nothing has replaced it.
+        play_.schedule_timer(EXTRAS_HINT_DELAY_MS, [this, first = lbl_status->text()] {
+            if (lbl_status->text() == first) set_status(EXTRAS_HINT_TEXT);
         });
     }
 }
@@ -220,8 +213,6 @@ void PingPongSlotMachine::setup_ui() {
     build_dashboard(main_col, fonts, theme);
     build_controls(main_col, theme, buttons);
     name_widgets();
-
-    play_.draw_first_grid();
     install_press_hook();
 }
 
