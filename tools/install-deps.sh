@@ -15,6 +15,7 @@ PACKAGES=(
   libsqlite3-dev
   locales
   desktop-file-utils appstream lintian dpkg-dev
+  pulseaudio pulseaudio-utils python3-numpy
 )
 
 missing=()

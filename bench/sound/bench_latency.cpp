@@ -81,7 +81,7 @@ double percentile(std::vector<double> v, double p) {
 // The iteration time is the latency (manual time); the counters give its spread in milliseconds.
 void BM_SpinTuneStartLatency(benchmark::State& state) {
     slot::init_bells();
-    auto real = slot::open_sdl_sound_service();
+    auto real = slot::open_sdl_sound_service(static_cast<int>(state.range(0)));
     if (!real) {
         state.SkipWithError("no audio device (set SDL_AUDIODRIVER=dummy)");
         return;
@@ -93,7 +93,7 @@ void BM_SpinTuneStartLatency(benchmark::State& state) {
     std::mt19937 rng(7);
     for (auto _ : state) {
         // A random moment in the audio callback's period, as a click would be.
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 6000));
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 25000));
         timed->arm();
         const std::int64_t t0 = now_ns();
         slot::start_spin_tune(false);
@@ -116,7 +116,13 @@ void BM_SpinTuneStartLatency(benchmark::State& state) {
     state.counters["placed_median_ms"] = percentile(thread_start, 0.5);
     state.counters["placed_max_ms"] = percentile(thread_start, 1.0);
 }
-BENCHMARK(BM_SpinTuneStartLatency)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+// The argument is the buffer size in frames: the game's, and the one before it.
+BENCHMARK(BM_SpinTuneStartLatency)
+    ->Arg(slot::SOUND_BUFFER_FRAMES)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 
 // Forwards the spin tune to the game's cues and notes when it is called; the other cues are silent.
 class TimedCues final : public slot::SoundCues {
@@ -190,7 +196,7 @@ void BM_SpinCommandToFirstSample(benchmark::State& state) {
     for (auto _ : state) {
         if (machine.state().credits < machine.state().bet_amount) machine.top_up_credits();
         grids->push_grid(no_win);
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 6000));
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 25000));
         timed->arm();
         const std::int64_t t0 = now_ns();
         machine.on_spin_button_clicked();
