@@ -120,7 +120,14 @@ public:
         std::lock_guard lk(m_);
         if (!thread_.joinable()) {
             try {
-                thread_ = std::jthread([this](std::stop_token st) { main(st); });
+                thread_ = std::jthread([this](std::stop_token st) {
+                    try {
+                        main(st);
+                    } catch (...) {
+                        log::critical("sound", "the sound player stopped (" + std::string(log::current_exception_text()) +
+                                                   "); the game goes on silent");
+                    }
+                });
             } catch (...) {
                 log::warning("sound", std::string("no player thread for ") + run.name + " (" +
                                           std::string(log::current_exception_text()) + "); it stays silent");

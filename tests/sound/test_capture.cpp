@@ -63,9 +63,11 @@ int largest_bend(const std::vector<std::int16_t>& s, std::size_t from, std::size
 
 class SceneCapture : public ::testing::Test {
 protected:
-    // ms_per_block: real time the disk driver takes per block of 256 frames (5.8 ms of sound).
-    void open_device(int ms_per_block) {
-        setenv("SDL_DISKAUDIODELAY", std::to_string(ms_per_block).c_str(), 1);
+    // slowness: real time the disk driver takes per buffer against the sound in it (1: as a real
+    // device, 2: half speed).
+    void open_device(double slowness) {
+        const double buffer_ms = SOUND_BUFFER_FRAMES * 1000.0 / MIX_SAMPLE_RATE;
+        setenv("SDL_DISKAUDIODELAY", std::to_string(static_cast<int>(buffer_ms * slowness)).c_str(), 1);
         service_ = open_sdl_sound_service();
         ASSERT_NE(service_, nullptr);
         set_sound_service(service_);
@@ -116,7 +118,7 @@ protected:
 // speed here, which gives the player thread twice the time to place the next tones: the rhythm
 // must not depend on how quickly a busy test machine wakes a thread.
 TEST_F(SceneCapture, TuneAndTallyKeepTheirRhythm) {
-    open_device(12);
+    open_device(2);
     // The base tune alone for two passes and a bit, then stopped.
     const std::size_t tune_from = now();
     start_spin_tune(false);
@@ -171,7 +173,7 @@ TEST_F(SceneCapture, TuneAndTallyKeepTheirRhythm) {
 // A free game at full speed: the tune with landing bells, each cutting the one before, the bell
 // roll of the trigger; the reels stop, and a tally and the jingle start under the roll.
 TEST_F(SceneCapture, BusySceneNeitherClipsNorClicks) {
-    open_device(5);
+    open_device(1);
     const std::size_t scene_from = now();
     start_spin_tune(true);
     pass_ms(100);
@@ -210,7 +212,7 @@ TEST_F(SceneCapture, BusySceneNeitherClipsNorClicks) {
 
 // VOL 1, 2 and 3: the same strike at -12, -6 and 0 dB, measured in what the device was given.
 TEST_F(SceneCapture, EachLevelSoundsAtItsLoudness) {
-    open_device(5);
+    open_device(1);
     const int image_peak = 24315;  // the strike's loudest sample
     std::vector<std::pair<std::size_t, std::size_t>> spans;
     for (int level : {1, 2, 3}) {
@@ -239,7 +241,7 @@ TEST_F(SceneCapture, EachLevelSoundsAtItsLoudness) {
 // fades out, so the step a chop would put there is gone. Measured as the largest bend (second
 // difference) around the end against the ringing just before it.
 TEST_F(SceneCapture, BellRollEndsWithoutAChop) {
-    open_device(5);
+    open_device(1);
     set_sound_level(3);
     const std::size_t from = now();
     snd_bell_trigger();
