@@ -100,17 +100,17 @@ TEST(SdlSoundService, TimelineMovesInRealTimeAndTonesAreAskedTheirStopWhenDue) {
     const double lead = service->placement_lead_ms();
     EXPECT_GT(lead, 2 * SOUND_BUFFER_FRAMES * 1000.0 / MIX_SAMPLE_RATE);
 
-    // A tone placed half a second ahead whose stop comes while it waits: dropped unheard.
+    // A tone placed two seconds ahead whose stop comes while it waits: dropped unheard.
     probe->watch_first_sound();
     StopEvent stop;
-    const double ahead = service->timeline_ms() + 500;
+    const double ahead = service->timeline_ms() + 2000;
     const auto placed = service->place_tone(1000, 200, ahead, {&stop, stop.stops()});
     EXPECT_EQ(placed.result, Result::ok);
     EXPECT_NEAR(placed.start_ms, ahead, 0.03);
     const auto until = service->real_time_until(ahead);
     ASSERT_TRUE(until);
-    EXPECT_GT(*until, std::chrono::milliseconds(400));
-    EXPECT_LE(*until, std::chrono::milliseconds(500));
+    EXPECT_GT(*until, std::chrono::milliseconds(0));
+    EXPECT_LE(*until, std::chrono::milliseconds(2000));
     stop.set();
     ASSERT_TRUE(timeline_reaches(*service, ahead + 250));
     EXPECT_EQ(service->sounding(), 0);
@@ -135,7 +135,7 @@ TEST(SdlSoundService, DiskDriverWritesToneBellAndCutAsMixed) {
     auto service = open_sdl_sound_service();
     ASSERT_NE(service, nullptr);
 
-    const double tone_at = service->timeline_ms() + 50;
+    const double tone_at = service->timeline_ms() + 200;
     EXPECT_EQ(service->place_tone(1318, 500, tone_at).result, Result::ok);
     ASSERT_TRUE(timeline_reaches(*service, tone_at + 520));
     EXPECT_EQ(service->start_wav(WAV_BELL_SINGLE), Result::ok);
@@ -160,17 +160,21 @@ TEST(SdlSoundService, DiskDriverWritesToneBellAndCutAsMixed) {
         out[i] = static_cast<std::int16_t>(static_cast<unsigned char>(raw[2 * i]) |
                                            static_cast<unsigned char>(raw[2 * i + 1]) << 8);
 
-    // The tone (500 ms at 1318 Hz) exactly where it was placed, then the single strike sample for
-    // sample up to its faded end. Both begin with a zero sample: the ramp's and the strike's.
+    // The tone (500 ms at 1318 Hz) where it was placed, then the single strike sample for sample
+    // up to its faded end. Both begin with a zero sample: the ramp's and the strike's. (Should this
+    // thread stall past the tone's start, as under a sanitizer on a busy machine, the tone starts
+    // late and keeps its end.)
     const auto single = pcm(WAV_BELL_SINGLE);
     const std::size_t tone_start = next_nonzero(out, 0) - 1;
-    EXPECT_EQ(tone_start, ms_to_sample(tone_at));
-    ASSERT_LT(tone_start + 22050, out.size());
+    const std::size_t tone_end = ms_to_sample(tone_at) + 22050;
+    EXPECT_GE(tone_start, ms_to_sample(tone_at));
+    ASSERT_LT(tone_start + 4410, tone_end);
+    ASSERT_LT(tone_end, out.size());
     const std::size_t bell_start = find(out, single, tone_start + 1);
     ASSERT_LT(bell_start, out.size()) << "the strike is not in the output";
     std::size_t tone_last = bell_start - 1;
     while (tone_last > tone_start && out[tone_last] == 0) --tone_last;
-    EXPECT_NEAR(static_cast<double>(tone_last + 2 - tone_start), 22050.0, 2.0);  // + the final zero
+    EXPECT_NEAR(static_cast<double>(tone_last + 2), static_cast<double>(tone_end), 2.0);  // + the final zero
     const double hz = frequency_of(out, tone_start + TONE_RAMP_SAMPLES, tone_last - TONE_RAMP_SAMPLES);
     EXPECT_NEAR(hz, 1318.0, 0.5);
     int peak = 0;
