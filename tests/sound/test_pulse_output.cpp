@@ -62,10 +62,11 @@ private:
 };
 
 // A busy desktop: two processes that want a core each beside the game, as in the measurement that
-// chose the buffer size. Measured so on a machine already loaded by other builds, the game's buffer
-// gave 0.15 to 2.8 dropouts per second of sound, half of it 6 to 8, a quarter of it 15 to 17. The
-// threshold sits between, and the scene passes when one of three tries stays within it: a machine
-// that is busier still for a moment does not fail it, an output that crackles under such load
+// chose the buffer size. Measured so on a machine already loaded by other builds (load average 8
+// to 13 on 2 cores), the game's buffer gave 0.05 to 2.8 dropouts per second of sound, now and then
+// in bursts; half of it 6 to 9, a quarter of it 15 to 17 (and 23 to 35 before the callback went
+// lock-free). The threshold sits between, and the scene passes when one of five tries stays within
+// it: a burst on a machine busier still does not fail it, an output that crackles under such load
 // fails every try.
 TEST(PulseOutput, SceneUnderLoadHasNoDropouts) {
     if (!PulseServer::available()) GTEST_SKIP() << "pulseaudio and pulseaudio-utils are not installed";
@@ -84,9 +85,9 @@ TEST(PulseOutput, SceneUnderLoadHasNoDropouts) {
     set_sound_level(2);
 
     std::vector<pid_t> busy = {spawn({"yes"}, {}), spawn({"yes"}, {})};
-    constexpr double MOST_PER_SECOND = 2.0;
+    constexpr double MOST_PER_SECOND = 3.0;
     double best = 1e9;
-    for (int attempt = 1; attempt <= 3 && best > MOST_PER_SECOND; ++attempt) {
+    for (int attempt = 1; attempt <= 5 && best > MOST_PER_SECOND; ++attempt) {
         MonitorRecorder rec(server);
         sleep_ms(200);
         play_scene();
