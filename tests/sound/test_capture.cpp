@@ -101,12 +101,16 @@ protected:
 
     std::vector<std::int16_t> capture() {
         service_->close();  // flushes and closes the file
+        const std::size_t rendered = now();
         std::ifstream in(file_, std::ios::binary);
         std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<std::int16_t> out(raw.size() / 2);
         for (std::size_t i = 0; i < out.size(); ++i)
             out[i] = static_cast<std::int16_t>(static_cast<unsigned char>(raw[2 * i]) |
                                                static_cast<unsigned char>(raw[2 * i + 1]) << 8);
+        // SDL writes silence of its own while the device is still paused after opening: cut, so
+        // that a sample's index is its place on the timeline.
+        if (out.size() > rendered) out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(out.size() - rendered));
         return out;
     }
 

@@ -148,6 +148,7 @@ TEST(SdlSoundService, DiskDriverWritesToneBellAndCutAsMixed) {
     const double cut_from = service->timeline_ms();
     ASSERT_TRUE(timeline_reaches(*service, cut_from + 800));
     service->close();  // closes the file
+    const std::size_t rendered = ms_to_sample(service->timeline_ms());
     service.reset();
     unsetenv("SDL_DISKAUDIOFILE");
 
@@ -159,6 +160,9 @@ TEST(SdlSoundService, DiskDriverWritesToneBellAndCutAsMixed) {
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<std::int16_t>(static_cast<unsigned char>(raw[2 * i]) |
                                            static_cast<unsigned char>(raw[2 * i + 1]) << 8);
+    // SDL writes silence of its own while the device is still paused after opening: what comes
+    // before the mixer's first sample is cut, so that a sample's index is its place on the timeline.
+    if (out.size() > rendered) out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(out.size() - rendered));
 
     // The tone (500 ms at 1318 Hz) where it was placed, then the single strike sample for sample
     // up to its faded end. Both begin with a zero sample: the ramp's and the strike's. (Should this
@@ -168,6 +172,7 @@ TEST(SdlSoundService, DiskDriverWritesToneBellAndCutAsMixed) {
     const std::size_t tone_start = next_nonzero(out, 0) - 1;
     const std::size_t tone_end = ms_to_sample(tone_at) + 22050;
     EXPECT_GE(tone_start, ms_to_sample(tone_at));
+    RecordProperty("tone_late_samples", static_cast<int>(tone_start - ms_to_sample(tone_at)));
     ASSERT_LT(tone_start + 4410, tone_end);
     ASSERT_LT(tone_end, out.size());
     const std::size_t bell_start = find(out, single, tone_start + 1);
