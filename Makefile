@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make run   installs what is missing, builds, starts the game in the project root
 # make test  installs, builds, runs every test
 # make install PREFIX=~/.local   installs the game (default prefix /usr/local)

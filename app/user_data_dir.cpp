@@ -19,12 +19,6 @@ fs::path user_data_dir(const char* xdg_data_home, const char* home, std::string_
     return {};
 }
 
-bool wants_user_data_dir(int argc, const char* const* argv) {
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] != nullptr && argv[i] == USER_DATA_DIR_OPTION) return true;
-    return false;
-}
-
 bool enter_user_data_dir(std::string_view app_id) {
     const fs::path dir = user_data_dir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), app_id).lexically_normal();
     if (dir.empty()) return false;

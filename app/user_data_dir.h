@@ -14,9 +14,6 @@ inline constexpr std::string_view USER_DATA_DIR_OPTION = "--user-data-dir";
 // not an absolute path (the XDG base directory rule). Empty when neither gives an absolute path.
 std::filesystem::path user_data_dir(const char* xdg_data_home, const char* home, std::string_view app_id);
 
-// Whether the command line holds USER_DATA_DIR_OPTION.
-bool wants_user_data_dir(int argc, const char* const* argv);
-
 // Makes the folder of user_data_dir() from the environment (missing parts with mode 0700) and
 // makes it the working directory. False, with the working directory unchanged, when it cannot.
 bool enter_user_data_dir(std::string_view app_id);

@@ -9,6 +9,7 @@
 
 #include "engine/combo_filter.h"
 #include "engine/draw_rules.h"
+#include "engine/exact_rtp_lines.h"
 #include "engine/pricing.h"
 #include "engine/symbols.h"
 
@@ -184,6 +185,8 @@ struct ColumnFigures {
     std::array<std::array<double, 2>, REGULAR_COUNT> z{};
     std::array<std::array<double, 2>, REGULAR_COUNT> free_fixed{};
     std::array<std::array<double, 2>, REGULAR_COUNT> free_per_mult{};
+    std::array<double, REGULAR_COUNT> g_no_wild{};  // E[cells of s; the reel shows no wild]
+    std::array<double, REGULAR_COUNT> match{};      // P(the reel matches s)
 };
 
 // Everything but the free-game factor, which needs the mean multiplier (with_multiplier).
@@ -206,6 +209,8 @@ ColumnFigures column_figures(const ExactColumn& column, int col) {
                 f.z[s][b] += p;
                 continue;
             }
+            f.match[s] += p;
+            if (wilds == 0) f.g_no_wild[s] += p * matches;
             f.g_base[s][b] += p * matches * base_mult;
             f.free_fixed[s][b] += p * matches * fixed_mult;
             if (carries) f.free_per_mult[s][b] += p * matches;
@@ -217,159 +222,6 @@ ColumnFigures column_figures(const ExactColumn& column, int col) {
 void with_multiplier(ColumnFigures& f, double mean_multiplier) {
     for (std::size_t s = 0; s < REGULAR_COUNT; ++s)
         for (std::size_t b = 0; b < 2; ++b) f.g_free[s][b] = f.free_fixed[s][b] + mean_multiplier * f.free_per_mult[s][b];
-}
-
-// Joint per-reel moments of two regular symbols s and t (s = t included), for the square of the
-// line pays: g is a reel's matching factor (matching cells times the column multiplier, 0 without a
-// match), z says the reel has no match. A reel that shows a wild matches every symbol, so z is 1
-// only on reels without a wild, whose multiplier is 1 in both games: of the free-game figures only
-// E[g_s g_t] depends on the drawn multiplier m, as c0 + c1 E[m] + c2 E[m^2] (M = m + other wilds).
-struct PairFigures {
-    using Table = std::array<std::array<double, REGULAR_COUNT>, REGULAR_COUNT>;
-    Table gg_base{};
-    Table gg_free0{}, gg_free1{}, gg_free2{};
-    Table gz{};  // E[g_s z_t]
-    Table zz{};  // E[z_s z_t]
-};
-
-// A reel shows at most four symbols, so the sums run over the pairs of symbols a content shows and
-// the rest follows: with c_s the cells of s and w the wilds, matches are n_s = c_s + w, and
-//   E[k n_s n_t] = E[k c_s c_t] + E[k w c_s] + E[k w c_t] + E[k w^2]   (k a per-content weight),
-// while on reels without a wild, by inclusion and exclusion over "s shows",
-//   E[z_s z_t] = P(none) - P(s) - P(t) + P(s and t),   E[g_s z_t] = E[c_s] - E[c_s; t shows].
-PairFigures pair_figures(const ExactColumn& column, int col) {
-    using Table = PairFigures::Table;
-    using Row = std::array<double, REGULAR_COUNT>;
-    // The four weights k of E[g_s g_t]: base game, and the free game's c0, c1, c2.
-    struct Moments {
-        Table cc{};    // E[k c_s c_t]
-        Row wc{};      // E[k w c_s]
-        double ww = 0;  // E[k w^2]
-        void add(double k, int w, const std::array<std::size_t, ROWS>& shown, const std::array<double, ROWS>& cells,
-                 std::size_t n) {
-            if (k == 0.0) return;
-            for (std::size_t i = 0; i < n; ++i) {
-                wc[shown[i]] += k * w * cells[i];
-                for (std::size_t j = 0; j < n; ++j) cc[shown[i]][shown[j]] += k * cells[i] * cells[j];
-            }
-            ww += k * w * w;
-        }
-        void into(Table& out) const {
-            for (std::size_t s = 0; s < REGULAR_COUNT; ++s)
-                for (std::size_t t = 0; t < REGULAR_COUNT; ++t) out[s][t] = cc[s][t] + wc[s] + wc[t] + ww;
-        }
-    };
-    std::array<Moments, 4> gg;
-    double none = 0.0;  // P(no wild)
-    Row shows{}, cells_of{};
-    Table both{}, cells_beside{};  // P(s and t show), E[c_s; t shows], on reels without a wild
-    const bool multiplier_reel = col >= 1 && col <= 3;
-    for (const ExactColumnState& st : column.states) {
-        const double p = column.probability(st);
-        const int wilds = wilds_of(st);
-        std::array<std::size_t, ROWS> shown{};
-        std::array<double, ROWS> cells{};
-        std::size_t n = 0;
-        for (std::size_t s = 0; s < REGULAR_COUNT; ++s) {
-            if (st.counts[s] == 0) continue;
-            shown[n] = s;
-            cells[n++] = st.counts[s];
-        }
-        if (wilds > 0) {
-            const double base_mult = wilds;
-            const bool carries = multiplier_reel;
-            const double other = carries ? wilds - 1 : base_mult;  // free games: M = m + other, or M = other
-            gg[0].add(p * base_mult * base_mult, wilds, shown, cells, n);
-            gg[1].add(p * other * other, wilds, shown, cells, n);
-            if (carries) {
-                gg[2].add(p * 2.0 * other, wilds, shown, cells, n);
-                gg[3].add(p, wilds, shown, cells, n);
-            }
-            continue;
-        }
-        // No wild: every multiplier is 1.
-        gg[0].add(p, 0, shown, cells, n);
-        gg[1].add(p, 0, shown, cells, n);
-        none += p;
-        for (std::size_t i = 0; i < n; ++i) {
-            shows[shown[i]] += p;
-            cells_of[shown[i]] += p * cells[i];
-            for (std::size_t j = 0; j < n; ++j) {
-                both[shown[i]][shown[j]] += p;
-                cells_beside[shown[i]][shown[j]] += p * cells[i];
-            }
-        }
-    }
-    PairFigures f;
-    gg[0].into(f.gg_base);
-    gg[1].into(f.gg_free0);
-    gg[2].into(f.gg_free1);
-    gg[3].into(f.gg_free2);
-    for (std::size_t s = 0; s < REGULAR_COUNT; ++s) {
-        for (std::size_t t = 0; t < REGULAR_COUNT; ++t) {
-            f.zz[s][t] = std::max(0.0, none - shows[s] - shows[t] + both[s][t]);
-            f.gz[s][t] = std::max(0.0, cells_of[s] - cells_beside[s][t]);
-        }
-    }
-    return f;
-}
-
-// E[L^2] of the line pays before the pay factor. A symbol's pay is a sum over run lengths of
-// table value x (g of the reels before) x (z of the reel after); the reels are independent, so the
-// expectation of a product of two such terms factors into one joint moment per reel.
-double line_second_moment(const std::array<ColumnFigures, COLS>& figs, const std::array<PairFigures, COLS>& pairs,
-                          bool free_games, double mean_m, double mean_m_sq) {
-    struct Reel {
-        PairFigures::Table gg;
-        std::array<double, REGULAR_COUNT> g, z;
-    };
-    std::array<Reel, COLS> reels;
-    for (std::size_t c = 0; c < COLS; ++c) {
-        const PairFigures& pf = pairs[c];
-        Reel& r = reels[c];
-        for (std::size_t s = 0; s < REGULAR_COUNT; ++s) {
-            const auto& g = free_games ? figs[c].g_free[s] : figs[c].g_base[s];
-            r.g[s] = g[0] + g[1];
-            r.z[s] = figs[c].z[s][0] + figs[c].z[s][1];
-            for (std::size_t t = 0; t < REGULAR_COUNT; ++t) {
-                r.gg[s][t] = free_games ? pf.gg_free0[s][t] + mean_m * pf.gg_free1[s][t] + mean_m_sq * pf.gg_free2[s][t]
-                                        : pf.gg_base[s][t];
-            }
-        }
-    }
-    enum Role { G, Z, ONE };
-    const auto role = [](std::size_t c, int len) {
-        const auto l = static_cast<std::size_t>(len);
-        return c < l ? G : c == l ? Z : ONE;
-    };
-    double total = 0.0;
-    for (std::size_t s = 0; s < REGULAR_COUNT; ++s) {
-        const Symbol ss = static_cast<Symbol>(s);
-        for (std::size_t t = 0; t < REGULAR_COUNT; ++t) {
-            const Symbol st = static_cast<Symbol>(t);
-            for (int l1 = min_run_length(ss); l1 <= COLS; ++l1) {
-                for (int l2 = min_run_length(st); l2 <= COLS; ++l2) {
-                    double term = static_cast<double>(line_pay(ss, l1)) * line_pay(st, l2);
-                    for (std::size_t c = 0; c < COLS && term != 0.0; ++c) {
-                        const Reel& r = reels[c];
-                        const Role a = role(c, l1), b = role(c, l2);
-                        double m = 1.0;
-                        if (a == G && b == G) m = r.gg[s][t];
-                        else if (a == G && b == Z) m = pairs[c].gz[s][t];
-                        else if (a == Z && b == G) m = pairs[c].gz[t][s];
-                        else if (a == Z && b == Z) m = pairs[c].zz[s][t];
-                        else if (a == G) m = r.g[s];
-                        else if (b == G) m = r.g[t];
-                        else if (a == Z) m = r.z[s];
-                        else if (b == Z) m = r.z[t];
-                        term *= m;
-                    }
-                    total += term;
-                }
-            }
-        }
-    }
-    return total;
 }
 
 // Expected line pays (before the pay factor) over the scatter patterns that `allowed` accepts:
@@ -540,11 +392,209 @@ ExactReels exact_reels(const ReelPools& pools) {
     return r;
 }
 
+
+double ExactMoments::central(int k) const {
+    const double m = raw[1];
+    switch (k) {
+        case 0: return 1.0;
+        case 1: return 0.0;
+        case 2: return raw[2] - m * m;
+        case 3: return raw[3] - 3.0 * m * raw[2] + 2.0 * m * m * m;
+        case 4: return raw[4] - 4.0 * m * raw[3] + 6.0 * m * m * raw[2] - 3.0 * m * m * m * m;
+        default: throw std::invalid_argument("exact moments: order " + std::to_string(k));
+    }
+}
+
+double ExactMoments::sd() const {
+    if (!std::isfinite(raw[2])) return raw[2];
+    return std::sqrt(std::max(0.0, central(2)));
+}
+
+double ExactMoments::skewness() const {
+    const double s = sd();
+    if (!std::isfinite(s)) return s;
+    return s > 0.0 ? central(3) / (s * s * s) : 0.0;
+}
+
+double ExactMoments::kurtosis() const {
+    const double s = sd();
+    if (!std::isfinite(s)) return s;
+    return s > 0.0 ? central(4) / (s * s * s * s) : 0.0;
+}
+
+ExactMoments ExactMoments::scaled(double by) const {
+    ExactMoments out;
+    double x = 1.0;
+    for (std::size_t k = 0; k < raw.size(); ++k, x *= by) out.raw[k] = raw[k] * x;
+    return out;
+}
+
 namespace {
 
+constexpr int ORDER = ExactGridMoments::ORDER;
+using Raw = std::array<double, ORDER + 1>;
+
+constexpr double choose(int n, int k) {
+    double r = 1.0;
+    for (int i = 1; i <= k; ++i) r = r * (n - k + i) / i;
+    return r;
+}
+
+// Coefficients of the falling factorial a(a-1)...(a-r+1) as a polynomial in a (signed Stirling
+// numbers of the first kind), r = 0 to 4.
+constexpr std::array<std::array<double, ORDER + 1>, ORDER + 1> FALLING{{
+    {1, 0, 0, 0, 0},
+    {0, 1, 0, 0, 0},
+    {0, -1, 1, 0, 0},
+    {0, 2, -3, 1, 0},
+    {0, -6, 11, -6, 1},
+}};
+
+// E[Y^i A(A-1)...(A-r+1)] from the joint moments.
+double falling_moment(const ExactGridMoments& g, int i, int r) {
+    double x = 0.0;
+    for (int b = 0; b <= r; ++b) {
+        const double c = FALLING[static_cast<std::size_t>(r)][static_cast<std::size_t>(b)];
+        if (c != 0.0) x += c * g.joint[static_cast<std::size_t>(i)][static_cast<std::size_t>(b)];
+    }
+    return x;
+}
+
+// The k-th moment of a sum of a independent copies of G, as sum over r of a(a-1)...(a-r+1) c[k][r]:
+// each set partition of the k factors into r blocks picks r distinct copies.
+std::array<std::array<double, ORDER + 1>, ORDER + 1> sum_coefficients(const Raw& mu) {
+    std::array<std::array<double, ORDER + 1>, ORDER + 1> c{};
+    c[0][0] = 1.0;
+    c[1][1] = mu[1];
+    c[2][1] = mu[2];
+    c[2][2] = mu[1] * mu[1];
+    c[3][1] = mu[3];
+    c[3][2] = 3.0 * mu[2] * mu[1];
+    c[3][3] = mu[1] * mu[1] * mu[1];
+    c[4][1] = mu[4];
+    c[4][2] = 4.0 * mu[3] * mu[1] + 3.0 * mu[2] * mu[2];
+    c[4][3] = 6.0 * mu[2] * mu[1] * mu[1];
+    c[4][4] = mu[1] * mu[1] * mu[1] * mu[1];
+    return c;
+}
+
+// E[(Y + G_1 + ... + G_A)^k] for a grid (Y, A) and independent copies G_i with raw moments mu; the
+// part that holds mu[k] itself (a single copy carrying all k factors) is left out when `skip_own`.
+double moment_with_copies(const ExactGridMoments& g, const Raw& mu, int k, bool skip_own) {
+    const auto c = sum_coefficients(mu);
+    double x = 0.0;
+    for (int j = 0; j <= k; ++j) {
+        for (int r = 0; r <= j; ++r) {
+            if (skip_own && j == k && r == 1) continue;
+            const double coef = c[static_cast<std::size_t>(j)][static_cast<std::size_t>(r)];
+            if (coef == 0.0) continue;
+            x += choose(k, j) * coef * falling_moment(g, k - j, r);
+        }
+    }
+    return x;
+}
+
+// Raw moments of the total G of an awarded free game's subtree: it pays Y and awards A games, each
+// of which does the same independently, so G = Y + G_1 + ... + G_A and each E[G^k] is linear in
+// itself, E[G^k] = (the rest) / (1 - E[A]); infinite when the bonus never ends.
+Raw subtree_moments(const ExactGridMoments& free) {
+    Raw mu{1.0, 0.0, 0.0, 0.0, 0.0};
+    const double used = 1.0 - free.award();
+    if (!(used > 0.0)) {
+        mu.fill(std::numeric_limits<double>::infinity());
+        mu[0] = 1.0;
+        return mu;
+    }
+    for (int k = 1; k <= ORDER; ++k) mu[static_cast<std::size_t>(k)] = moment_with_copies(free, mu, k, true) / used;
+    return mu;
+}
+
+// Raw moments of B + G_1 + ... + G_A0 for a grid (B, A0) starting subtrees with moments mu.
+ExactMoments with_subtrees(const ExactGridMoments& grid, const Raw& mu) {
+    ExactMoments m;
+    const bool awards = grid.award() > 0.0;
+    for (int k = 1; k <= ORDER; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        if (awards && !std::isfinite(mu[i])) m.raw[i] = std::numeric_limits<double>::infinity();
+        else m.raw[i] = awards ? moment_with_copies(grid, mu, k, false) : grid.joint[i][0];
+    }
+    return m;
+}
+
+// The joint moments of a grid whose total is f x (line pays, when `lines_paid` says so for its
+// scatter count) + pay[n] and whose award is award[n], from the line moments split by scatter count.
+ExactGridMoments grid_moments(const exact_lines::LineMoments& lines, double f, const std::array<double, COLS + 1>& pay,
+                              const std::array<double, COLS + 1>& award, const std::array<bool, COLS + 1>& lines_paid) {
+    ExactGridMoments g;
+    for (int a = 0; a <= ORDER; ++a) {
+        for (int b = 0; a + b <= ORDER; ++b) {
+            double x = 0.0;
+            for (std::size_t n = 0; n <= COLS; ++n) {
+                const double pn = lines[0][n];
+                if (pn == 0.0) continue;
+                double y = 0.0;  // E[Y^a; N = n]
+                for (int i = 0; i <= (lines_paid[n] ? a : 0); ++i) {
+                    y += choose(a, i) * std::pow(f, i) * lines[static_cast<std::size_t>(i)][n] * std::pow(pay[n], a - i);
+                }
+                x += y * std::pow(award[n], b);
+            }
+            g.joint[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] = x;
+        }
+    }
+    return g;
+}
+
+// The number of free games a bonus plays: it starts with `start` games (value, chance) and each game
+// played takes one away and adds its award (value, chance).
+ExactGamesPlayed games_played(const std::vector<std::pair<int, double>>& start,
+                              const std::vector<std::pair<int, double>>& offspring) {
+    constexpr double DONE = 1e-13;
+    constexpr int MOST_GAMES = 2000;
+    ExactGamesPlayed out;
+    double added = 0.0;
+    for (const auto& [a, p] : offspring) added += a * p;
+    if (!(added < 1.0)) {  // a bonus that adds a game or more per game played may never end
+        out.beyond = 1.0;
+        return out;
+    }
+    std::vector<double> left(1, 0.0);  // left[r]: chance of r games still to play
+    double open = 0.0;
+    for (const auto& [games, p] : start) {
+        if (static_cast<std::size_t>(games) >= left.size()) left.resize(static_cast<std::size_t>(games) + 1, 0.0);
+        left[static_cast<std::size_t>(games)] += p;
+        open += games > 0 ? p : 0.0;
+    }
+    out.chance.push_back(left[0]);
+    left[0] = 0.0;
+    int most_added = 0;
+    for (const auto& [a, p] : offspring) most_added = std::max(most_added, a);
+    std::vector<double> next;
+    for (int k = 1; k <= MOST_GAMES && open > DONE; ++k) {
+        next.assign(left.size() + static_cast<std::size_t>(most_added), 0.0);
+        for (std::size_t r = 1; r < left.size(); ++r) {
+            if (left[r] == 0.0) continue;
+            for (const auto& [a, p] : offspring) next[r - 1 + static_cast<std::size_t>(a)] += left[r] * p;
+        }
+        // Drop the far end of many games still to play once it holds next to nothing.
+        double dropped = 0.0;
+        while (next.size() > 1 && dropped + next.back() < 1e-16) {
+            dropped += next.back();
+            next.pop_back();
+        }
+        out.beyond += dropped;
+        open -= dropped;
+        out.chance.push_back(next[0]);
+        open -= next[0];
+        next[0] = 0.0;
+        left.swap(next);
+    }
+    out.beyond += std::max(0.0, open);
+    return out;
+}
+
+// Figures of one mode's reels that serve every target RTP.
 struct ReelFigures {
     std::array<ColumnFigures, COLS> columns;
-    std::array<PairFigures, COLS> pairs;
 };
 
 ReelFigures reel_figures(const ExactReels& reels) {
@@ -552,30 +602,14 @@ ReelFigures reel_figures(const ExactReels& reels) {
     for (int c = 0; c < COLS; ++c) {
         const auto i = static_cast<std::size_t>(c);
         figs.columns[i] = column_figures(reels.columns[i], c);
-        figs.pairs[i] = pair_figures(reels.columns[i], c);
     }
     return figs;
 }
 
-// Variance of a base spin's return with its free games, as the simulation counts. Every awarded
-// free game starts a subtree of a branching process: it pays Y and awards A games, each of which
-// does the same independently. Its subtree's total G = Y + G_1 + ... + G_A has
-//   E[G] = E[Y] / (1 - E[A]),
-//   E[G^2] = (E[Y^2] + 2 E[G] E[YA] + E[G]^2 E[A(A-1)]) / (1 - E[A]),
-// and a base spin paying B and awarding A0 returns X = B + G_1 + ... + G_A0, so
-//   E[X^2] = E[B^2] + 2 E[G] E[B A0] + E[A0] E[G^2] + E[G]^2 E[A0(A0-1)].
-double spin_variance(const ExactGridMoments& base, const ExactGridMoments& free) {
-    const double used = 1.0 - free.award;
-    if (!(used > 0.0)) return base.award > 0.0 ? std::numeric_limits<double>::infinity() : base.pay_sq - base.pay * base.pay;
-    const double g = free.pay / used;
-    const double g_sq = (free.pay_sq + 2.0 * g * free.pay_award + g * g * (free.award_sq - free.award)) / used;
-    const double mean = base.pay + base.award * g;
-    const double mean_sq = base.pay_sq + 2.0 * g * base.pay_award + base.award * g_sq + g * g * (base.award_sq - base.award);
-    return std::max(0.0, mean_sq - mean * mean);
-}
-
-// One combo from the reels and their figures (which serve every target RTP of the reels).
-ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs, Combo combo) {
+// One combo from the reels, their figures (which serve every target RTP of the reels) and the
+// line moments of its base game and its free games.
+ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs, const exact_lines::LineMoments& base_lm,
+                           const exact_lines::LineMoments& free_lm, Combo combo) {
     const int vol_idx = combo.mode(), rtp_pct = combo.rtp();
     std::array<ColumnFigures, COLS> figs = reel_figs.columns;
     const double f = effective_factor(combo);
@@ -584,7 +618,6 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
 
     const auto odds = exact_multiplier_odds(combo);
     const double mean_multiplier = 10 * odds[0] + 5 * odds[1] + 3 * odds[2] + 2 * odds[3];
-    const double mean_multiplier_sq = 100 * odds[0] + 25 * odds[1] + 9 * odds[2] + 4 * odds[3];
     for (ColumnFigures& f : figs) with_multiplier(f, mean_multiplier);
 
     std::array<double, COLS> scatter_chance{};
@@ -621,6 +654,7 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
     r.free_game_pay = free_pay;
     r.free_game_award = free_award;
     r.free_game_retrigger_rate = free_retrigger;
+    r.scatter_counts = k;
 
     // Wald's identity: the free games of a bonus are a stopping time of an i.i.d. sequence, so the
     // bonus pays (expected games played) x (expected pay of one game).
@@ -636,34 +670,74 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
     fill(r.simulation, base_lines, sim_games);
     fill(r.game, base_lines_untriggered, game_games);
 
-    // Second moments. The scatter pay and the award are functions of the scatter count n, so
-    // their cross terms with the lines need the line pays split by n (E[L; n]).
-    const auto moments = [&](bool free_games, double lines_sq) {
-        ExactGridMoments m;
-        m.pay_sq = lines_sq * f * f;
-        for (int n = 0; n <= COLS; ++n) {
-            const double pn = k[static_cast<std::size_t>(n)];
-            const auto exactly_n = [n](unsigned pattern) { return std::popcount(pattern) == n; };
-            const double lines_n = line_expectation(figs, free_games, exactly_n) * f;
-            double pay = 0.0, award = 0.0;
-            if (free_games && n >= 2) {
-                pay = scatter_pay_bonus(n) * f;
-                award = free_games_award(n, true);
-            } else if (!free_games && n >= 3) {
-                pay = scatter_pay_base(n) * f;
-                award = free_games_award(n, false);
-            }
-            m.pay += lines_n + pn * pay;
-            m.pay_sq += 2.0 * pay * lines_n + pn * pay * pay;
-            m.pay_award += award * (lines_n + pn * pay);
-            m.award += pn * award;
-            m.award_sq += pn * award * award;
+    // Per symbol and run length: a run of exactly L reels needs reels 1 to L to match and reel L+1
+    // not to; its pay factors over those reels (the reels are independent).
+    const double free_games_per_spin = times(trigger_award, sim_games);
+    for (std::size_t s = 0; s < REGULAR_COUNT; ++s) {
+        const Symbol sym = static_cast<Symbol>(s);
+        double hit = 1.0, g_base = 1.0, g_no_wild = 1.0, g_free = 1.0;
+        for (int len = 1; len <= COLS; ++len) {
+            const ColumnFigures& cf = figs[static_cast<std::size_t>(len - 1)];
+            hit *= cf.match[s];
+            g_base *= cf.g_base[s][0] + cf.g_base[s][1];
+            g_no_wild *= cf.g_no_wild[s];
+            g_free *= cf.g_free[s][0] + cf.g_free[s][1];
+            if (len < min_run_length(sym)) continue;
+            const double ends = len < COLS ? 1.0 - figs[static_cast<std::size_t>(len)].match[s] : 1.0;
+            const double value = line_pay(sym, len) * f * ends * pct;
+            ExactSymbolRun& run = r.symbol_runs[s][static_cast<std::size_t>(len)];
+            run.hit_rate = hit * ends;
+            run.base_rtp = value * g_base;
+            run.base_wild_rtp = value * (g_base - g_no_wild);
+            run.free_rtp = times(free_games_per_spin, value * g_free);
+            run.free_plain_rtp = times(free_games_per_spin, value * g_base);
         }
-        return m;
-    };
-    r.base_grid = moments(false, line_second_moment(figs, reel_figs.pairs, false, 1.0, 1.0));
-    r.free_grid = moments(true, line_second_moment(figs, reel_figs.pairs, true, mean_multiplier, mean_multiplier_sq));
-    r.spin_sd = std::sqrt(spin_variance(r.base_grid, r.free_grid)) / bet;
+    }
+
+    // Moments up to the fourth. The scatter pay and the award are functions of the scatter count,
+    // so they join the line moments split by it.
+    std::array<double, COLS + 1> base_pay{}, base_award{}, free_pay_n{}, free_award_n{}, game_award_n{};
+    std::array<bool, COLS + 1> all_lines{}, untriggered_lines{};
+    for (int n = 0; n <= COLS; ++n) {
+        const auto i = static_cast<std::size_t>(n);
+        base_award[i] = free_games_award(n, false);
+        base_pay[i] = base_award[i] > 0 ? scatter_pay_base(n) * f : 0.0;
+        free_award_n[i] = free_games_award(n, true);
+        free_pay_n[i] = free_award_n[i] > 0 ? scatter_pay_bonus(n) * f : 0.0;
+        // The game does not count down a free game that retriggers: one more game played.
+        game_award_n[i] = free_award_n[i] > 0 ? free_award_n[i] + 1 : 0.0;
+        all_lines[i] = true;
+        untriggered_lines[i] = base_award[i] == 0;  // a triggering spin pays its scatter pay only
+    }
+    r.base_grid = grid_moments(base_lm, f, base_pay, base_award, all_lines);
+    r.free_grid = grid_moments(free_lm, f, free_pay_n, free_award_n, all_lines);
+    const Raw sim_subtree = subtree_moments(r.free_grid);
+    const Raw game_subtree = subtree_moments(grid_moments(free_lm, f, free_pay_n, game_award_n, all_lines));
+    const double per_bet = 1.0 / bet;
+    r.spin = with_subtrees(r.base_grid, sim_subtree).scaled(per_bet);
+    r.spin_sd = r.spin.sd();
+    r.game_spin = with_subtrees(grid_moments(base_lm, f, base_pay, base_award, untriggered_lines), game_subtree)
+                      .scaled(per_bet);
+
+    // A natural bonus: the awarded games of a triggering spin, without that spin's own pay.
+    std::vector<std::pair<int, double>> sim_offspring, game_offspring;
+    for (int n = 0; n <= COLS; ++n) {
+        const double pn = k[static_cast<std::size_t>(n)];
+        sim_offspring.emplace_back(free_games_award(n, true), pn);
+        game_offspring.emplace_back(static_cast<int>(game_award_n[static_cast<std::size_t>(n)]), pn);
+    }
+    if (trigger > 0.0) {
+        ExactGridMoments awarded;
+        std::vector<std::pair<int, double>> start;
+        for (int n = 3; n <= COLS; ++n) {
+            const double pn = k[static_cast<std::size_t>(n)] / trigger;
+            double a = 1.0;
+            for (std::size_t b = 0; b <= ORDER; ++b, a *= base_award[static_cast<std::size_t>(n)]) awarded.joint[0][b] += pn * a;
+            start.emplace_back(free_games_award(n, false), pn);
+        }
+        r.bonus = with_subtrees(awarded, sim_subtree).scaled(per_bet);
+        r.bonus_games = games_played(start, sim_offspring);
+    }
 
     // The bought bonus: scatters forced into BOUGHT_BONUS_SCATTERS (one on each of the first
     // reels); a scatter the draw put elsewhere on those reels adds one, and its line wins are dropped.
@@ -685,21 +759,36 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
     }
     const auto bought = count_distribution(extra);
     double bought_return = 0.0, bought_award = 0.0;
+    ExactGridMoments bought_grid;
+    std::vector<std::pair<int, double>> bought_start;
     for (std::size_t n = 0; n < bought.size(); ++n) {
         const int count = 3 + static_cast<int>(n);
-        bought_return += bought[n] * scatter_pay_base(count) * f;
-        bought_award += bought[n] * free_games_award(count, false);
+        const double pay = scatter_pay_base(count) * f;
+        const double award = free_games_award(count, false);
+        bought_return += bought[n] * pay;
+        bought_award += bought[n] * award;
+        for (int a = 0; a <= ORDER; ++a)
+            for (int b = 0; a + b <= ORDER; ++b)
+                bought_grid.joint[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] +=
+                    bought[n] * std::pow(pay, a) * std::pow(award, b);
+        bought_start.emplace_back(static_cast<int>(award), bought[n]);
     }
     r.bought_bonus_free_games = bought_award * game_games;
     bought_return += times(r.bought_bonus_free_games, free_pay);
-    r.bought_bonus_rtp = bought_return / static_cast<double>(bonus_price(static_cast<int>(bet), combo)) * 100.0;
+    const auto price = static_cast<double>(bonus_price(static_cast<int>(bet), combo));
+    r.bought_bonus_rtp = bought_return / price * 100.0;
+    r.bought_price_bets = price / bet;
+    r.bought = with_subtrees(bought_grid, game_subtree).scaled(per_bet);
+    r.bought_games = games_played(bought_start, game_offspring);
     return r;
 }
 
 }  // namespace
 
 ExactComboResult exact_combo_rtp(const ExactReels& reels, Combo combo) {
-    return combo_rtp(reels, reel_figures(reels), combo);
+    const std::array<std::array<double, 4>, 1> odds{exact_multiplier_odds(combo)};
+    const auto lm = exact_lines::line_moments(reels.columns, odds);
+    return combo_rtp(reels, reel_figures(reels), lm.base, lm.free[0], combo);
 }
 
 std::vector<ExactComboResult> exact_rtp_table(const std::vector<int>& modes, const std::vector<int>& rtps) {
@@ -709,8 +798,55 @@ std::vector<ExactComboResult> exact_rtp_table(const std::vector<int>& modes, con
         if (!chosen_by(modes, v)) continue;
         const ExactReels reels = exact_reels(get_calibrated_reel_pools(v));
         const auto figs = reel_figures(reels);
+        std::vector<int> chosen;
+        std::vector<std::array<double, 4>> odds;
         for (int rtp : RTP_OPTIONS) {
-            if (chosen_by(rtps, rtp)) out.push_back(combo_rtp(reels, figs, Combo{v, rtp}));
+            if (!chosen_by(rtps, rtp)) continue;
+            chosen.push_back(rtp);
+            odds.push_back(exact_multiplier_odds(Combo{v, rtp}));
+        }
+        const auto lm = exact_lines::line_moments(reels.columns, odds);
+        for (std::size_t i = 0; i < chosen.size(); ++i) out.push_back(combo_rtp(reels, figs, lm.base, lm.free[i], Combo{v, chosen[i]}));
+    }
+    return out;
+}
+
+std::vector<ExactBaseTail> exact_base_tails(std::span<const ExactComboResult> combos, std::span<const double> edges_bets) {
+    if (!std::is_sorted(edges_bets.begin(), edges_bets.end())) throw std::invalid_argument("exact tail: edges out of order");
+    std::vector<ExactBaseTail> out(combos.size());
+    for (int v = 0; v < MODE_COUNT; ++v) {
+        std::vector<std::size_t> of_mode;
+        for (std::size_t i = 0; i < combos.size(); ++i)
+            if (combos[i].vol_idx == v) of_mode.push_back(i);
+        if (of_mode.empty()) continue;
+        // A return is units x f credits at bet 50; its threshold for x bets is the fewest units
+        // whose return, computed as the evaluation computes it, reaches x.
+        std::vector<std::int64_t> thresholds;
+        const auto units_for = [](double bets, double f) {
+            auto u = static_cast<std::int64_t>(std::ceil(bets * 50.0 / f));
+            while (u > 0 && static_cast<double>(u - 1) * f / 50.0 >= bets) --u;
+            while (static_cast<double>(u) * f / 50.0 < bets) ++u;
+            return u;
+        };
+        for (std::size_t i : of_mode) {
+            const double f = effective_factor(Combo{v, combos[i].target_rtp});
+            for (double x : edges_bets) thresholds.push_back(units_for(x, f));
+        }
+        std::sort(thresholds.begin(), thresholds.end());
+        thresholds.erase(std::unique(thresholds.begin(), thresholds.end()), thresholds.end());
+        const ExactReels reels = exact_reels(get_calibrated_reel_pools(v));
+        const exact_lines::BaseReturnTail t = exact_lines::base_return_tail(reels.columns, thresholds);
+        for (std::size_t i : of_mode) {
+            const double f = effective_factor(Combo{v, combos[i].target_rtp});
+            ExactBaseTail& e = out[i];
+            e.edges_bets.assign(edges_bets.begin(), edges_bets.end());
+            for (double x : edges_bets) {
+                const auto at = std::lower_bound(thresholds.begin(), thresholds.end(), units_for(x, f));
+                e.at_least.push_back(t.at_least[static_cast<std::size_t>(at - thresholds.begin())]);
+            }
+            e.nothing = t.nothing;
+            e.largest_bets = static_cast<double>(t.largest) * f / 50.0;
+            e.largest_chance = t.largest_chance;
         }
     }
     return out;

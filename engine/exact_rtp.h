@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -65,14 +66,42 @@ struct ExactCounting {
     double free_games_per_bonus = 0.0;  // expected free games played per trigger
 };
 
-// First two moments of one grid's total payout Y (credits at bet 50, unrounded) and its award A
-// of free games, with their cross moment: what the spread of a whole bonus is built from.
+// Joint moments E[Y^a A^b] (a + b up to 4) of one grid's total payout Y (credits at bet 50,
+// unrounded) and its award A of free games: what the spread and shape of a whole bonus are built from.
 struct ExactGridMoments {
-    double pay = 0.0;        // E[Y]
-    double pay_sq = 0.0;     // E[Y^2]
-    double pay_award = 0.0;  // E[Y A]
-    double award = 0.0;      // E[A]
-    double award_sq = 0.0;   // E[A^2]
+    static constexpr int ORDER = 4;
+    std::array<std::array<double, ORDER + 1>, ORDER + 1> joint{};  // joint[a][b]; a + b > ORDER unused
+    double pay() const { return joint[1][0]; }    // E[Y]
+    double award() const { return joint[0][1]; }  // E[A]
+};
+
+// A return X as its raw moments E[X^k], k = 0 to 4 (in bets unless said otherwise); infinite when
+// the bonus never ends.
+struct ExactMoments {
+    std::array<double, 5> raw{1.0, 0.0, 0.0, 0.0, 0.0};
+    double mean() const { return raw[1]; }
+    double central(int k) const;  // E[(X - mean)^k], k = 0 to 4
+    double sd() const;
+    double skewness() const;  // E[(X - mean)^3] / SD^3; 0 when the SD is 0
+    double kurtosis() const;  // E[(X - mean)^4] / SD^4, 3 for a normal law; 0 when the SD is 0
+    ExactMoments scaled(double by) const;  // the moments of X * by
+};
+
+// One regular symbol winning with a run of exactly some length (2 to 5 reels), per grid.
+struct ExactSymbolRun {
+    double hit_rate = 0.0;   // chance per grid (the reels are drawn alike in base and free games)
+    double base_rtp = 0.0;   // per cent of the bet: what it pays in base spins
+    double base_wild_rtp = 0.0;  // the part of base_rtp paid by runs with a wild on one of their reels
+    // Per cent of the bet, per base spin: what it pays in the free games (as the simulation counts
+    // them), and what it would pay there if every multiplier wild counted 1 like a plain one.
+    double free_rtp = 0.0;
+    double free_plain_rtp = 0.0;
+};
+
+// How the number of free games one bonus plays is distributed: chance[k] = P(exactly k games).
+struct ExactGamesPlayed {
+    std::vector<double> chance;
+    double beyond = 0.0;  // the chance of more games than chance covers (below 1e-13)
 };
 
 struct ExactComboResult {
@@ -99,8 +128,26 @@ struct ExactComboResult {
     ExactGridMoments free_grid;
     // Standard deviation of one base spin's return with all the free games it leads to, in bets,
     // as the simulation counts (the spread around simulation.total_rtp / 100); infinite when the
-    // bonus never ends.
+    // bonus never ends. The same as spin.sd().
     double spin_sd = 0.0;
+    // One base spin's return with all its free games, in bets: as the simulation counts it, and as
+    // the game pays it (a triggering spin pays its scatter pay only, a retriggering free game is
+    // not counted down).
+    ExactMoments spin;
+    ExactMoments game_spin;
+    // One natural bonus: the total its free games pay, in bets, as the simulation plays them (its
+    // triggering spin's own pay not included), and how many free games it plays.
+    ExactMoments bonus;
+    ExactGamesPlayed bonus_games;
+    // One bought bonus as the game plays it: its pay-out in bets (scatter pay of the seeded grid and
+    // the free games), its price in bets, and how many free games it plays.
+    ExactMoments bought;
+    double bought_price_bets = 0.0;
+    ExactGamesPlayed bought_games;
+    // Per regular symbol (REGULAR_SYMBOLS order) and run length (index 2 to 5; 0 and 1 unused).
+    std::array<std::array<ExactSymbolRun, COLS + 1>, REGULAR_COUNT> symbol_runs{};
+    // Chance that a grid shows n scatters, n = 0 to 5 (the same in base and free games).
+    std::array<double, COLS + 1> scatter_counts{};
 };
 
 // Exact figures of one combo. The free games are a renewal process: the simulation plays
@@ -108,6 +155,20 @@ struct ExactComboResult {
 // E[award]). When a free game awards as much as it uses up on average, the bonus never ends:
 // the free-game figures are then infinite (never with the machine's own pools).
 ExactComboResult exact_combo_rtp(const ExactReels& reels, Combo combo);
+
+// The exact tail of a base spin's own return (its line pays and scatter pay, without the free games
+// it may start): P(return >= x bets) for each x asked for, P(return = 0), and the largest return
+// any grid gives with its chance. A walk over the reels that follows the runs still alive, once per
+// mode: seconds of work, not milliseconds.
+struct ExactBaseTail {
+    std::vector<double> edges_bets;  // the x asked for
+    std::vector<double> at_least;    // P(return >= x)
+    double nothing = 0.0;
+    double largest_bets = 0.0;
+    double largest_chance = 0.0;
+};
+// One tail per combo of `combos` (any order), for the edges `edges_bets` (rising).
+std::vector<ExactBaseTail> exact_base_tails(std::span<const ExactComboResult> combos, std::span<const double> edges_bets);
 
 // Every chosen combo in walk order (modes outer, RTPs inner); empty filters mean all. Throws
 // std::invalid_argument for a mode index outside 0..2 or a target RTP outside 88..99.

@@ -33,10 +33,29 @@ struct ComboResult {
     double act_rtp = 0.0;      // coin_out / coin_in x 100, 0 when nothing was staked
 };
 
-// A combo of a tallied run: its result, and each base spin's return with its free games.
+// A combo of a tallied run: its result, each base spin's return with its free games, and the
+// counts that go beside the exact tables.
 struct TalliedComboResult {
     ComboResult result;
     SpinTally tally;
+    ParTally par;
+};
+
+// Bought bonuses of one combo as the game plays them at bet 50: the drawn base grid with the three
+// seeded scatters pays its scatter pay only, then the free games, a retriggering one not counted
+// down. Pay-outs in bets; coin in of the result is bonuses x price, coin out what they paid.
+struct BoughtTally {
+    std::int64_t bonuses = 0;
+    std::int64_t price = 0;               // credits at bet 50
+    std::array<double, 4> power_sums{};   // pay-out of each bonus in bets, powers 1 to 4 summed
+    double max_bets = 0.0;                // the largest pay-out
+    std::vector<std::int64_t> games_played;  // games_played[k]: bonuses that played k free games
+    double mean() const { return bonuses > 0 ? power_sums[0] / static_cast<double>(bonuses) : 0.0; }
+    double sd() const;  // sample SD of a pay-out, bets
+};
+struct BoughtComboResult {
+    ComboResult result;
+    BoughtTally tally;
 };
 
 // Called before each combo: running index (1-based), number of combos in the run, mode name, RTP.
@@ -57,6 +76,9 @@ struct SimOptions {
     std::vector<int> rtps;
     // Run the workers at a lower scheduling priority so that an interactive thread stays smooth.
     bool background_priority = false;
+    // When set, the base spins (or bought bonuses) played so far, added by the workers as they go
+    // (every SIM_STOP_CHECK_SPINS and at the end of each combo): what a progress display reads.
+    std::atomic<std::int64_t>* played = nullptr;
 };
 
 // Plays `spins` base spins (with every free game they award) for each combo and reports as it
@@ -76,6 +98,16 @@ void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, co
 using SimTalliedFn = std::function<void(const TalliedComboResult&)>;
 void run_tallied_simulation(std::int64_t spins, const SimProgressFn& progress_cb, const SimTalliedFn& result_cb,
                             const std::atomic<bool>& stop, const SimOptions& options);
+
+// Plays `bonuses` bought bonuses for each chosen combo, as run_tallied_simulation plays base spins
+// (same options, order, threads and stop rules). A seeded run draws from streams of its own, apart
+// from those of the base-spin runs with the same seed. Throws std::invalid_argument for a negative
+// count or one whose coin in would not fit the counters.
+using SimBoughtFn = std::function<void(const BoughtComboResult&)>;
+void run_bought_simulation(std::int64_t bonuses, const SimProgressFn& progress_cb, const SimBoughtFn& result_cb,
+                           const std::atomic<bool>& stop, const SimOptions& options);
+// Most bought bonuses a combo can play: their coin in must fit the counters at the highest price.
+inline constexpr std::int64_t SIM_MAX_BOUGHT = INT64_MAX / (SIM_BET * 64);
 
 // Number of worker threads a run with these options uses for `combos` combos.
 int sim_worker_count(const SimOptions& options, int combos);

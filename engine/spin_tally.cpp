@@ -68,6 +68,12 @@ double SpinTally::sd_std_error() const {
     return std::sqrt(std::max(0.0, mu4 - var * var) / n) / (2.0 * std::sqrt(var));
 }
 
+std::int64_t ParTally::hits() const {
+    std::int64_t n = 0;
+    for (std::size_t b = 1; b < grid_buckets.size(); ++b) n += grid_buckets[b];
+    return n;
+}
+
 std::vector<std::int64_t> sim_checkpoints(std::int64_t spins) {
     std::vector<std::int64_t> marks;
     constexpr int STEPS = 20;  // a decade
@@ -89,10 +95,77 @@ std::optional<std::int64_t> spins_for_precision(double sd_bets, double points) {
     return static_cast<std::int64_t>(n);
 }
 
+namespace {
+
+constexpr double Q95 = CONFIDENCE_Z95;  // the two-sided 95 % point of a normal law, as everywhere in the reports
+// Cornish-Fisher: the q-point of a standardized mean with skewness g and excess kurtosis k is
+// q + g/6 (q^2 - 1) + k/24 (q^3 - 3q) - g^2/36 (2q^3 - 5q) + ...; the first correction is applied,
+// the next two are kept within a tenth of a standard error.
+constexpr double SKEW_TERM = (Q95 * Q95 - 1.0) / 6.0;
+constexpr double KURTOSIS_TERM = (Q95 * Q95 * Q95 - 3.0 * Q95) / 24.0;
+constexpr double SKEW_SQ_TERM = (2.0 * Q95 * Q95 * Q95 - 5.0 * Q95) / 36.0;
+constexpr double LEFT_OUT = 0.1;
+// Largest standard error of the sample variance, as a share of the variance, that is judged.
+constexpr double SD_VARIANCE_SHARE = 0.25;
+
+bool finite_shape(const ReturnShape& s) {
+    return std::isfinite(s.sd) && std::isfinite(s.skewness) && std::isfinite(s.kurtosis);
+}
+
+std::int64_t spins_at_least(double n) { return n < 9.0e18 ? static_cast<std::int64_t>(std::ceil(std::max(0.0, n))) : INT64_MAX; }
+
+}  // namespace
+
+std::optional<std::int64_t> rtp_min_spins(const ReturnShape& shape) {
+    if (!finite_shape(shape)) return std::nullopt;
+    const double by_kurtosis = (shape.kurtosis - 3.0) * KURTOSIS_TERM / LEFT_OUT;
+    const double by_skew = shape.skewness * shape.skewness * SKEW_SQ_TERM / LEFT_OUT;
+    return spins_at_least(std::max(by_kurtosis, by_skew));
+}
+
+std::optional<RtpConfidence> rtp_confidence(double act_rtp, double exact_rtp, const ReturnShape& shape, std::int64_t spins) {
+    if (spins <= 0 || !(shape.sd > 0.0) || !finite_shape(shape) || !std::isfinite(exact_rtp)) return std::nullopt;
+    const double root_n = std::sqrt(static_cast<double>(spins));
+    const double se = 100.0 * shape.sd / root_n;
+    const double a = shape.skewness / root_n / 6.0;  // the quadratic term of the correction
+    const double shift = shape.skewness / root_n * SKEW_TERM;
+    RtpConfidence c;
+    c.low = act_rtp - se * (Q95 + shift);
+    c.high = act_rtp - se * (-Q95 + shift);
+    c.z = (act_rtp - exact_rtp) / se;
+    // z = u + a (u^2 - 1), solved for the u near z; below the parabola's lowest point (a z the
+    // corrected law cannot reach) the score stays at that point's u, far out in the tail.
+    if (a == 0.0) {
+        c.score = c.z;
+    } else {
+        const double disc = 1.0 + 4.0 * a * (a + c.z);
+        c.score = disc >= 0.0 ? (std::sqrt(disc) - 1.0) / (2.0 * a) : -1.0 / (2.0 * a);
+    }
+    c.min_spins = *rtp_min_spins(shape);
+    c.judged = spins >= c.min_spins;
+    return c;
+}
+
 std::optional<RtpConfidence> rtp_confidence(double act_rtp, double exact_rtp, double sd_bets, std::int64_t spins) {
-    if (spins <= 0 || !(sd_bets > 0.0) || !std::isfinite(sd_bets) || !std::isfinite(exact_rtp)) return std::nullopt;
-    const double se = 100.0 * sd_bets / std::sqrt(static_cast<double>(spins));
-    return RtpConfidence{act_rtp - CONFIDENCE_Z95 * se, act_rtp + CONFIDENCE_Z95 * se, (act_rtp - exact_rtp) / se};
+    return rtp_confidence(act_rtp, exact_rtp, ReturnShape{sd_bets, 0.0, 3.0}, spins);
+}
+
+std::optional<std::int64_t> sd_min_spins(const ReturnShape& shape) {
+    if (!finite_shape(shape)) return std::nullopt;
+    return spins_at_least((shape.kurtosis - 1.0) / (SD_VARIANCE_SHARE * SD_VARIANCE_SHARE));
+}
+
+std::optional<SdBand> sd_band(const ReturnShape& shape, std::int64_t spins) {
+    if (spins < 2 || !finite_shape(shape) || !(shape.sd > 0.0)) return std::nullopt;
+    const double share = std::sqrt(std::max(0.0, shape.kurtosis - 1.0) / static_cast<double>(spins));
+    const double var = shape.sd * shape.sd;
+    SdBand b;
+    b.low = std::sqrt(std::max(0.0, var * (1.0 - Q95 * share)));
+    b.high = std::sqrt(var * (1.0 + Q95 * share));
+    b.std_error = shape.sd * share / 2.0;
+    b.min_spins = *sd_min_spins(shape);
+    b.judged = spins >= b.min_spins;
+    return b;
 }
 
 namespace {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/types.h"
+
 namespace slot {
 
 // Buckets of a base spin's return in bets: exactly 0, (0,1), then [edge, next edge) up to 1000
@@ -72,6 +74,41 @@ struct SpinTally {
     double sd_std_error() const;     // large-sample standard error of sd(), from the fourth moment
 };
 
+// What a tallied run counts beyond each spin's return, to set beside the exact tables: each base
+// grid's own return (its line pays and scatter pay, without free games), the wins of each symbol by
+// run length in base and free games, the scatter counts, and the bonuses with their free games.
+// Pays are in bets.
+struct ParTally {
+    struct Run {
+        std::int64_t hits = 0;            // base grids where the symbol wins with this run length
+        double pay = 0.0, pay_sq = 0.0;   // its pays in base spins (sum, and sum of squares per grid)
+        double wild_pay = 0.0, wild_pay_sq = 0.0;  // the part paid by runs with a wild on one of their reels
+        std::int64_t free_hits = 0;       // free games where it wins with this run length
+        // Its pays in free games, summed per bonus (sums, and sums of squares of each bonus's total),
+        // and the same with every multiplier wild counted as a plain one.
+        double free_pay = 0.0, free_pay_sq = 0.0;
+        double free_plain_pay = 0.0, free_plain_pay_sq = 0.0;
+    };
+    std::array<std::int64_t, WIN_BUCKET_COUNT> grid_buckets{};  // base grids by their own return
+    double grid_max_bets = 0.0;                                  // the largest own return of a base grid
+    // Line pays and scatter pays of the base grids (sums, and sums of squares per grid).
+    double base_lines = 0.0, base_lines_sq = 0.0;
+    double base_scatter = 0.0, base_scatter_sq = 0.0;
+    std::array<std::int64_t, COLS + 1> base_scatters{};          // base grids by scatter count (0 to 5)
+    std::array<std::int64_t, COLS + 1> free_scatters{};          // free games by scatter count
+    std::int64_t free_games = 0;
+    std::int64_t retriggers = 0;  // free games that awarded free games
+    std::array<std::array<Run, COLS + 1>, REGULAR_COUNT> runs{};  // [regular symbol][run length 2 to 5]
+    // Bonuses: the free games of each trigger as the simulation plays them, their total pay
+    // (powers 1 to 4 summed) and how many games each played (games_played[k]: bonuses of k games).
+    std::int64_t bonuses = 0;
+    std::array<double, 4> bonus_power_sums{};
+    std::vector<std::int64_t> games_played;
+
+    // The base spins' hit count: grids whose own return is above 0.
+    std::int64_t hits() const;
+};
+
 // Spin counts at which a tallied run notes its coin out: 100, then 20 steps a decade (rounded,
 // without repeats), and the last spin; nothing below 100 spins but the last.
 std::vector<std::int64_t> sim_checkpoints(std::int64_t spins);
@@ -86,13 +123,55 @@ constexpr double volatility_index(double sd_bets) { return VOLATILITY_Z90 * sd_b
 // 64 bits (an infinite or enormous SD).
 std::optional<std::int64_t> spins_for_precision(double sd_bets, double points);
 
-// A run's actual RTP against the exact one: its 95 % interval (actual +- 1.96 x 100 SD / sqrt(n))
-// and z = (actual - exact) / (100 SD / sqrt(n)). Nothing for 0 spins or an SD that is 0 or not finite.
+// The exact law of one spin's return as far as the judging of a run needs it: its SD (bets), its
+// skewness and its kurtosis (3 for a normal law).
+struct ReturnShape {
+    double sd = 0.0;
+    double skewness = 0.0;
+    double kurtosis = 3.0;
+};
+
+// Fewest spins for which the mean of a run (its actual RTP) is judged: with the skewness
+// correction below, the terms the correction leaves out (the kurtosis, the square of the
+// skewness) stay within a tenth of a standard error at the 95 % points, so the interval's chance
+// of missing is within about one point of 5 %. Nothing when the shape is not finite.
+std::optional<std::int64_t> rtp_min_spins(const ReturnShape& shape);
+
+// A run's actual RTP against the exact one, from the exact SD and skewness of one spin's return.
+// The mean of n returns is skewed (skewness / sqrt(n)): its 95 % interval is the Cornish-Fisher
+// one, actual - se x (+-1.96 + skew / 6 x (1.96^2 - 1)) with se = 100 SD / sqrt(n), and `score` is
+// the z-score (actual - exact) / se taken through the same correction back to a normal score, so
+// that |score| > 1.96 just when the interval misses the exact RTP. `judged` is false when the run
+// is shorter than rtp_min_spins: the figures stand, but they say nothing either way.
+// Nothing for 0 spins or an SD that is 0 or not finite.
 struct RtpConfidence {
     double low = 0.0, high = 0.0;  // per cent
-    double z = 0.0;
+    double z = 0.0;                // plain z-score
+    double score = 0.0;            // normal score after the skewness correction
+    bool judged = true;
+    std::int64_t min_spins = 0;
 };
+std::optional<RtpConfidence> rtp_confidence(double act_rtp, double exact_rtp, const ReturnShape& shape, std::int64_t spins);
+// The same without a skewness (a normal law): the plain interval and z-score, always judged.
 std::optional<RtpConfidence> rtp_confidence(double act_rtp, double exact_rtp, double sd_bets, std::int64_t spins);
+
+// Fewest spins for which the sample SD of a run is judged: the standard error of the sample
+// variance at most a quarter of the variance (1.96 of them then leave the band's low end at half
+// the variance). Nothing when the kurtosis is not finite.
+std::optional<std::int64_t> sd_min_spins(const ReturnShape& shape);
+
+// The 95 % band of the sample SD of n returns around the exact SD: the sample variance has the
+// standard error SD^2 sqrt((kurtosis - 1) / n), from the exact kurtosis; the band is the square
+// root of the variance's +-1.96 standard errors, and `std_error` the SD's own, SD sqrt((kurtosis -
+// 1) / n) / 2. `judged` as above. Nothing for fewer than 2 spins or a shape that is not finite.
+struct SdBand {
+    double low = 0.0, high = 0.0;  // bets
+    double std_error = 0.0;        // bets
+    bool judged = true;
+    std::int64_t min_spins = 0;
+    bool holds(double sample_sd) const { return sample_sd >= low && sample_sd <= high; }
+};
+std::optional<SdBand> sd_band(const ReturnShape& shape, std::int64_t spins);
 
 // Upper tail P(chi-square with dof degrees of freedom > stat); 1 for stat <= 0.
 double chi_square_upper_p(double stat, int dof);

@@ -38,6 +38,23 @@ union ImageStorage {
 constinit ImageStorage single_storage;
 constinit ImageStorage roll_storage;
 
+// One strike from its own start, both partials at phase 0, until its envelope falls below the
+// floor or `length` samples are done.
+std::vector<double> strike_wave(double decay, std::size_t length) {
+    constexpr double R = BELL_SAMPLE_RATE;
+    const double w1 = (2.0 * std::numbers::pi) * PARTIAL_1_HZ;
+    const double w2 = (2.0 * std::numbers::pi) * PARTIAL_2_HZ;
+    std::vector<double> wave;
+    for (std::size_t i = 0; i < length; ++i) {
+        const double tau = static_cast<double>(i) / R;
+        const double envelope = std::exp(-decay * tau);
+        // Also stops a strike whose envelope is NaN (a NaN decay) instead of poisoning the mix.
+        if (!(envelope >= ENVELOPE_FLOOR)) break;
+        wave.push_back(envelope * (0.6 * std::sin(w1 * tau) + 0.4 * std::sin(w2 * tau)));
+    }
+    return wave;
+}
+
 }  // namespace
 
 constinit const std::vector<std::uint8_t>& WAV_BELL_SINGLE = single_storage.image;
@@ -69,18 +86,18 @@ std::vector<std::uint8_t> synthesize_bell_wav(double total_seconds, double strik
     }
     if (strikes.empty()) strikes.push_back(0.0);
 
-    const double w1 = (2.0 * std::numbers::pi) * PARTIAL_1_HZ;
-    const double w2 = (2.0 * std::numbers::pi) * PARTIAL_2_HZ;
+    // A strike's sound depends only on the time since its own start and its decay, so it is
+    // computed once per decay (the first strike's, and the one all later strikes share) and added
+    // at each strike's start: the same values in the same order as strike by strike, at a fraction
+    // of the sines and exponentials (the roll has seventeen strikes).
+    const auto start_of = [&](std::size_t k) { return static_cast<std::size_t>(strikes[k] * R); };
+    const std::vector<double> first_wave = strike_wave(initial_strike_decay, n - std::min(n, start_of(0)));
+    const std::vector<double> later_wave =
+        strikes.size() > 1 ? strike_wave(LATER_STRIKE_DECAY, n - std::min(n, start_of(1))) : std::vector<double>{};
     for (std::size_t k = 0; k < strikes.size(); ++k) {
-        const auto start = static_cast<std::size_t>(strikes[k] * R);
-        const double decay = k == 0 ? initial_strike_decay : LATER_STRIKE_DECAY;
-        for (std::size_t i = 0; start + i < n; ++i) {
-            const double tau = static_cast<double>(i) / R;
-            const double envelope = std::exp(-decay * tau);
-            // Also stops a strike whose envelope is NaN (a NaN decay) instead of poisoning the mix.
-            if (!(envelope >= ENVELOPE_FLOOR)) break;
-            buffer[start + i] += envelope * (0.6 * std::sin(w1 * tau) + 0.4 * std::sin(w2 * tau));
-        }
+        const std::size_t start = start_of(k);
+        const std::vector<double>& wave = k == 0 ? first_wave : later_wave;
+        for (std::size_t i = 0; i < wave.size() && start + i < n; ++i) buffer[start + i] += wave[i];
     }
 
     const auto data_size = static_cast<std::uint32_t>(2 * n);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "engine/log.h"
 #include "engine/money.h"
 #include "engine/number_text.h"
 #include "engine/rounding.h"
@@ -236,9 +237,13 @@ int write_file_in_place(const std::string& path, std::string_view bytes) {
         if (!back || *back != bytes) err = EIO;
     }
     if (err != 0 && touched && old) {
-        (void)write_all_at(fd, *old, 0);
-        (void)::ftruncate(fd, static_cast<off_t>(old->size()));
-        (void)::fsync(fd);
+        const bool restored = write_all_at(fd, *old, 0) && ::ftruncate(fd, static_cast<off_t>(old->size())) == 0 &&
+                              ::fsync(fd) == 0;
+        // The save's own error goes to the player; this one only to the log: the file may now
+        // hold a mix of old and new bytes, which the next start's lenient reader copes with.
+        if (!restored)
+            log::warning("store", path + ": the old content could not be put back after a failed save: " +
+                                      error_text(errno ? errno : EIO));
     }
     if (::close(fd) != 0 && err == 0) err = errno;
     return err;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks a Debian package of the game: its file list against the install list, its version, its
 # run-time dependencies (shared libraries found by dpkg-shlibdeps, the fonts, no -dev package),
 # and lintian's verdict.
@@ -15,6 +16,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = pingpong-slot ] || fail "package name is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "package version is '$(field Version)', want $version"
 [ "$(field Section)" = games ] || fail "section is '$(field Section)'"
+case "$(field Maintainer)" in *example.com* | "") fail "maintainer is a placeholder: '$(field Maintainer)'" ;; esac
 
 # Files (not folders), under /usr, exactly the installed list.
 actual=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's#^\./usr/##' | LC_ALL=C sort)

@@ -12,9 +12,11 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-open-sans fonts-noto-color-emoji fontconfig
   clang libclang-rt-14-dev
   librsvg2-bin
+  chromium
   libsqlite3-dev
   locales
   desktop-file-utils appstream lintian dpkg-dev
+  xvfb x11-utils libx11-dev
   pulseaudio pulseaudio-utils python3-numpy
 )
 

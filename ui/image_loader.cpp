@@ -92,7 +92,7 @@ void fill_missing_with_tiles(SymbolImages& images, int pixel_size) {
 // there, and a decoded set is written to the cache only after that.
 template <class Deliver>
 void load_symbol_images_through(const fs::path& dir, int pixel_size, const fs::path& cache_dir, Deliver&& deliver) {
-    const fs::path file = cache_dir.empty() ? fs::path() : symbol_cache_file(cache_dir, pixel_size);
+    const fs::path file = cache_dir.empty() ? fs::path() : symbol_cache_file(cache_dir, pixel_size, dir);
     const SymbolSources sources = read_symbol_sources(dir);
     if (!file.empty()) {
         if (std::optional<SymbolImages> cached = read_symbol_cache(file, pixel_size, sources)) {
@@ -128,9 +128,19 @@ std::future<void> load_thread;
 
 fs::path find_asset_dir() { return find_asset_dir(executable_dir()); }
 
+bool holds_a_symbol_image(const fs::path& dir) {
+    for (int i = 0; i < SYMBOL_COUNT; ++i) {
+        std::error_code ec;
+        if (fs::is_regular_file(dir / (std::string(symbol_id(static_cast<Symbol>(i))) + ".png"), ec)) return true;
+    }
+    return false;
+}
+
 fs::path find_asset_dir(const fs::path& program_dir) {
     std::error_code ec;
-    if (fs::is_directory(ASSET_DIR, ec)) return ASSET_DIR;
+    // An "assets" folder that happens to lie in the working directory but holds none of the
+    // images (somebody else's, or an empty one) must not blank the installed art.
+    if (holds_a_symbol_image(ASSET_DIR)) return ASSET_DIR;
     if (!program_dir.empty()) {
         const fs::path installed = (program_dir / SLOT_INSTALL_ASSETS_FROM_BIN).lexically_normal();
         if (fs::is_directory(installed, ec)) return installed;
@@ -138,12 +148,36 @@ fs::path find_asset_dir(const fs::path& program_dir) {
     return ASSET_DIR;
 }
 
-fs::path png_decoder_module_path() {
+std::vector<fs::path> window_icon_files(const fs::path& program_dir) {
+    std::vector<fs::path> files;
+    if (program_dir.empty()) return files;
+    const bool in_build = is_inside(program_dir, fs::path(SLOT_BUILD_DIR));
+    for (const int n : WINDOW_ICON_SIZES) {
+        const std::string size = std::to_string(n);
+        const fs::path file =
+            in_build ? fs::path(SLOT_SOURCE_DIR) / "assets" / "icon" / (size + ".png")
+                     : (program_dir / SLOT_INSTALL_ICONS_FROM_BIN / (size + "x" + size) / "apps" / (SLOT_APP_ID ".png"))
+                           .lexically_normal();
+        std::error_code ec;
+        if (fs::is_regular_file(file, ec)) files.push_back(file);
+    }
+    return files;
+}
+
+QIcon window_icon() {
+    QIcon icon;
+    for (const fs::path& file : window_icon_files(executable_dir())) icon.addFile(QString::fromStdString(file.string()));
+    return icon;
+}
+
+fs::path program_module_path(std::string_view file_name) {
     const fs::path dir = executable_dir();
     // A program of the build folder (the game, a test, a tool) uses the module built beside it.
-    if (!dir.empty() && is_inside(dir, fs::path(SLOT_BUILD_DIR))) return SLOT_BUILD_PNG_DECODER;
-    return (dir / SLOT_INSTALL_PNG_DECODER_FROM_BIN).lexically_normal();
+    if (!dir.empty() && is_inside(dir, fs::path(SLOT_BUILD_DIR))) return fs::path(SLOT_BUILD_MODULE_DIR) / file_name;
+    return (dir / SLOT_INSTALL_MODULE_DIR_FROM_BIN / file_name).lexically_normal();
 }
+
+fs::path png_decoder_module_path() { return program_module_path(SLOT_PNG_DECODER_FILE); }
 
 void prepare_png_decoder() {
     std::lock_guard lock(decoder_mutex);

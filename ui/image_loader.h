@@ -8,11 +8,14 @@
 #pragma once
 
 #include <QFuture>
+#include <QIcon>
 #include <QImage>
 #include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/types.h"
 #include "ui/png_decoder.h"
@@ -26,15 +29,34 @@ inline constexpr int SYMBOL_IMAGE_SIZE = 98;
 inline constexpr int MISSING_IMAGE_RGBA[4] = {20, 45, 30, 255};
 
 // Where the symbol images are read from: "assets" in the working directory when that folder
-// exists (a game started in its project folder), otherwise the installed images beside the
-// program (<prefix>/share/pingpong-slot/assets for <prefix>/bin/pingpong_slot) when those exist,
-// otherwise "assets" again, so that every symbol shows as the solid tile.
+// holds at least one of the 13 images (a game started in its project folder), otherwise the
+// installed images beside the program (<prefix>/share/pingpong-slot/assets for
+// <prefix>/bin/pingpong_slot) when that folder exists, otherwise "assets" again, so that every
+// symbol shows as the solid tile.
 std::filesystem::path find_asset_dir();
 // The same for a program in `program_dir`.
 std::filesystem::path find_asset_dir(const std::filesystem::path& program_dir);
 
-// The decoder module's file: <prefix>/lib/pingpong-slot/ for an installed program, the build
-// folder's copy for a program run from the build folder.
+// The window icon's sizes: enough for title bars, task bars and switchers. Every size goes into
+// the window's _NET_WM_ICON as raw pixels when it is mapped, so the large ones are left to the
+// desktop, which reads them from the icon theme.
+inline constexpr int WINDOW_ICON_SIZES[] = {16, 24, 32, 48, 64, 128};
+
+// The window icon's PNG files that exist, smallest first: the installed icon
+// (<prefix>/share/icons/hicolor/<n>x<n>/apps/<app id>.png for <prefix>/bin/pingpong_slot), or the
+// project's assets/icon/<n>.png for a program of the build folder (make run).
+std::vector<std::filesystem::path> window_icon_files(const std::filesystem::path& program_dir);
+// The icon of the running program's files; an empty icon when there are none.
+QIcon window_icon();
+
+// Whether `dir` holds at least one "{symbol id}.png" file.
+bool holds_a_symbol_image(const std::filesystem::path& dir);
+
+// A module of the game (a shared object it opens with dlopen) by its file name:
+// <prefix>/lib/pingpong-slot/ for an installed program, the build folder's copy for a program run
+// from the build folder.
+std::filesystem::path program_module_path(std::string_view file_name);
+// The decoder module's file.
 std::filesystem::path png_decoder_module_path();
 
 // Starts opening the decoder module on a background thread and returns at once. Later calls do

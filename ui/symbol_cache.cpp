@@ -2,6 +2,10 @@
 
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -138,8 +142,25 @@ fs::path symbol_cache_dir(const char* xdg_cache_home, const char* home) {
 
 fs::path symbol_cache_dir() { return symbol_cache_dir(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME")); }
 
-fs::path symbol_cache_file(const fs::path& cache_dir, int pixel_size) {
-    return cache_dir / ("symbols-" + std::to_string(pixel_size) + ".bin");
+fs::path symbol_cache_file(const fs::path& cache_dir, int pixel_size, const fs::path& source_dir) {
+    std::error_code ec;
+    const fs::path abs = fs::absolute(source_dir, ec);
+    const std::string key = (ec ? source_dir : abs).lexically_normal().string();
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv(key)));
+    return cache_dir / ("symbols-" + std::to_string(pixel_size) + "-" + hex + ".bin");
+}
+
+bool make_private_directories(const fs::path& dir) {
+    if (dir.empty()) return false;
+    fs::path part;
+    for (const auto& name : dir) {
+        part /= name;
+        std::error_code ec;
+        if (fs::is_directory(part, ec)) continue;
+        if (::mkdir(part.c_str(), 0700) != 0 && !fs::is_directory(part, ec)) return false;
+    }
+    return true;
 }
 
 std::optional<SymbolImages> read_symbol_cache(const fs::path& file, int pixel_size, const SymbolSources& sources) {
@@ -215,8 +236,8 @@ bool write_symbol_cache(const fs::path& file, int pixel_size, const SymbolSource
     }
     w.put(fnv(w.bytes()));
 
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
+    // The cache folder, and the folders above it that are missing, are the user's alone.
+    if (!make_private_directories(file.parent_path())) return false;
     // A temporary file beside the cache and a rename: a reader never sees half a file.
     QSaveFile out(QString::fromStdString(file.string()));
     if (!out.open(QIODevice::WriteOnly)) return false;

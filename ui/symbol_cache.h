@@ -37,8 +37,15 @@ SymbolSources read_symbol_sources(const std::filesystem::path& dir);
 std::filesystem::path symbol_cache_dir(const char* xdg_cache_home, const char* home);
 std::filesystem::path symbol_cache_dir();  // from the environment
 
-// The cache file for a pixel size in `cache_dir`: symbols-<size>.bin.
-std::filesystem::path symbol_cache_file(const std::filesystem::path& cache_dir, int pixel_size);
+// The cache file in `cache_dir` for the images of `source_dir` at a pixel size:
+// symbols-<size>-<hash of the folder's absolute path>.bin, so that the images of two folders (the
+// installed ones, a project folder's) each keep a file of their own.
+std::filesystem::path symbol_cache_file(const std::filesystem::path& cache_dir, int pixel_size,
+                                        const std::filesystem::path& source_dir);
+
+// Makes `dir` with every missing folder above it, each with mode 0700 (the XDG rule for the
+// user's cache and data folders); folders already there keep their mode. False when it cannot.
+bool make_private_directories(const std::filesystem::path& dir);
 
 // The images from `file` when it is whole and every entry matches `sources`; nothing otherwise.
 // A solid entry gives a null image (the caller puts its tile there).
@@ -46,7 +53,7 @@ std::optional<SymbolImages> read_symbol_cache(const std::filesystem::path& file,
                                               const SymbolSources& sources);
 
 // Writes `images` for `sources` to `file` through a temporary file and a rename, making the folder
-// when it is missing. A null image is recorded as solid. False when it could not be written
+// (mode 0700) when it is missing. A null image is recorded as solid. False when it could not be written
 // (the game then simply decodes again next time).
 bool write_symbol_cache(const std::filesystem::path& file, int pixel_size, const SymbolSources& sources,
                         const SymbolImages& images);

@@ -1,7 +1,5 @@
 #include "ui/widget_kit.h"
 
-#include <QHash>
-#include <QImage>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTextLayout>
@@ -10,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/emoji_ink.h"
 #include "ui/fonts.h"
 
 namespace slot {
@@ -87,45 +86,6 @@ bool has_emoji(const QString& text) {
     return false;
 }
 
-// The emoji font's glyphs sit in their em box at very different sizes, so each emoji is measured:
-// its ink at a pixel size and screen scale, relative to the pen on the baseline, in logical pixels.
-// The reference size decides how large to draw it; the size it is drawn at (bitmap glyphs land on
-// whole device pixels) decides where.
-constexpr int INK_REF_PX = 128;
-
-QRectF emoji_ink(const QString& emoji, int pixel_size = INK_REF_PX, qreal dpr = 1.0) {
-    static QHash<QString, QRectF> cache;
-    const QString key = emoji + QLatin1Char('/') + QString::number(pixel_size) + QLatin1Char('/') + QString::number(dpr);
-    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
-    const int side = static_cast<int>(std::ceil(pixel_size * dpr));
-    QImage img(side * 4, side * 2, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(dpr);
-    img.fill(Qt::transparent);
-    const QPoint pen(pixel_size / 2, pixel_size * 3 / 2);
-    {
-        QPainter p(&img);
-        p.setFont(emoji_font(pixel_size));
-        p.setPen(Qt::black);
-        p.drawText(pen, emoji);
-    }
-    int x0 = img.width(), y0 = img.height(), x1 = -1, y1 = -1;
-    for (int y = 0; y < img.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            if (qAlpha(row[x]) < 64) continue;
-            x0 = std::min(x0, x);
-            x1 = std::max(x1, x);
-            y0 = std::min(y0, y);
-            y1 = std::max(y1, y);
-        }
-    }
-    // Nothing drawn (no glyph): an em square standing on the baseline.
-    const QRectF ink = x1 < 0 ? QRectF(0, -pixel_size, pixel_size, pixel_size)
-                              : QRectF(x0 / dpr - pen.x(), y0 / dpr - pen.y(), (x1 - x0 + 1) / dpr, (y1 - y0 + 1) / dpr);
-    cache.insert(key, ink);
-    return ink;
-}
-
 // Where the emoji of a text go: ink as tall as the letters (the font's ascent, kept within 1.3 to
 // 1.4 capitals so that fonts with tall or short ascents look alike), centred on the capitals, with
 // a pixel or two of air either side of the ink, as the glyph's own bearings gave it.
@@ -140,8 +100,8 @@ EmojiPlacement place_emoji(const QString& emoji, const QFontMetricsF& fm) {
     const qreal cap = fm.capHeight();
     const qreal target = std::clamp(fm.ascent(), 1.3 * cap, 1.4 * cap);
     const QRectF ink = emoji_ink(emoji);
-    const int px = std::max(1, static_cast<int>(std::lround(INK_REF_PX * target / ink.height())));
-    const qreal scale = static_cast<qreal>(px) / INK_REF_PX;
+    const int px = std::max(1, static_cast<int>(std::lround(EMOJI_INK_REF_PX * target / ink.height())));
+    const qreal scale = static_cast<qreal>(px) / EMOJI_INK_REF_PX;
     const qreal air = std::max(1.0, std::floor(0.05 * target));
     return {px, air + ink.width() * scale + air, air, ink.width() * scale};
 }

@@ -36,15 +36,6 @@ TEST(UserDataDir, FollowsTheXdgRule) {
     }
 }
 
-TEST(UserDataDir, OnlyTheMenuOptionAsksForIt) {
-    const char* plain[] = {"pingpong_slot"};
-    const char* menu[] = {"pingpong_slot", "--user-data-dir"};
-    const char* other[] = {"pingpong_slot", "--user-data-dir=x", "user-data-dir"};
-    EXPECT_FALSE(wants_user_data_dir(1, plain));
-    EXPECT_TRUE(wants_user_data_dir(2, menu));
-    EXPECT_FALSE(wants_user_data_dir(3, other));
-}
-
 // Sets an environment variable for one test and puts the old value and working directory back.
 class ScopedEnv {
 public:

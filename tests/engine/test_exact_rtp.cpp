@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/exact_rtp.h"
+#include "engine/exact_rtp_lines.h"
 #include "engine/pricing.h"
 #include "engine/reels.h"
 #include "engine/simulation.h"
@@ -266,15 +267,14 @@ void put_column(Grid& g, int c, const Counts& k, int scatter_row) {
 struct Joint {
     double base_lines = 0, base_lines_untriggered = 0, base_scatter = 0, trigger = 0, trigger_award = 0, hit = 0;
     double free_pay = 0, free_award = 0, free_retrigger = 0;
-    ExactGridMoments base, free;  // second moments of one grid's total and award
+    ExactGridMoments base, free;  // joint moments of one grid's total and award, to the fourth
+    std::map<std::int64_t, double> base_units;  // a base grid's own return in units of the pay factor
 };
 
 void add_moments(ExactGridMoments& m, double p, double pay, double award) {
-    m.pay += p * pay;
-    m.pay_sq += p * pay * pay;
-    m.pay_award += p * pay * award;
-    m.award += p * award;
-    m.award_sq += p * award * award;
+    for (int a = 0; a <= ExactGridMoments::ORDER; ++a)
+        for (int b = 0; a + b <= ExactGridMoments::ORDER; ++b)
+            m.joint[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] += p * std::pow(pay, a) * std::pow(award, b);
 }
 
 // Every combination of the five reels' contents (and, in free games, of the multipliers), each
@@ -306,6 +306,7 @@ Joint enumerate_jointly(const Machine& m, const ExactReels& reels) {
         j.trigger_award += p * base.awarded_spins;
         j.hit += base.total_payout > 0 ? p : 0.0;
         add_moments(j.base, p, base.total_payout, base.awarded_spins);
+        j.base_units[std::llround(base.total_payout / effective_factor(Combo{m.mode, m.rtp}))] += p;
         // Free games: the topmost wild of reels 2 to 4 takes each multiplier with its chance.
         for (int combo = 0; combo < 64; ++combo) {
             WildMults wm;
@@ -388,14 +389,12 @@ TEST(ExactComboRtp, EqualsAJointEnumerationOfSmallMachines) {
         EXPECT_PRED2(close, r.free_game_retrigger_rate, j.free_retrigger);
         for (const ExactCounting* c : {&r.simulation, &r.game})
             EXPECT_DOUBLE_EQ(c->total_rtp, c->base_lines_rtp + c->base_scatter_rtp + c->free_games_rtp);
-        // The second moments: squares of line pays across symbols and run lengths, their cross
-        // terms with the scatter pay and the award, and the multipliers' second moment.
+        // The joint moments to the fourth: powers of the line pays across symbols and run
+        // lengths, their cross terms with the scatter pay and the award, and the multipliers' powers.
         for (const auto& [got, want] : {std::pair{r.base_grid, j.base}, std::pair{r.free_grid, j.free}}) {
-            EXPECT_PRED2(close, got.pay, want.pay);
-            EXPECT_PRED2(close, got.pay_sq, want.pay_sq);
-            EXPECT_PRED2(close, got.pay_award, want.pay_award);
-            EXPECT_PRED2(close, got.award, want.award);
-            EXPECT_PRED2(close, got.award_sq, want.award_sq);
+            for (std::size_t a = 0; a <= ExactGridMoments::ORDER; ++a)
+                for (std::size_t b = 0; a + b <= ExactGridMoments::ORDER; ++b)
+                    EXPECT_PRED2(close, got.joint[a][b], want.joint[a][b]) << "E[Y^" << a << " A^" << b << "]";
         }
     }
 }
@@ -440,10 +439,103 @@ TEST(ExactComboRtp, BoughtBonusAgreesWithSeededPlay) {
             << "played " << pay / n << "% exact " << exact.bought_bonus_rtp << "%";
         EXPECT_LT(std::abs(games / n - exact.bought_bonus_free_games), 4.0 * se(games, games_sq))
             << "played " << games / n << " exact " << exact.bought_bonus_free_games;
+        // The spread of a bought bonus's pay-out, with the standard error of a sample SD from the
+        // exact kurtosis.
+        const double sample_sd = std::sqrt((pay_sq / n - (pay / n) * (pay / n)) * n / (n - 1.0));
+        const double exact_sd = exact.bought.sd() / exact.bought_price_bets * 100.0;
+        const double sd_se = exact_sd * std::sqrt((exact.bought.kurtosis() - 1.0) / n) / 2.0;
+        EXPECT_LT(std::abs(sample_sd - exact_sd), 4.0 * sd_se) << "SD " << sample_sd << "% of the price, exact " << exact_sd;
+        EXPECT_NEAR(exact.bought.mean() / exact.bought_price_bets * 100.0, exact.bought_bonus_rtp, 1e-9);
         // At least the three seeded scatters' 8 games, and more than a natural bonus's mean,
         // which includes no extra scatters beyond three as often.
         EXPECT_GT(exact.bought_bonus_free_games, 8.0);
     }
+}
+
+// The walk that gives the exact tail of a base grid's own return, against the joint enumeration:
+// the chance of at least each threshold, of nothing, and the largest return with its chance.
+TEST(ExactBaseTail, EqualsAJointEnumerationOfSmallMachines) {
+    for (const Machine& m : {dense_machine(0, 95), sparse_machine(2, 90)}) {
+        const ExactReels reels = exact_reels(m.pools);
+        const Joint j = enumerate_jointly(m, reels);
+        const std::vector<std::int64_t> thresholds{1, 7, 40, 80, 150, 400, 1000, 3000, 12000};
+        const exact_lines::BaseReturnTail t = exact_lines::base_return_tail(reels.columns, thresholds);
+        const auto close = [](double got, double want) { return std::abs(got - want) <= 1e-12; };
+        for (std::size_t i = 0; i < thresholds.size(); ++i) {
+            double want = 0.0;
+            for (const auto& [units, p] : j.base_units) want += units >= thresholds[i] ? p : 0.0;
+            EXPECT_PRED2(close, t.at_least[i], want) << "at least " << thresholds[i];
+        }
+        EXPECT_PRED2(close, t.nothing, j.base_units.count(0) ? j.base_units.at(0) : 0.0);
+        EXPECT_EQ(t.largest, j.base_units.rbegin()->first);
+        EXPECT_PRED2(close, t.largest_chance, j.base_units.rbegin()->second);
+        EXPECT_PRED2(close, t.nothing, 1.0 - reels.hit_rate);
+    }
+}
+
+// The moments of a whole spin (its free games played out as a branching process), of a bonus and
+// the free games it plays, against seeded play of a small machine whose tail is light enough for
+// a sample to show them: every raw moment to the fourth within five standard errors.
+TEST(ExactComboRtp, HigherMomentsAgreeWithPlayOfASmallMachine) {
+    // Scatters on reels 1, 2 and 5 only, one in twenty entries: bonuses end (about half a game
+    // awarded per free game), and the multiplier wilds of reels 2 to 4 give the tail its weight.
+    Machine m{{}, 2, 97};
+    m.pools[0] = repeated({{S::TABLE, 5}, {S::SCOREBOARD, 5}, {S::COIN, 6}, {S::BARRIER, 3}, {S::GOLD_BALL, 1}});
+    m.pools[1] = repeated({{S::COIN, 5}, {S::NET, 5}, {S::BARRIER, 5}, {S::TABLE, 3}, {S::WILD, 1}, {S::GOLD_BALL, 1}});
+    m.pools[2] = repeated({{S::SCOREBOARD, 5}, {S::BARRIER, 5}, {S::NET, 5}, {S::COIN, 3}, {S::WILD, 2}});
+    m.pools[3] = repeated({{S::NET, 5}, {S::TABLE, 5}, {S::COIN, 5}, {S::WILD, 1}, {S::SCOREBOARD, 4}});
+    m.pools[4] = repeated({{S::TABLE, 5}, {S::COIN, 6}, {S::SCOREBOARD, 5}, {S::BARRIER, 3}, {S::GOLD_BALL, 1}});
+    const Combo combo{m.mode, m.rtp};
+    const ExactComboResult e = exact_combo_rtp(exact_reels(m.pools), combo);
+    Rng rng(0x40A7u);
+    const std::int64_t spins = 400'000 / SLOT_EXACT_SPIN_DIVISOR;
+    std::array<double, 9> spin_powers{}, bonus_powers{};  // sums of X^k, k = 0 to 8
+    std::map<std::int64_t, double> games;
+    double bonuses = 0.0;
+    const auto play = [&](bool is_bonus) {
+        const Outcome o = generate_grid_outcome(m.pools, is_bonus, combo, rng);
+        return evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, combo, SIM_BET, false);
+    };
+    for (std::int64_t i = 0; i < spins; ++i) {
+        const WaysTotal base = play(false);
+        double x = base.total_payout, bonus = 0.0;
+        std::int64_t left = base.awarded_spins, played = 0;
+        while (left > 0) {
+            --left;
+            ++played;
+            const WaysTotal fg = play(true);
+            bonus += fg.total_payout;
+            left += fg.awarded_spins;
+        }
+        x += bonus;
+        for (std::size_t k = 0; k < spin_powers.size(); ++k) spin_powers[k] += std::pow(x / SIM_BET, static_cast<double>(k));
+        if (base.awarded_spins > 0) {
+            bonuses += 1.0;
+            games[played] += 1.0;
+            for (std::size_t k = 0; k < bonus_powers.size(); ++k) bonus_powers[k] += std::pow(bonus / SIM_BET, static_cast<double>(k));
+        }
+    }
+    const auto expect_moments = [](const ExactMoments& exact, const std::array<double, 9>& sums, const char* what) {
+        const double n = sums[0];
+        for (std::size_t k = 1; k <= 4; ++k) {
+            const double mean = sums[k] / n;
+            const double se = std::sqrt(std::max(0.0, sums[2 * k] / n - mean * mean) / n);
+            EXPECT_LT(std::abs(mean - exact.raw[k]), 5.0 * se) << what << " E[X^" << k << "] sample " << mean << " exact " << exact.raw[k];
+        }
+    };
+    expect_moments(e.spin, spin_powers, "spin");
+    expect_moments(e.bonus, bonus_powers, "bonus");
+    EXPECT_GT(e.spin.skewness(), 0.5);
+    // The free games a bonus plays: each share within five binomial standard errors
+    double covered = 0.0;
+    for (std::size_t k = 0; k < e.bonus_games.chance.size(); ++k) {
+        const double p = e.bonus_games.chance[k];
+        covered += p;
+        const double seen = games.count(static_cast<std::int64_t>(k)) ? games.at(static_cast<std::int64_t>(k)) / bonuses : 0.0;
+        // (plus three bonuses: a share of a few in ten thousand is seen once or not at all)
+        EXPECT_LE(std::abs(seen - p), 5.0 * std::sqrt(p * (1.0 - p) / bonuses) + 3.0 / bonuses) << k << " games";
+    }
+    EXPECT_NEAR(covered + e.bonus_games.beyond, 1.0, 1e-12);
 }
 
 // Every reel shows two TABLE and two BARRIER whatever is drawn: one grid, known by hand.

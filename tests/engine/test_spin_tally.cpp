@@ -117,6 +117,59 @@ TEST(Confidence, FiguresOfTheSpread) {
     EXPECT_FALSE(rtp_confidence(95.0, 95.0, std::numeric_limits<double>::infinity(), 100));
 }
 
+// A skewed spin: the mean of a run leans the same way, so the interval shifts, and its ends are
+// just where the corrected score reaches +-1.96; runs shorter than the shape needs are not judged.
+TEST(Confidence, SkewnessShiftsTheIntervalAndShortRunsAreNotJudged) {
+    const ReturnShape plain{10.0, 0.0, 3.0};
+    const auto same = rtp_confidence(95.5, 95.0, plain, 1'000'000);
+    ASSERT_TRUE(same);
+    EXPECT_NEAR(same->low, 93.54, 1e-9);
+    EXPECT_NEAR(same->high, 97.46, 1e-9);
+    EXPECT_EQ(same->score, same->z);
+    EXPECT_TRUE(same->judged);
+
+    const ReturnShape skewed{10.0, 200.0, 50'003.0};
+    // Left-out terms within a tenth of a standard error: kurtosis 50,000 x 0.0687 / 0.1 = 34,358
+    // spins; skewness squared 40,000 x 0.14609 / 0.1 = 58,435 spins.
+    EXPECT_EQ(rtp_min_spins(skewed), 58'435);
+    struct Case {
+        std::int64_t spins;
+        bool judged;
+    };
+    for (const Case k : {Case{58'434, false}, Case{58'435, true}, Case{1'000'000, true}}) {
+        const auto c = rtp_confidence(95.5, 95.0, skewed, k.spins);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->judged, k.judged) << k.spins;
+        EXPECT_EQ(c->min_spins, 58'435);
+        const double se = 100.0 * 10.0 / std::sqrt(static_cast<double>(k.spins));
+        EXPECT_LT(c->high - 95.5, 95.5 - c->low) << "a right-skewed mean: the truth lies more likely below";
+        EXPECT_NEAR(c->high - c->low, 2.0 * CONFIDENCE_Z95 * se, 1e-9);
+        // The corrected score is the normal score of the skewed law: +-1.96 at the ends.
+        EXPECT_NEAR(rtp_confidence(95.5, c->high, skewed, k.spins)->score, -CONFIDENCE_Z95, 1e-9);
+        EXPECT_NEAR(rtp_confidence(95.5, c->low, skewed, k.spins)->score, CONFIDENCE_Z95, 1e-9);
+    }
+    EXPECT_FALSE(rtp_min_spins(ReturnShape{1.0, std::numeric_limits<double>::infinity(), 3.0}));
+}
+
+// The band of a sample SD from the exact kurtosis: the variance's standard error is
+// SD^2 sqrt((kurtosis - 1) / n), the band the square root of its +-1.96 of them.
+TEST(Confidence, SdBandFromTheExactKurtosis) {
+    const ReturnShape shape{2.0, 5.0, 101.0};
+    const auto b = sd_band(shape, 10'000);  // the variance's relative standard error is 0.1
+    ASSERT_TRUE(b);
+    EXPECT_NEAR(b->low, 2.0 * std::sqrt(1.0 - 0.196), 1e-12);
+    EXPECT_NEAR(b->high, 2.0 * std::sqrt(1.0 + 0.196), 1e-12);
+    EXPECT_NEAR(b->std_error, 0.1, 1e-12);
+    EXPECT_EQ(b->min_spins, 1'600);  // a relative standard error of a quarter
+    EXPECT_TRUE(b->judged);
+    EXPECT_TRUE(b->holds(2.1));
+    EXPECT_FALSE(b->holds(1.7));
+    EXPECT_FALSE(sd_band(shape, 1'000)->judged);
+    EXPECT_EQ(sd_band(shape, 100)->low, 0.0) << "a band wider than the variance starts at 0";
+    EXPECT_FALSE(sd_band(shape, 1));
+    EXPECT_FALSE(sd_band(ReturnShape{2.0, 5.0, std::numeric_limits<double>::infinity()}, 100));
+}
+
 TEST(Confidence, ChiSquareTailProbabilities) {
     struct Case {
         double stat;
@@ -274,6 +327,42 @@ TEST(TalliedRun, SampleSdAgreesWithTheExactSd) {
         std::cout << "[ figures  ] " << e.mode << " " << e.target_rtp << "%: SD exact " << fixed(e.spin_sd, 4)
                   << ", sample " << fixed(t.sd(), 4) << " +- " << fixed(t.sd_std_error(), 4) << " (z " << fixed(z_sd, 2)
                   << "), mean z " << fixed(z_mean, 2) << ", trigger z " << fixed(z_trigger, 2) << "\n";
+    }
+}
+
+// Bought bonuses as the run plays them: their pay-out on the price agrees with the exact bought
+// bonus (skewness-corrected score within 4), and the run repeats on any thread count.
+TEST(BoughtRun, AgreesWithTheExactBoughtBonusAndRepeats) {
+    SimOptions opt;
+    opt.seed = 0xB0B;
+    opt.modes = {0, 2};
+    opt.rtps = {92};
+    const std::int64_t bonuses = 40'000 / SLOT_EXACT_SPIN_DIVISOR;
+    const auto run = [&](int threads) {
+        std::vector<BoughtComboResult> out;
+        SimOptions o = opt;
+        o.threads = threads;
+        const std::atomic<bool> stop{false};
+        run_bought_simulation(bonuses, [](int, int, std::string_view, int) {}, [&](const BoughtComboResult& r) { out.push_back(r); },
+                              stop, o);
+        return out;
+    };
+    const auto one = run(1), two = run(2);
+    const auto exact = exact_rtp_table(opt.modes, opt.rtps);
+    ASSERT_EQ(one.size(), 2u);
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        SCOPED_TRACE(exact[i].mode);
+        EXPECT_EQ(one[i].result.coin_out, two[i].result.coin_out);
+        EXPECT_EQ(one[i].tally.games_played, two[i].tally.games_played);
+        EXPECT_EQ(one[i].result.coin_in, bonuses * static_cast<std::int64_t>(exact[i].bought_price_bets * SIM_BET));
+        const ReturnShape shape{exact[i].bought.sd() / exact[i].bought_price_bets, exact[i].bought.skewness(), exact[i].bought.kurtosis()};
+        const auto c = rtp_confidence(one[i].result.act_rtp, exact[i].bought_bonus_rtp, shape, bonuses);
+        ASSERT_TRUE(c);
+        EXPECT_LT(std::abs(c->score), 4.0) << "pays " << one[i].result.act_rtp << "% of the price, exact " << exact[i].bought_bonus_rtp;
+        std::int64_t counted = 0;
+        for (std::int64_t g : one[i].tally.games_played) counted += g;
+        EXPECT_EQ(counted, bonuses);
+        EXPECT_EQ(one[i].tally.games_played.size() > 8 ? 0 : 1, 0) << "every bought bonus plays 8 games or more";
     }
 }
 

@@ -196,6 +196,13 @@ TEST(SlotSimBinary, ExitCodesAndStreams) {
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.out, slot_sim_usage());
 
+    // A full disk: the reason, and exit status 1.
+    const std::string err_file = ::testing::TempDir() + "slot_sim_full_" + std::to_string(::getpid()) + ".err";
+    const int full = std::system((std::string("'") + SLOT_SIM_BINARY + "' --exact --mode classic --rtp 95 >/dev/full 2>'" + err_file + "'").c_str());
+    EXPECT_EQ(WIFEXITED(full) ? WEXITSTATUS(full) : -1, 1);
+    EXPECT_EQ(slurp(err_file), "slot-sim: cannot write the standard output: No space left on device\n");
+    std::remove(err_file.c_str());
+
     const ProcessRun ok = run_binary("--spins 500 --seed 11 --threads 2");
     EXPECT_EQ(ok.code, 0);
     SimOptions opt;

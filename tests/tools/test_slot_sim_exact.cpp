@@ -21,9 +21,16 @@ TEST(SlotSimExact, PrintsEveryComboWithTheSimulatorColumnsFirst) {
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.err.empty()) << "nothing is simulated, so no progress";
     const auto table = exact_rtp_table();
-    EXPECT_EQ(r.out, exact_table_text(table, SLOT_SIM_DEFAULT_SPINS) + "\n");
-    const auto lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), 38u);
+    EXPECT_TRUE(r.out.starts_with(exact_table_text(table, SLOT_SIM_DEFAULT_SPINS) + "\n\n"));
+    auto lines = lines_of(r.out);
+    // After the table, each combo's sheet under its own heading, in walk order.
+    std::vector<std::string> headings;
+    for (std::size_t i = 38; i < lines.size(); ++i)
+        if (!lines[i].empty() && lines[i][0] != ' ') headings.push_back(lines[i]);
+    ASSERT_EQ(headings.size(), 36u);
+    EXPECT_EQ(headings.front(), "CLASSIC 88%");
+    EXPECT_EQ(headings.back(), "EXTREME 99%");
+    lines.resize(38);
     EXPECT_EQ(lines[1], std::string(static_cast<std::size_t>(EXACT_TABLE_WIDTH), '-'));
     for (const auto& line : lines) EXPECT_EQ(line.size(), static_cast<std::size_t>(EXACT_TABLE_WIDTH)) << line;
     // The first five fields are laid out exactly as the simulator's copy table lays them out.
@@ -40,13 +47,16 @@ TEST(SlotSimExact, ModeRtpAndSpinsChooseWhatIsShown) {
     const CliRun r = run_cli({"--rtp", "99,88", "--exact", "--mode", "extreme", "--spins", "1000000", "--seed", "7"});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto lines = lines_of(r.out);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_GT(lines.size(), 4u);
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5], "EXTREME 88%");
     const auto full = exact_rtp_table();
     EXPECT_EQ(lines[2], exact_table_text(std::vector{full[24]}, 1000000).substr(2 * (EXACT_TABLE_WIDTH + 1)));
     EXPECT_EQ(lines[3].substr(0, 42), "EXTREME      99%                  50,000,0");
     // No spins: nothing staked and nothing returned, the exact rates stay.
     const auto none = lines_of(run_cli({"--exact", "--spins", "0", "--mode", "CLASSIC", "--rtp", "95"}).out);
-    ASSERT_EQ(none.size(), 3u);
+    ASSERT_GT(none.size(), 3u);
+    EXPECT_EQ(none[4], "CLASSIC 95%");
     const ExactRowTexts t = exact_row_texts(full[7], 0);
     EXPECT_EQ(t[2], "0");
     EXPECT_EQ(t[3], "0");

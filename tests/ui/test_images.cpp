@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QFile>
+#include <QIcon>
+#include <QPixmap>
 #include <QImage>
 #include <QPromise>
 #include <QRandomGenerator>
@@ -16,9 +18,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <regex>
+#include <sys/stat.h>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/symbols.h"
 #include "play/testing/doubles.h"
@@ -271,9 +276,51 @@ TEST(Images, AssetFolderOfTheWorkingDirectoryComesFirstThenTheInstalledOne) {
     EXPECT_EQ(find_asset_dir(program_dir), fs::path(ASSET_DIR)) << "nothing installed: the tiles";
     fs::create_directories(tree / "prefix/share/pingpong-slot/assets");
     EXPECT_EQ(find_asset_dir(program_dir), tree / "prefix/share/pingpong-slot/assets");
+
+    // The working directory's folder wins only when it holds one of the images at least.
     fs::current_path(tree / "project");
-    EXPECT_EQ(find_asset_dir(program_dir), fs::path(ASSET_DIR)) << "the working directory's folder wins";
+    const struct {
+        const char* what;
+        std::function<void()> put;
+        bool wins;
+    } cases[] = {
+        {"empty", [] {}, false},
+        {"other files only", [&] { write_bytes(tree / "project/assets/readme.png", "x"); }, false},
+        {"a folder named like an image", [&] { fs::create_directory(tree / "project/assets/COIN.png"); }, false},
+        {"one of the images", [&] { write_bytes(tree / "project/assets/GOLD_BALL.png", "x"); }, true},
+    };
+    for (const auto& c : cases) {
+        c.put();
+        EXPECT_EQ(find_asset_dir(program_dir),
+                  c.wins ? fs::path(ASSET_DIR) : tree / "prefix/share/pingpong-slot/assets")
+            << c.what;
+    }
     fs::current_path(old);
+}
+
+// The window's icon comes from the installed icon theme files beside the program, or from the
+// project's own for a program of the build folder; the large sizes are left to the desktop.
+TEST(WindowIcon, InstalledOrTheProjectsOwn) {
+    TempDir tree;
+    const fs::path hicolor = tree / "prefix/share/icons/hicolor";
+    for (const int n : {16, 48, 512}) {
+        const std::string size = std::to_string(n) + "x" + std::to_string(n);
+        fs::create_directories(hicolor / size / "apps");
+        write_bytes(hicolor / size / "apps/io.github.quorvin.PingPongSlot.png", "x");
+    }
+    fs::create_directories(hicolor / "32x32/apps/io.github.quorvin.PingPongSlot.png");  // not a file
+    EXPECT_EQ(window_icon_files(tree / "prefix/bin"),
+              (std::vector<fs::path>{hicolor / "16x16/apps/io.github.quorvin.PingPongSlot.png",
+                                     hicolor / "48x48/apps/io.github.quorvin.PingPongSlot.png"}));
+    EXPECT_TRUE(window_icon_files(tree / "elsewhere/bin").empty());
+    EXPECT_TRUE(window_icon_files(fs::path()).empty());
+
+    // This test runs from the build folder: the project's icon, every size it uses, readable.
+    const QIcon icon = window_icon();
+    for (const int n : WINDOW_ICON_SIZES) {
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(n, n))) << n;
+        EXPECT_EQ(icon.pixmap(QSize(n, n)).size(), QSize(n, n)) << n;
+    }
 }
 
 TEST(Images, TheBuildsDecoderModuleIsUsed) {
@@ -329,7 +376,9 @@ protected:
             fs::copy_file(fs::path(SLOT_SOURCE_DIR) / "assets" / (std::string(id) + ".png"), assets / (std::string(id) + ".png"));
         write_bytes(assets / "WILD.png", "not a png");  // present but unusable: the tile
     }
-    fs::path cache_file() const { return symbol_cache_file(cache.path(), SYMBOL_IMAGE_SIZE); }
+    fs::path cache_file(int pixel_size = SYMBOL_IMAGE_SIZE) const {
+        return symbol_cache_file(cache.path(), pixel_size, assets.path());
+    }
     std::optional<SymbolImages> cached() const {
         return read_symbol_cache(cache_file(), SYMBOL_IMAGE_SIZE, read_symbol_sources(assets.path()));
     }
@@ -351,7 +400,8 @@ TEST_F(SymbolCache, ASecondLoadComesFromTheCacheBitForBit) {
     const SymbolImages decoded = load_symbol_images(assets.path());
     expect_identical(load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, cache.path()), decoded);
     ASSERT_TRUE(fs::exists(cache_file()));
-    EXPECT_EQ(cache_file().filename(), "symbols-98.bin");
+    EXPECT_TRUE(std::regex_match(cache_file().filename().string(), std::regex("symbols-98-[0-9a-f]{16}\\.bin")))
+        << cache_file();
 
     const std::optional<SymbolImages> hit = cached();
     ASSERT_TRUE(hit.has_value());
@@ -362,9 +412,9 @@ TEST_F(SymbolCache, ASecondLoadComesFromTheCacheBitForBit) {
     // Another pixel size has a file of its own; one size's file is never taken for another.
     const SymbolImages dense = load_symbol_images_cached(assets.path(), 196, cache.path());
     EXPECT_EQ(dense[static_cast<std::size_t>(Symbol::COIN)].size(), QSize(196, 196));
-    ASSERT_TRUE(fs::exists(symbol_cache_file(cache.path(), 196)));
-    fs::copy_file(cache_file(), symbol_cache_file(cache.path(), 196), fs::copy_options::overwrite_existing);
-    EXPECT_FALSE(read_symbol_cache(symbol_cache_file(cache.path(), 196), 196, read_symbol_sources(assets.path())));
+    ASSERT_TRUE(fs::exists(cache_file(196)));
+    fs::copy_file(cache_file(), cache_file(196), fs::copy_options::overwrite_existing);
+    EXPECT_FALSE(read_symbol_cache(cache_file(196), 196, read_symbol_sources(assets.path())));
 }
 
 // A source that changes, appears or disappears makes the set decoded again and the cache rewritten.
@@ -442,10 +492,49 @@ TEST_F(SymbolCache, AnUnwritableCacheFolderStillShowsTheSymbols) {
     const fs::path unwritable = cache / "blocker" / "app";
     const SymbolImages decoded = load_symbol_images(assets.path());
     expect_identical(load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, unwritable), decoded);
-    EXPECT_FALSE(write_symbol_cache(symbol_cache_file(unwritable, SYMBOL_IMAGE_SIZE), SYMBOL_IMAGE_SIZE,
+    EXPECT_FALSE(write_symbol_cache(symbol_cache_file(unwritable, SYMBOL_IMAGE_SIZE, assets.path()), SYMBOL_IMAGE_SIZE,
                                     read_symbol_sources(assets.path()), decoded));
     // No cache folder at all: decoded each time.
     expect_identical(load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, fs::path()), decoded);
+}
+
+// Two image folders (the installed images and a project folder's, say) each keep their own file:
+// starting from one never throws away the other's.
+TEST_F(SymbolCache, EachImageFolderKeepsAFileOfItsOwn) {
+    TempDir other;
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString((other / "COIN.png").string()), "PNG"));
+    const fs::path other_file = symbol_cache_file(cache.path(), SYMBOL_IMAGE_SIZE, other.path());
+    ASSERT_NE(other_file, cache_file());
+    EXPECT_EQ(symbol_cache_file(cache.path(), SYMBOL_IMAGE_SIZE, other.path() / "." / ".." / other.path().filename()),
+              other_file)
+        << "one folder, however it is spelt, is one file";
+
+    load_symbol_images_cached(assets.path(), SYMBOL_IMAGE_SIZE, cache.path());
+    load_symbol_images_cached(other.path(), SYMBOL_IMAGE_SIZE, cache.path());
+    EXPECT_TRUE(cached()) << "the first folder's file is still whole";
+    const auto other_hit = read_symbol_cache(other_file, SYMBOL_IMAGE_SIZE, read_symbol_sources(other.path()));
+    ASSERT_TRUE(other_hit.has_value());
+    EXPECT_EQ((*other_hit)[static_cast<std::size_t>(Symbol::COIN)].pixelColor(20, 20), QColor(255, 0, 0));
+}
+
+// The cache folder is the user's alone, and so is every folder above it that the game has to
+// make (~/.cache itself on a new account); a folder that is there already keeps its mode.
+TEST_F(SymbolCache, MadeFoldersArePrivate) {
+    const fs::path shared = cache / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(0755));
+    const fs::path file = symbol_cache_file(shared / "xdg-cache" / "app.id", SYMBOL_IMAGE_SIZE, assets.path());
+    ASSERT_TRUE(write_symbol_cache(file, SYMBOL_IMAGE_SIZE, read_symbol_sources(assets.path()),
+                                   load_symbol_images(assets.path())));
+    const auto mode = [](const fs::path& p) {
+        struct stat st{};
+        return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0u;
+    };
+    EXPECT_EQ(mode(shared / "xdg-cache"), 0700u);
+    EXPECT_EQ(mode(shared / "xdg-cache" / "app.id"), 0700u);
+    EXPECT_EQ(mode(shared), 0755u);
 }
 
 TEST(SymbolCacheDir, FollowsTheXdgRule) {

@@ -25,6 +25,13 @@ inline std::string exact_text(double value) {
     return std::string(buf, r.ptr);
 }
 
+// `significant` digits in scientific notation, without the locale: "1.23e-05".
+inline std::string scientific_text(double value, int significant) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, significant - 1);
+    return std::string(buf, r.ptr);
+}
+
 // fixed_text with a comma between groups of three digits of the whole part: "12,345.68".
 inline std::string grouped_fixed_text(double value, int decimals) {
     std::string s = fixed_text(value, decimals);

@@ -1,23 +1,19 @@
-// Builds without the Qt parts have no plotting: slot-sim --plot says so.
+// Builds without the Qt parts write the plot as SVG only.
+#include "tools/slot_sim/output_file.h"
 #include "tools/slot_sim/par_plot.h"
-
-#include <algorithm>
-#include <cctype>
+#include "tools/slot_sim/par_plot_common.h"
 
 namespace slot {
 
 bool plot_file_name_ok(std::string_view path) {
-    const auto ends = [&](std::string_view tail) {
-        return path.size() >= tail.size() &&
-               std::equal(tail.begin(), tail.end(), path.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                          [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-    };
-    return ends(".png") || ends(".svg");
+    return plot_detail::ends_with_nocase(path, ".png") || plot_detail::ends_with_nocase(path, ".svg");
 }
 
-std::string write_par_plot(const std::string&, std::span<const TalliedComboResult>, std::span<const ExactComboResult>,
-                           std::string_view) {
-    return "this slot-sim was built without Qt and cannot plot";
+bool plot_writes_png() { return false; }
+
+std::string write_par_plot(const std::string& path, const PlotInputs& in) {
+    if (!plot_detail::ends_with_nocase(path, ".svg")) return "this slot-sim was built without Qt and writes only .svg plots";
+    return write_file(path, par_plot_svg(in));
 }
 
 }  // namespace slot

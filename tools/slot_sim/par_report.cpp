@@ -26,7 +26,7 @@ void check_matched(std::span<const Run> runs, std::span<const ExactComboResult> 
 std::int64_t spins_of(const ComboResult& r) { return r.coin_in / SIM_BET; }
 
 std::optional<RtpConfidence> confidence_of(const ComboResult& r, const ExactComboResult& e) {
-    return rtp_confidence(r.act_rtp, e.simulation.total_rtp, e.spin_sd, spins_of(r));
+    return rtp_confidence(r.act_rtp, e.simulation.total_rtp, spin_shape(e), spins_of(r));
 }
 
 std::string signed_text(double value, int decimals) {
@@ -39,30 +39,39 @@ std::string interval_text(const RtpConfidence& c) {
     return fixed_text(c.low, 4, "%") + " to " + fixed_text(c.high, 4, "%");
 }
 
-std::string one_in_text(double rate) { return rate > 0.0 ? "1 in " + fixed_text(1.0 / rate, 1) : "never"; }
-
 std::string pad_left(std::string_view text, std::size_t width) {
     std::string s(width > text.size() ? width - text.size() : 0, ' ');
     s.append(text);
     return s;
 }
 
-std::string pad_right(std::string_view text, std::size_t width) {
-    std::string s(text);
-    if (width > s.size()) s.append(width - s.size(), ' ');
-    return s;
-}
-
 constexpr std::size_t INTERVAL_WIDTH = 22;
 constexpr std::size_t Z_WIDTH = 7;
+constexpr std::size_t VERDICT_WIDTH = 7;
 
-// CSV column names of the buckets: "0", "0_1", "1_2", ..., "1000_up".
-std::string bucket_key(std::size_t b) {
-    if (b == 0) return "0";
-    const auto edge = [](double e) { return exact_text(e); };
-    if (b == 1) return "0_1";
-    if (b == WIN_BUCKET_COUNT - 1) return edge(WIN_BUCKET_EDGES.back()) + "_up";
-    return edge(WIN_BUCKET_EDGES[b - 2]) + "_" + edge(WIN_BUCKET_EDGES[b - 1]);
+std::string verdict_text(const std::optional<RtpConfidence>& c) {
+    if (!c) return "-";
+    if (!c->judged) return "too few";
+    return std::abs(c->score) <= CONFIDENCE_Z95 ? "agrees" : "MISSES";
+}
+
+// Adds one judged combo to the chi-square, or counts it out.
+void judge_into(RunAgreement& a, const std::optional<RtpConfidence>& c, bool& any) {
+    if (!c) return;
+    any = true;
+    if (!c->judged) {
+        ++a.not_judged;
+        a.most_needed = std::max(a.most_needed, c->min_spins);
+        return;
+    }
+    a.chi_square += c->score * c->score;
+    ++a.combos;
+}
+
+std::optional<RunAgreement> finish(RunAgreement a, bool any) {
+    if (!any) return std::nullopt;
+    a.p = a.combos > 0 ? chi_square_upper_p(a.chi_square, a.combos) : 1.0;
+    return a;
 }
 
 }  // namespace
@@ -77,23 +86,32 @@ std::vector<ComboResult> results_of(std::span<const TalliedComboResult> runs) {
 std::optional<RunAgreement> run_agreement(std::span<const ComboResult> runs, std::span<const ExactComboResult> exact) {
     check_matched(runs, exact);
     RunAgreement a;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const auto c = confidence_of(runs[i], exact[i]);
-        if (!c) continue;
-        a.chi_square += c->z * c->z;
-        ++a.combos;
-    }
-    if (a.combos == 0) return std::nullopt;
-    a.p = chi_square_upper_p(a.chi_square, a.combos);
-    return a;
+    bool any = false;
+    for (std::size_t i = 0; i < runs.size(); ++i) judge_into(a, confidence_of(runs[i], exact[i]), any);
+    return finish(a, any);
 }
 
-std::string agreement_line(const std::optional<RunAgreement>& a) {
-    std::string s = "Agreement with the exact table: ";
+std::optional<RunAgreement> bought_agreement(std::span<const BoughtComboResult> runs, std::span<const ExactComboResult> exact) {
+    if (runs.size() != exact.size()) throw std::invalid_argument("report: runs and exact figures differ in number");
+    RunAgreement a;
+    bool any = false;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        judge_into(a, rtp_confidence(runs[i].result.act_rtp, exact[i].bought_bonus_rtp, bought_shape(exact[i]), runs[i].tally.bonuses),
+                   any);
+    }
+    return finish(a, any);
+}
+
+std::string agreement_line(const std::optional<RunAgreement>& a, std::string_view what) {
+    std::string s = "Agreement with " + std::string(what) + ": ";
     if (!a) return s + "nothing to judge (no spins)";
+    const std::string left_out = std::to_string(a->not_judged) + (a->not_judged == 1 ? " combo" : " combos");
+    const std::string needed = "too few spins: up to " + group_thousands(a->most_needed) + " needed";
+    if (a->combos == 0) return s + "nothing to judge (" + needed + ")";
     s += "chi-square " + fixed_text(a->chi_square, 2) + " on " + std::to_string(a->combos) +
          (a->combos == 1 ? " combo" : " combos") + ", p = " + fixed_text(a->p, 4) + ": ";
     s += a->agrees() ? "the run agrees (p >= 0.05)" : "the run does not agree (p < 0.05)";
+    if (a->not_judged > 0) s += "; " + left_out + " not judged (" + needed + ")";
     return s;
 }
 
@@ -110,14 +128,15 @@ std::string confidence_table_text(std::span<const ComboResult> runs, std::span<c
         const std::string_view line = std::string_view(table).substr(start, end == std::string::npos ? end : end - start);
         out.append(line);
         if (line_no == 0) {
-            out += "  " + pad_left("95% Interval", INTERVAL_WIDTH) + " " + pad_left("z", Z_WIDTH);
+            out += "  " + pad_left("95% Interval", INTERVAL_WIDTH) + " " + pad_left("z", Z_WIDTH) + " " +
+                   pad_left("Verdict", VERDICT_WIDTH);
         } else if (line_no == 1) {
-            out.append(2 + INTERVAL_WIDTH + 1 + Z_WIDTH, '-');
+            out.append(2 + INTERVAL_WIDTH + 1 + Z_WIDTH + 1 + VERDICT_WIDTH, '-');
         } else {
             const std::size_t i = line_no - 2;
             const auto c = confidence_of(runs[i], exact[i]);
             out += "  " + pad_left(c ? interval_text(*c) : "-", INTERVAL_WIDTH) + " " +
-                   pad_left(c ? signed_text(c->z, 2) : "-", Z_WIDTH);
+                   pad_left(c ? signed_text(c->score, 2) : "-", Z_WIDTH) + " " + pad_left(verdict_text(c), VERDICT_WIDTH);
         }
         out.push_back('\n');
         ++line_no;
@@ -128,57 +147,46 @@ std::string confidence_table_text(std::span<const ComboResult> runs, std::span<c
     return out;
 }
 
-std::string par_report_text(std::span<const TalliedComboResult> runs, std::span<const ExactComboResult> exact) {
-    check_matched(runs, exact);
-    std::string out;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const ComboResult& r = runs[i].result;
-        const ExactComboResult& e = exact[i];
-        const SpinTally& t = runs[i].tally;
-        const auto c = confidence_of(r, e);
-        out += std::string(r.mode) + " " + std::to_string(r.target_rtp) + "%: " + group_thousands(t.spins) +
-               " spins, actual RTP " + fixed_text(r.act_rtp, 4, "%");
-        if (c) out += " (95% interval " + interval_text(*c) + ")";
-        out += ", exact " + fixed_text(e.simulation.total_rtp, 4, "%");
-        if (c) out += ", z " + signed_text(c->z, 2);
-        out += "\n  SD of a spin's return " + fixed_text(t.sd(), 4) + " bets (std err " + fixed_text(t.sd_std_error(), 4) +
-               ", exact " + fixed_text(e.spin_sd, 4) + "), largest " + grouped_fixed_text(t.max_bets, 2) + " bets\n";
-        out += "  Trigger " + fixed_text(t.trigger_rate() * 100.0, 4, "%") + " (std err " +
-               fixed_text(t.trigger_rate_std_error() * 100.0, 4, "%") + "), " + one_in_text(t.trigger_rate()) +
-               ", exact " + one_in_text(e.trigger_rate) + "\n";
-        out += "  " + pad_right("Bets", 12) + pad_left("Share", 10) + pad_left("Std Err", 10) + pad_left("Spins", 15) + "\n";
-        for (std::size_t b = 0; b < WIN_BUCKET_COUNT; ++b) {
-            out += "  " + pad_right(WIN_BUCKET_LABELS[b], 12) + pad_left(fixed_text(t.share(b) * 100.0, 4, "%"), 10) +
-                   pad_left(fixed_text(t.share_std_error(b) * 100.0, 4, "%"), 10) +
-                   pad_left(group_thousands(t.buckets[b]), 15) + "\n";
-        }
-        out += "\n";
+std::vector<ComboSheet> report_sheets(std::span<const ExactComboResult> exact, std::span<const TalliedComboResult> runs,
+                                      std::span<const BoughtComboResult> bought, std::span<const ExactBaseTail> tails) {
+    if (!runs.empty()) check_matched(runs, exact);
+    if (!bought.empty()) {
+        const std::vector<ComboResult> b = [&] {
+            std::vector<ComboResult> r;
+            for (const BoughtComboResult& x : bought) r.push_back(x.result);
+            return r;
+        }();
+        check_matched(std::span<const ComboResult>(b), exact);
     }
-    out += agreement_line(run_agreement(results_of(runs), exact));
+    if (!tails.empty() && tails.size() != exact.size()) throw std::invalid_argument("report: tails and exact figures differ in number");
+    std::vector<ComboSheet> out;
+    for (std::size_t i = 0; i < exact.size(); ++i) {
+        SheetSources src;
+        src.exact = &exact[i];
+        if (!runs.empty()) src.run = &runs[i];
+        if (!bought.empty()) src.bought = &bought[i];
+        if (!tails.empty()) src.tail = &tails[i];
+        ComboSheet sheet = combo_sheet(src);
+        if (src.run) sheet.heading += ": " + group_thousands(runs[i].tally.spins) + " base spins";
+        if (src.bought) sheet.heading += std::string(src.run ? ", " : ": ") + group_thousands(bought[i].tally.bonuses) + " bought bonuses";
+        out.push_back(std::move(sheet));
+    }
     return out;
 }
 
-std::string par_report_csv(std::span<const TalliedComboResult> runs, std::span<const ExactComboResult> exact) {
-    check_matched(runs, exact);
-    std::string out =
-        "mode,target_rtp,spins,coin_in,coin_out,act_rtp,exact_rtp,ci95_low,ci95_high,z,sd,sd_std_err,exact_sd,"
-        "max_bets,trigger_rate,trigger_rate_std_err,exact_trigger_rate";
-    for (std::size_t b = 0; b < WIN_BUCKET_COUNT; ++b) out += ",share_" + bucket_key(b) + ",share_std_err_" + bucket_key(b);
-    out += "\n";
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const ComboResult& r = runs[i].result;
-        const ExactComboResult& e = exact[i];
-        const SpinTally& t = runs[i].tally;
-        const auto c = confidence_of(r, e);
-        const auto num = [](double v) { return "," + exact_text(v); };
-        out += std::string(r.mode) + "," + std::to_string(r.target_rtp) + "," + std::to_string(t.spins) + "," +
-               std::to_string(r.coin_in) + num(r.coin_out) + num(r.act_rtp) + num(e.simulation.total_rtp);
-        out += c ? num(c->low) + num(c->high) + num(c->z) : std::string(",,,");
-        out += num(t.sd()) + num(t.sd_std_error()) + num(e.spin_sd) + num(t.max_bets) + num(t.trigger_rate()) +
-               num(t.trigger_rate_std_error()) + num(e.trigger_rate);
-        for (std::size_t b = 0; b < WIN_BUCKET_COUNT; ++b) out += num(t.share(b)) + num(t.share_std_error(b));
-        out += "\n";
-    }
+std::string par_report_text(std::span<const ComboSheet> sheets, std::span<const TalliedComboResult> runs,
+                            std::span<const BoughtComboResult> bought, std::span<const ExactComboResult> exact) {
+    std::string out;
+    for (const ComboSheet& s : sheets) out += sheet_text(s) + "\n";
+    if (!runs.empty()) out += agreement_line(run_agreement(results_of(runs), exact)) + "\n";
+    if (!bought.empty()) out += agreement_line(bought_agreement(bought, exact), "the exact bought bonus") + "\n";
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+std::string par_report_csv(std::span<const ComboSheet> sheets) {
+    std::string out = sheet_csv_header();
+    for (const ComboSheet& s : sheets) out += sheet_csv(s);
     return out;
 }
 

@@ -1,11 +1,13 @@
 // The yardstick for the game's start-up: a bare Qt Widgets window of a given size that prints
-// when its first frame is on the screen and exits at once. Links nothing but Qt Widgets.
-//   bare_window [WIDTH HEIGHT]
+// when its first frame is on the screen and exits at once, or with --stay (for mapbench, which
+// closes the window itself) stays until it is closed. Links nothing but Qt Widgets.
+//   bare_window [WIDTH HEIGHT] [--stay]
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <ctime>
 #include <unistd.h>
 
@@ -24,9 +26,12 @@ void mark(const char* phase) {
 }
 
 class Bare : public QWidget {
+public:
+    explicit Bare(bool stay) : stay_(stay) {}
+
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (painted_) return;
+        if (painted_ || stay_) return;
         painted_ = true;
         // The frame reaches the screen when this paint returns: exit on the next turn of the loop.
         QTimer::singleShot(0, [] {
@@ -37,6 +42,7 @@ protected:
     }
 
 private:
+    bool stay_;
     bool painted_ = false;
 };
 
@@ -46,9 +52,10 @@ int main(int argc, char** argv) {
     mark("main");
     const int w = argc > 2 ? std::atoi(argv[1]) : 640;
     const int h = argc > 2 ? std::atoi(argv[2]) : 480;
+    const bool stay = argc > 1 && std::string_view(argv[argc - 1]) == "--stay";
     QApplication app(argc, argv);
     mark("toolkit");
-    Bare window;
+    Bare window(stay);
     window.setFixedSize(w, h);
     window.show();
     mark("shown");
