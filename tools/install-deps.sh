@@ -17,6 +17,7 @@ PACKAGES=(
   locales
   desktop-file-utils appstream lintian dpkg-dev
   xvfb x11-utils libx11-dev
+  pulseaudio pulseaudio-utils python3-numpy
 )
 
 missing=()
