@@ -5,6 +5,7 @@
 # make package                   the Debian package, in build-package/
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
+BUILD_TSAN ?= build-tsan
 BUILD_REL  ?= build-release
 BUILD_FUZZ ?= build-fuzz
 BUILD_PKG  ?= build-package
@@ -16,7 +17,11 @@ CMAKE_GEN  := -G Ninja
 # Tests never need a display or a sound card.
 TEST_ENV := QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
-.PHONY: all deps build run test test-sanitize bench fuzz install package clean
+# The test programs whose code runs on several threads: sound, the simulation, the simulator
+# window and the start-up's image loading (the last two in test_ui, filtered to them).
+TSAN_TARGETS := test_sound_cues test_sound_sdl test_sound_capture test_sound_exit test_simulation test_ui
+
+.PHONY: all deps build run test test-sanitize test-tsan bench fuzz install package clean
 
 all: build
 
@@ -40,6 +45,13 @@ test-sanitize: deps
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	$(TEST_ENV) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
+
+test-tsan: deps
+	cmake -S . -B $(BUILD_TSAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSLOT_TSAN=ON
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target $(TSAN_TARGETS)
+	$(TEST_ENV) VIPS_CONCURRENCY=1 \
+		TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tools/tsan.supp" \
+		ctest --test-dir $(BUILD_TSAN) -L threads --output-on-failure -j $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BUILD_REL) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
@@ -71,4 +83,4 @@ package: deps
 	./tools/check-package.sh $(BUILD_PKG)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_REL) $(BUILD_FUZZ) $(BUILD_PKG)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_REL) $(BUILD_FUZZ) $(BUILD_PKG)

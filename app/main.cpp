@@ -11,6 +11,7 @@
 
 #include "app/command_line.h"
 #include "app/first_frame.h"
+#include "app/single_instance.h"
 #include "app/sound_output.h"
 #include "app/startup_trace.h"
 #include "app/user_data_dir.h"
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(SLOT_APP_ID));
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // One copy per data folder: a second start hands over to the first and touches no file.
+    slot::FolderClaim claim(std::filesystem::current_path());
+    if (claim.outcome() != slot::FolderClaim::Outcome::first) return slot::leave_to_first_copy(claim);
     slot::startup::mark("toolkit");
     // The image library (with its hundred-odd libraries, opened only now: while the toolkit loads
     // its own plugins the two would queue for the dynamic loader) and the symbols at the
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
         platform.store = store;
         platform.history = history;
         slot::PingPongSlotMachine machine(std::move(platform));
+        claim.on_raise(&machine, [&machine](const QString& token) { slot::bring_to_front(machine, token); });
         slot::startup::mark("window_built");
         slot::startup::exit_after_first_frame(&machine, [&machine] { return !machine.symbol_images_pending(); });
         machine.show();

@@ -42,9 +42,9 @@ void GameLog::bonus_bought(Combo combo, int bet, std::int64_t price) {
     current_->price = price;
 }
 
-void GameLog::bonus_resumed(Combo combo, int bet, bool bought) {
-    paid_spin_started(combo, bet);
-    current_->kind = bought ? GameKind::bought_bonus : GameKind::bonus;
+void GameLog::resumed(GameRecord game) {
+    game.resumed = true;
+    current_ = std::move(game);
 }
 
 void GameLog::spin_settled(const HistoryScreen& screen, bool triggered, std::int64_t balance_after) {

@@ -26,9 +26,9 @@ public:
     // A paid spin's money is in; the game is that spin, or the bonus it triggers.
     void paid_spin_started(Combo combo, int bet);
     void bonus_bought(Combo combo, int bet, std::int64_t price);
-    // A bonus resumed after the program was closed or stopped in it; its earlier free games are
-    // not known any more.
-    void bonus_resumed(Combo combo, int bet, bool bought);
+    // A game taken up again after the program was closed or stopped in it, as its record kept it
+    // (its grids so far included). Its stake was paid in an earlier run.
+    void resumed(GameRecord game);
     // The paid or bought spin settled. Without a trigger the game ends here with the balance after
     // its win; with one, the screen is the bonus's trigger grid and the bonus goes on.
     void spin_settled(const HistoryScreen& screen, bool triggered, std::int64_t balance_after);
@@ -38,6 +38,8 @@ public:
 
     bool in_game() const { return current_.has_value(); }
     bool in_bought_bonus() const { return current_ && current_->kind == GameKind::bought_bonus; }
+    // The game gathered so far; null when none is in progress.
+    const GameRecord* current() const { return current_ ? &*current_ : nullptr; }
 
 private:
     void finish(std::int64_t win, std::int64_t balance_after);

@@ -13,6 +13,8 @@ namespace slot {
 // ---- Bonus feature --------------------------------------------------------------------------------
 
 void PlayController::reset_buy_bonus_lock(const std::string& reason_msg) {
+    // A setting changed at a panel or between free games changes the record with the lock.
+    StepSave save(*this);
     state_.spins_without_bonus = 0;
     write_lock_counter();
     update_stats();
@@ -41,11 +43,6 @@ void PlayController::buy_bonus_feature() {
     // Three forced scatters; a wild drawn there is replaced, its multiplier entry left as drawn.
     for (const Cell& c : BOUGHT_BONUS_SCATTERS)
         drawn.grid[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.col)] = Symbol::GOLD_BALL;
-    ResumeRecord rec;
-    rec.kind = ResumeRecord::Kind::spin;
-    rec.bought = true;
-    rec.drawn = drawn;
-    keep_resume(rec);
     const EvalResult eval =
         evaluate_1024_ways_core(drawn.grid, drawn.wild_mults, false, state_.settings.combo(), state_.bet_amount, true);
     state_.is_spinning = true;
@@ -56,6 +53,7 @@ void PlayController::buy_bonus_feature() {
 void PlayController::show_in_window_bonus_trigger(int bonus_spins, const std::vector<Cell>& scatter_cells,
                                                   std::int64_t scatter_pay) {
     state_.is_spinning = false;
+    spin_in_play_.reset();  // the panel holds the award and the scatter pay from here
     const std::int64_t jackpot = max_jackpot(state_.bet_amount, state_.settings.combo());
     for (const Cell& c : scatter_cells) view_.render_cell(c.row, c.col, Symbol::GOLD_BALL, 1, true);
 
@@ -83,6 +81,9 @@ void PlayController::show_in_window_bonus_trigger(int bonus_spins, const std::ve
     if (state_.bonus_overlay) view_.destroy_bonus_panel();
     state_.bonus_overlay = p;
     view_.show_bonus_panel(p);
+    // The bonus is played at the stake that won it: the bet buttons go off with the panel, as
+    // they are during the free games.
+    update_stats();
     // Autoplay ends here (the player starts the free games), or ended at the trigger.
     if (const auto stop = autoplay_.at_trigger_panel()) {
         show_autoplay_stop(stop);
@@ -94,13 +95,13 @@ void PlayController::show_in_window_bonus_trigger(int bonus_spins, const std::ve
 
 void PlayController::on_press_start() {
     if (phase() != Phase::trigger_panel) return;
+    // The bank and the first free game's grid reach the file together.
+    StepSave save(*this);
     const BonusPanel p = *state_.bonus_overlay;
     state_.bonus_overlay.reset();
     view_.destroy_bonus_panel();
     state_.free_spins_left = p.bonus_spins;
     state_.accumulated_bonus_bank = p.scatter_pay;
-    // The bank and the first free game's grid reach the file together.
-    StepSave save(*this);
     write_bonus_bank();
     state_.is_spinning = false;
     update_stats();
@@ -109,16 +110,11 @@ void PlayController::on_press_start() {
 }
 
 void PlayController::show_in_window_bonus_summary() {
+    // The total in the audit and the panel that pays it are saved as one.
+    StepSave save(*this);
     state_.is_spinning = false;
     const std::int64_t total_payout = state_.accumulated_bonus_bank;
-    {
-        StepSave save(*this);
-        if (total_payout > 0) write_audit(0, total_payout);
-        ResumeRecord rec;
-        rec.kind = ResumeRecord::Kind::summary;
-        rec.amount = total_payout;
-        keep_resume(rec);
-    }
+    if (total_payout > 0) write_audit(0, total_payout);
     if (total_payout > 0) refresh_subtitle_line();
     show_summary_panel(total_payout);
 }
@@ -137,20 +133,14 @@ void PlayController::show_summary_panel(std::int64_t total_payout) {
 
 void PlayController::on_collect() {
     if (phase() != Phase::summary_panel) return;
+    // The bank emptied and the payout counting up are saved as one: the record carries the payout
+    // until the roll-up writes the balance.
+    StepSave save(*this);
     const std::int64_t total_payout = state_.bonus_overlay->total_payout;
     state_.bonus_overlay.reset();
     view_.destroy_bonus_panel();
     state_.accumulated_bonus_bank = 0;
-    {
-        StepSave save(*this);
-        write_bonus_bank();
-        ResumeRecord rec;
-        rec.kind = ResumeRecord::Kind::win;
-        rec.amount = total_payout;
-        rec.bonus = true;
-        if (total_payout > 0) keep_resume(rec);
-        else drop_resume();
-    }
+    write_bonus_bank();
     game_log_.bonus_collected(total_payout, saturating_add(state_.credits, total_payout));
     update_stats();
     const int duration = rollup_duration_ms(total_payout, state_.bet_amount);

@@ -3,6 +3,7 @@
 #include "play/step_save.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/draw_rules.h"
 #include "engine/money.h"
@@ -59,6 +60,7 @@ PlayController::~PlayController() {
 WildMults PlayController::all_ones() { return ALL_ONES_MULTS; }
 
 void PlayController::restore(const PlayState& state) {
+    forget_running();
     state_ = state;
     reel_pools_ = get_calibrated_reel_pools(state_.settings.mode());
     sounds().set_level(state_.settings.sound());
@@ -79,6 +81,17 @@ TimerId PlayController::schedule_timer(int delay_ms, std::function<void()> callb
 void PlayController::cancel_all_timers() {
     for (TimerId id : live_timers_) platform_.scheduler->cancel(id);
     live_timers_.clear();
+    countup_job_.reset();
+    cycle_job_.reset();
+    auto_spin_job_.reset();
+}
+
+void PlayController::forget_running() {
+    cancel_all_timers();
+    skip_rollup_callback_ = nullptr;
+    rollup_shown_credits_.reset();
+    spin_in_play_.reset();
+    counting_up_ = 0;
 }
 
 void PlayController::cancel_timer(std::optional<TimerId>& job) {
@@ -89,6 +102,8 @@ void PlayController::cancel_timer(std::optional<TimerId>& job) {
 }
 
 void PlayController::init_play_state() {
+    // A tick or a frame still pending would write into the fresh state.
+    forget_running();
     state_.credits = store().get_banked_balance();
     state_.accumulated_bonus_bank = store().get_saved_bonus_bank();
     state_.spins_without_bonus = store().get_saved_spins_without_bonus();
@@ -96,20 +111,27 @@ void PlayController::init_play_state() {
     state_.is_spinning = false;
     state_.display_credits = static_cast<double>(state_.credits);
     state_.display_win = 0.0;
-    countup_job_.reset();
     state_.is_rolling_up = false;
-    skip_rollup_callback_ = nullptr;
     state_._just_interrupted = false;
     state_.free_spins_left = 0;
     state_.win_details.clear();
     state_.win_cycle_idx = 0;
-    cycle_job_.reset();
-    auto_spin_job_.reset();
     state_.last_grid.reset();
     state_.last_wild_mults = all_ones();
     reel_pools_ = get_calibrated_reel_pools(state_.settings.mode());
     state_.bonus_overlay.reset();
     tell_store_status();
+}
+
+bool PlayController::start() {
+    init_play_state();
+    refresh_subtitle_line();
+    update_stats();
+    draw_first_grid();
+    const bool resumed = resume_interrupted_game();
+    // Told at once; after a resume, once its own text has been read.
+    tell_history_notice(resumed ? HISTORY_NOTICE_AFTER_RESUME_MS : -1);
+    return resumed;
 }
 
 void PlayController::close_machine() {
@@ -124,12 +146,16 @@ void PlayController::close_machine() {
         state_.accumulated_bonus_bank = 0;
         write_bonus_bank();
         state_.bonus_overlay.reset();
-        drop_resume();
         game_log_.bonus_collected(total, state_.credits);
     } else if (counting_up(phase())) {
         // The balance written below holds the whole win: nothing is left to pay at the next start.
-        drop_resume();
+        state_.is_rolling_up = false;
+        state_.display_credits = static_cast<double>(state_.credits);
+        skip_rollup_callback_ = nullptr;
+        counting_up_ = 0;
     }
+    // Anything else in progress (a spin's reels, a trigger, free games) keeps its record and
+    // goes on at the next start.
     write_balance();
 }
 
@@ -150,24 +176,28 @@ void PlayController::tell_store_status() {
 }
 
 void PlayController::write_lock_counter() {
+    assert(open_steps_ > 0 && "every write belongs to a step, whose save carries the record");
     store().set_saved_spins_without_bonus(state_.spins_without_bonus);
     tell_store_status();
     view_.on_stats_written({StatsWrite::Kind::lock_counter, state_.spins_without_bonus, {}, 0, 0});
 }
 
 void PlayController::write_balance() {
+    assert(open_steps_ > 0 && "every write belongs to a step, whose save carries the record");
     store().set_banked_balance(state_.credits);
     tell_store_status();
     view_.on_stats_written({StatsWrite::Kind::balance, state_.credits, {}, 0, 0});
 }
 
 void PlayController::write_bonus_bank() {
+    assert(open_steps_ > 0 && "every write belongs to a step, whose save carries the record");
     store().set_saved_bonus_bank(state_.accumulated_bonus_bank);
     tell_store_status();
     view_.on_stats_written({StatsWrite::Kind::bonus_bank, state_.accumulated_bonus_bank, {}, 0, 0});
 }
 
 void PlayController::write_audit(std::int64_t delta_in, std::int64_t delta_out) {
+    assert(open_steps_ > 0 && "every write belongs to a step, whose save carries the record");
     const std::string_view mode = state_.settings.mode_name();
     const int rtp = state_.settings.rtp();
     store().add_stats_for_combo(mode, rtp, delta_in, delta_out);

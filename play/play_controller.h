@@ -37,6 +37,8 @@ inline constexpr int BONUS_PANEL_WAIT_MS = 5000;  // from a trigger to its panel
 inline constexpr int BIG_HIT_WAIT_MS = 5000;      // after a free game of 20 bets or more
 inline constexpr int RETRIGGER_WAIT_MS = 3000;
 inline constexpr int BIG_HIT_BETS = 20;
+// A history notice at a start that resumes a game waits this long behind the resume's text.
+inline constexpr int HISTORY_NOTICE_AFTER_RESUME_MS = 2500;
 inline constexpr int MASSIVE_WIN_BETS = 25;
 // How long an autoplay stop stays on the status line before the win highlights take it.
 inline constexpr int AUTOPLAY_STOP_HOLD_MS = 3000;
@@ -85,13 +87,20 @@ public:
 
     // ---- Play state ---------------------------------------------------------------------------
     const PlayState& state() const { return state_; }
-    // Puts a play state in place (a test's starting point, a resumed game). The reel pools follow
-    // its mode and the sound cues its level; nothing is shown (update_stats shows it) and what
-    // runs (timers, a roll-up) keeps running.
+    // Puts a play state in place (a test's starting point). The reel pools follow its mode and
+    // the sound cues its level; nothing is shown (update_stats shows it). Whatever ran before
+    // (timers, a roll-up, a spin's reels) is cancelled: it belonged to the state replaced.
     void restore(const PlayState& state);
 
+    // The start of a play on its stats file, as the window and every test begin it: the play
+    // state from the store, the dashboard and audit line, the first grid, then the game a close
+    // or a crash interrupted, settled or resumed. A history that is off or was repaired is told
+    // in the status line: at once, or after the resume's own text. Returns whether a game was
+    // resumed.
+    bool start();
+
     // Loads balance, bonus bank and lock counter from the stats store, puts every other field at
-    // its start value and builds the reel pools of the current mode.
+    // its start value and builds the reel pools of the current mode. Cancels whatever runs.
     void init_play_state();
     // Every cell once, row by row, with a random regular symbol, multiplier 1, no highlight.
     void draw_first_grid();
@@ -115,43 +124,28 @@ public:
     // balance is written when the roll-up ends, by its last tick or by a skip.
     void animate_countup(std::int64_t start_val, std::int64_t end_val, int duration_ms, std::int64_t win_amount,
                          std::function<void()> on_complete);
-    void finalize_rollup(std::int64_t final_val, std::int64_t target_win, const std::function<void()>& on_complete);
     // The window-wide primary press: skips a running roll-up and arms the swallow of the next SPIN.
     void handle_background_click();
     void interrupt_rollup();
 
     // ---- Spin cycle ----------------------------------------------------------------------------
     void start_spin();
-    void run_reel_animation(int frame, std::shared_ptr<const SpinOutcome> outcome, int landed_scatters);
     void finish_spin(const SpinOutcome& outcome);
     void post_win_processing(int bonus_spins, int scatter_cnt, std::int64_t scatter_pay);
-    void continue_game();
-    void cycle_win_highlights();
     // Timings of the current speed, doubled in free games, looked up afresh at every use.
     int frame_interval_ms() const;
     int highlight_step_ms() const;
     int auto_start_delay_ms() const;
 
     // ---- Bonus feature -------------------------------------------------------------------------
-    void reset_buy_bonus_lock(const std::string& reason_msg = {});
-    void show_in_window_bonus_trigger(int bonus_spins, const std::vector<Cell>& scatter_cells,
-                                      std::int64_t scatter_pay);
     void on_press_start();
-    void show_in_window_bonus_summary();
     void on_collect();
 
     // The main window closes: nothing of this machine runs any more, and the stats file is left
     // agreeing with the audit: the balance is written (a win being counted up is in it), and a
-    // bonus whose summary is showing, already in the audit, is paid into it first.
+    // bonus whose summary is showing, already in the audit, is paid into it first. A spin's
+    // reels, a trigger or free games keep their record and go on at the next start.
     void close_machine();
-
-    // Commands of the controls.
-    // ---- Interrupted games ---------------------------------------------------------------------
-    // At start-up, after the first grid: settles a spin or resumes a bonus that a close or a crash
-    // interrupted, from the record saved with the money. A record that is damaged or does not
-    // match the money is dropped (the file is kept as ".bak" and the player told); the machine
-    // then starts idle. Returns whether a game was resumed.
-    bool resume_interrupted_game();
 
     // ---- Autoplay ------------------------------------------------------------------------------
     // Presses SPIN for the player under the normal rules, from idle only.
@@ -176,8 +170,6 @@ public:
     void reset_all_stats();
 
     // ---- Platform -----------------------------------------------------------------------------
-    // Cancels every timer of this machine; held handles keep their (now dead) ids.
-    void cancel_all_timers();
     // A one-shot timer owned by this machine: whatever is still pending when the machine is
     // destroyed is cancelled, so no callback ever runs on a machine that is gone. Held timers
     // (the roll-up tick, the highlight step, the automatic start) keep the returned id.
@@ -204,6 +196,29 @@ public:
     bool can_skip_rollup() const { return static_cast<bool>(skip_rollup_callback_); }
 
 private:
+    // ---- Steps only the play itself takes --------------------------------------------------------
+    void run_reel_animation(int frame, std::shared_ptr<const SpinOutcome> outcome, int landed_scatters);
+    void continue_game();
+    void cycle_win_highlights();
+    void finalize_rollup(std::int64_t final_val, std::int64_t target_win, const std::function<void()>& on_complete);
+    void reset_buy_bonus_lock(const std::string& reason_msg = {});
+    void show_in_window_bonus_trigger(int bonus_spins, const std::vector<Cell>& scatter_cells,
+                                      std::int64_t scatter_pay);
+    void show_in_window_bonus_summary();
+    // Cancels every timer of this machine and forgets the held ones.
+    void cancel_all_timers();
+    // Cancels every timer and forgets all that ran: the roll-up's skip action, the spin in play.
+    void forget_running();
+
+    // Settles a spin or resumes a bonus that a close or a crash interrupted, from the record
+    // saved with the money. A record that is damaged or does not match the money is not trusted:
+    // what the audit already counts of it is settled, the file is kept as ".bak" and the player
+    // told; the machine then starts idle. Returns whether a game was resumed.
+    bool resume_interrupted_game();
+    // What the refused records still tell, settled into the store and the play state; returns
+    // the sentence for the player.
+    std::string settle_refused(const std::vector<RecordKeys>& records);
+
     struct RollUp;
     void step_tick(const std::shared_ptr<RollUp>& r);
     void interrupt(const std::shared_ptr<RollUp>& r);
@@ -226,13 +241,18 @@ private:
     // of the state: under the bonus summary it still shows the last free game).
     void refresh_top_row();
 
-    // One play step's writes: they reach the file in one save when the outermost step ends, and
-    // the player is then told if that save failed.
+    // One play step's writes: they reach the file in one save when the outermost step ends,
+    // together with the record of the game in progress as the step leaves it, and the player is
+    // then told if that save failed.
     class StepSave;
-    // Saves the record of the step in progress with the money (inside the step's batch).
-    void keep_resume(ResumeRecord record);
-    void drop_resume();
+    // The record of the game in progress as the play state now stands; none when nothing is.
+    std::optional<ResumeRecord> resume_record() const;
+    // Writes that record, or removes it, in the step's batch.
+    void save_resume_record();
     void resume(const ResumeRecord& record);
+    // Tells the history's notice in the status line, once for each notice: after delay_ms, or
+    // at once when negative.
+    void tell_history_notice(int delay_ms);
     HistoryScreen screen_of_outcome(const SpinOutcome& o) const;
     void record_game(const GameRecord& game);
     // Says why autoplay stopped; during a spin, again once the spin's own texts are shown.
@@ -256,6 +276,12 @@ private:
     bool told_not_saving_ = false;
     bool told_capped_ = false;
     std::vector<TimerId> live_timers_;
+    // The spin in play (see PlayInProgress::Spin) and what a running roll-up still has to add to
+    // the stored balance: with the play state, all that the record of a game in progress needs.
+    std::optional<PlayInProgress::Spin> spin_in_play_;
+    std::int64_t counting_up_ = 0;
+    int open_steps_ = 0;
+    std::string told_history_notice_;
     GameLog game_log_;
     Autoplay autoplay_;
     // An autoplay stop said during a spin, to be said again when the spin is done.

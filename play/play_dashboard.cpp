@@ -104,9 +104,13 @@ DashboardView PlayController::dashboard_view() const {
         v.spin_text = "SPIN (" + std::to_string(state_.bet_amount) + " CR)";
         v.spin_background = "#00E676";
         v.spin_enabled = phase == Phase::idle;
-        if (phase != Phase::spinning) {  // a base spin keeps what the refresh before it decided
+        if (bet_and_mode_open(phase)) {
             v.bet_dec_enabled = state_.bet_amount > MIN_BET;
             v.bet_inc_enabled = state_.bet_amount < MAX_BET;
+        } else if (phase != Phase::spinning) {  // a base spin keeps what the refresh before it decided
+            // The trigger panel: the bonus is played at the stake that won it.
+            v.bet_dec_enabled = false;
+            v.bet_inc_enabled = false;
         }
     }
 

@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "engine/draw_rules.h"
+#include "engine/log.h"
 #include "engine/money.h"
 #include "engine/rounding.h"
 #include "engine/symbols.h"
 #include "play/play_controller.h"
+#include "play/step_save.h"
 #include "store/game_history.h"
 #include "store/stats_store.h"
 
@@ -18,40 +20,81 @@ namespace {
 constexpr int RESUME_SHOW_MS = 1500;
 }  // namespace
 
-void PlayController::keep_resume(ResumeRecord record) {
-    record.combo = state_.settings.combo();
-    // A bought bonus stays one through its record, so a resumed one is listed as bought.
-    record.bought = record.bought || game_log_.in_bought_bonus();
-    record.bet = state_.bet_amount;
-    // The money as this step saves it: a record that disagrees with the file is not trusted.
-    record.balance = store().get_banked_balance();
-    record.bonus_bank = store().get_saved_bonus_bank();
-    store().set_resume_record(to_keys(record));
-    tell_store_status();
+std::optional<ResumeRecord> PlayController::resume_record() const {
+    PlayInProgress in_progress;
+    in_progress.spin = spin_in_play_;
+    in_progress.counting_up = counting_up_;
+    in_progress.game = game_log_.current();
+    return resume_record_of(state_, in_progress);
 }
 
-void PlayController::drop_resume() {
-    store().clear_resume_record();
-    tell_store_status();
+void PlayController::save_resume_record() {
+    const auto record = resume_record();
+    if (!record) {
+        store().clear_resume_record();
+        return;
+    }
+    if (!store().set_resume_record(to_keys(*record)))
+        log::warning("play", "the record of the game in progress was refused by the store and not saved");
 }
 
 bool PlayController::resume_interrupted_game() {
-    const auto keys = store().resume_record();
-    if (!keys) return false;
-    const auto record = from_keys(*keys);
+    const std::vector<RecordKeys> records = store().resume_records();
+    if (records.empty()) return false;
+    // One section, of this layout, signed, and saved with the money the file holds.
+    const auto record = records.size() == 1 ? from_keys(records.front()) : std::nullopt;
     const bool reconciles = record && record->balance == store().get_banked_balance() &&
                             record->bonus_bank == store().get_saved_bonus_bank() &&
                             record->balance == state_.credits && record->bonus_bank == state_.accumulated_bonus_bank;
-    if (!reconciles) {
-        // Never guess at money: keep the file as it was, forget the record, start idle.
-        store().keep_backup_of_loaded_file();
-        drop_resume();
-        const std::string name = store().file().filename().string();
-        schedule_timer(0, [this, text = resume_damaged_text(name)] { dialogs().show_info(RESUME_DAMAGED_TITLE, text); });
-        return false;
+    if (reconciles) {
+        resume(*record);
+        return true;
     }
-    resume(*record);
-    return true;
+    const char* why = records.size() > 1 ? "it appears more than once"
+                      : !record          ? "it is damaged or of another layout"
+                                         : "it does not match the money in the file";
+    // Never guess at money: keep the file as it was, settle what the audit already counts of the
+    // game, forget the record and start idle.
+    store().keep_backup_of_loaded_file();
+    const std::string settled = settle_refused(records);
+    log::warning("play", std::string("the record of an interrupted game was not trusted: ") + why + ". " + settled);
+    const std::string name = store().file().filename().string();
+    schedule_timer(0, [this, text = resume_damaged_text(name, settled)] { dialogs().show_info(RESUME_DAMAGED_TITLE, text); });
+    return false;
+}
+
+std::string PlayController::settle_refused(const std::vector<RecordKeys>& records) {
+    // Of several copies, the one saved with the money the file holds is the last one written;
+    // without such a copy the last readable one is taken.
+    std::optional<RecordClaims> claims;
+    for (const RecordKeys& keys : records) {
+        const auto c = read_claims(keys);
+        if (!c) continue;
+        claims = c;
+        if (c->balance == store().get_banked_balance() && c->bonus_bank == store().get_saved_bonus_bank()) break;
+    }
+    const Settlement s = settlement_of(claims);
+    StepSave save(*this);
+    if (s.refund > 0) {
+        // Out of money in again, as far as it holds the stake (a reset since leaves less).
+        const std::string_view mode = s.combo.mode_name();
+        const ComboStats now = store().get_stats_for_combo(mode, s.combo.rtp());
+        const std::int64_t back = std::clamp<std::int64_t>(now.money_in, 0, s.refund);
+        store().add_stats_for_combo(mode, s.combo.rtp(), -back, 0);
+        view_.on_stats_written({StatsWrite::Kind::audit, 0, get_combo_key(mode, s.combo.rtp()), -back, 0});
+    }
+    if (s.pay > 0 || s.refund > 0) {
+        state_.credits = saturating_add(state_.credits, saturating_add(s.pay, s.refund));
+        state_.display_credits = static_cast<double>(state_.credits);
+        write_balance();
+    }
+    if (s.clear_bank && state_.accumulated_bonus_bank != 0) {
+        state_.accumulated_bonus_bank = 0;
+        write_bonus_bank();
+    }
+    refresh_subtitle_line();
+    update_stats();
+    return s.sentence;
 }
 
 void PlayController::resume(const ResumeRecord& rec) {
@@ -64,6 +107,18 @@ void PlayController::resume(const ResumeRecord& rec) {
     refresh_subtitle_line();
     update_stats();
     view_.set_status(resume_status_text(rec));
+    if (rec.game) {
+        // The history gets the game whole: its price, its trigger and the free games played.
+        GameRecord g;
+        g.mode = std::string(rec.game_combo.mode_name());
+        g.rtp_pct = rec.game_combo.rtp();
+        g.kind = *rec.game;
+        g.bet = rec.bet;
+        g.price = rec.price;
+        if (rec.trigger) g.grid = *rec.trigger;
+        g.free_games = rec.played;
+        game_log_.resumed(std::move(g));
+    }
 
     const auto settle_drawn = [this](const Outcome& drawn, bool is_bonus) {
         const EvalResult eval =
@@ -80,17 +135,14 @@ void PlayController::resume(const ResumeRecord& rec) {
         state_.last_wild_mults = drawn.wild_mults;
         state_.win_details = eval.win_groups;
         state_.is_spinning = true;
+        spin_in_play_ = PlayInProgress::Spin{o.bonus_spins, o.scatter_pay, o.win, false};
         draw_grid(drawn.grid, drawn.wild_mults, false);
         update_stats();
         schedule_timer(RESUME_SHOW_MS, [this, o] { finish_spin(o); });
     };
 
     switch (rec.kind) {
-        case ResumeRecord::Kind::spin:
-            if (rec.bought) game_log_.bonus_resumed(rec.combo, rec.bet, true);
-            else game_log_.paid_spin_started(rec.combo, rec.bet);
-            settle_drawn(*rec.drawn, false);
-            break;
+        case ResumeRecord::Kind::spin: settle_drawn(*rec.drawn, false); break;
         case ResumeRecord::Kind::win: {
             // The audit holds the win already; the balance gets it by the usual count-up.
             const std::int64_t start = state_.credits;
@@ -101,7 +153,6 @@ void PlayController::resume(const ResumeRecord& rec) {
             break;
         }
         case ResumeRecord::Kind::trigger: {
-            game_log_.bonus_resumed(rec.combo, rec.bet, rec.bought);
             std::vector<Cell> scatters;
             if (rec.drawn) {
                 draw_grid(rec.drawn->grid, rec.drawn->wild_mults, true);
@@ -116,7 +167,6 @@ void PlayController::resume(const ResumeRecord& rec) {
             break;
         }
         case ResumeRecord::Kind::free_games:
-            game_log_.bonus_resumed(rec.combo, rec.bet, rec.bought);
             state_.free_spins_left = rec.free_games;
             update_stats();
             if (rec.drawn) settle_drawn(*rec.drawn, true);
@@ -124,7 +174,6 @@ void PlayController::resume(const ResumeRecord& rec) {
             else auto_spin_job_ = schedule_timer(auto_start_delay_ms(), [this] { start_spin(); });
             break;
         case ResumeRecord::Kind::summary: {
-            game_log_.bonus_resumed(rec.combo, rec.bet, rec.bought);
             // The audit holds the total already: show the panel as it stood.
             show_summary_panel(rec.amount);
             update_stats();
@@ -146,8 +195,18 @@ HistoryScreen PlayController::screen_of_outcome(const SpinOutcome& o) const {
 
 void PlayController::record_game(const GameRecord& game) {
     if (!platform_.history) return;
-    platform_.history->record(game);
+    // A history that fails now is told right after the step that ended the game.
+    if (!platform_.history->record(game)) tell_history_notice(0);
     view_.on_game_recorded(game);
+}
+
+void PlayController::tell_history_notice(int delay_ms) {
+    if (!platform_.history) return;
+    const std::string notice = platform_.history->notice();
+    if (notice.empty() || notice == told_history_notice_) return;
+    told_history_notice_ = notice;
+    if (delay_ms < 0) view_.set_status(notice);
+    else schedule_timer(delay_ms, [this, notice] { view_.set_status(notice); });
 }
 
 void PlayController::start_autoplay(const AutoplaySettings& s) {

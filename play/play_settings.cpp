@@ -1,5 +1,6 @@
 // The commands of the settings and the stats: mode, RTP, bet, speed, sound, brightness, top-up, resets.
 #include "play/play_controller.h"
+#include "play/step_save.h"
 
 #include "engine/reels.h"
 #include "play/format.h"
@@ -73,6 +74,7 @@ void PlayController::top_up_credits() {
     // The same rule that enables the button: a top-up in the middle of a spin or a roll-up would
     // be overwritten by the balance that the spin or roll-up then shows and writes.
     if (phase() != Phase::idle || state_.credits >= state_.bet_amount) return;
+    StepSave save(*this);
     state_.credits = TOP_UP_BALANCE;
     state_.display_credits = static_cast<double>(TOP_UP_BALANCE);
     write_balance();
@@ -89,6 +91,7 @@ void PlayController::reset_current_combo_stats() {
     // The question box lets timers run: a free game may have started meanwhile, and an audit
     // cleared in the middle of a spin would keep only half of that spin.
     if (!yes || in_motion(phase())) return;
+    StepSave save(*this);
     store().reset_stats_for_combo(mode, target_rtp);
     tell_store_status();
     view_.on_stats_written({StatsWrite::Kind::reset_combo, 0, get_combo_key(mode, target_rtp), 0, 0});
@@ -101,6 +104,7 @@ void PlayController::reset_all_stats() {
     const bool yes = dialogs().ask_yes_no("Reset All Stats",
                                           "Are you sure you want to RESET ALL tracking across all Modes and RTPs to 0?");
     if (!yes || in_motion(phase())) return;
+    StepSave save(*this);
     store().reset_all_combos();
     tell_store_status();
     view_.on_stats_written({StatsWrite::Kind::reset_all, 0, {}, 0, 0});

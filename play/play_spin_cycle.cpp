@@ -83,11 +83,6 @@ void PlayController::start_spin() {
 
     const bool is_bonus = state_.free_spins_left > 0;
     const Outcome drawn = grids().draw_outcome(reel_pools_, is_bonus, state_.settings.combo());
-    ResumeRecord rec;
-    rec.kind = is_bonus ? ResumeRecord::Kind::free_games : ResumeRecord::Kind::spin;
-    rec.free_games = state_.free_spins_left;
-    rec.drawn = drawn;
-    keep_resume(rec);
     const EvalResult eval =
         evaluate_1024_ways_core(drawn.grid, drawn.wild_mults, is_bonus, state_.settings.combo(), state_.bet_amount, true);
     begin_reels(drawn, eval, is_bonus);
@@ -106,6 +101,7 @@ void PlayController::begin_reels(const Outcome& drawn, const EvalResult& eval, b
     state_.last_grid = drawn.grid;
     state_.last_wild_mults = drawn.wild_mults;
     state_.win_details = eval.win_groups;
+    spin_in_play_ = PlayInProgress::Spin{outcome->bonus_spins, outcome->scatter_pay, outcome->win, false};
 
     sounds().start_spin_tune(is_bonus);
     run_reel_animation(0, std::move(outcome), 0);
@@ -156,21 +152,15 @@ void PlayController::draw_grid(const Grid& grid, const WildMults& mults, bool hi
 }
 
 void PlayController::finish_spin(const SpinOutcome& o) {
+    // The settlement's writes, the history's grid and the record it leaves reach the file as one.
+    StepSave save(*this);
+    spin_in_play_ = PlayInProgress::Spin{o.bonus_spins, o.scatter_pay, o.win, true};
     draw_grid(o.grid, o.wild_mults, o.bonus_spins > 0);
 
     if (o.bonus_spins > 0 && state_.free_spins_left == 0) {
         // A base spin (natural or bought) triggers: its line wins are dropped, its scatter pay
         // becomes the bonus bank at the start action.
-        {
-            StepSave save(*this);
-            reset_buy_bonus_lock();
-            ResumeRecord rec;
-            rec.kind = ResumeRecord::Kind::trigger;
-            rec.free_games = o.bonus_spins;
-            rec.amount = o.scatter_pay;
-            rec.drawn = Outcome{o.grid, o.wild_mults};
-            keep_resume(rec);
-        }
+        reset_buy_bonus_lock();
         game_log_.spin_settled(screen_of_outcome(o), true, state_.credits);
         show_autoplay_stop(autoplay_.after_spin(0, state_.credits, true, state_.bet_amount));
         view_.set_status("🏆 " + std::to_string(o.scatter_cnt) + " GOLD BALLS HIT! BONUS TRIGGERED! (+" +
@@ -188,16 +178,7 @@ void PlayController::finish_spin(const SpinOutcome& o) {
 
     if (state_.free_spins_left > 0) {
         state_.accumulated_bonus_bank = saturating_add(state_.accumulated_bonus_bank, o.win);
-        {
-            StepSave save(*this);
-            write_bonus_bank();
-            // What is left once this game is counted: a retrigger adds its award and keeps the
-            // game just played, otherwise that game is done.
-            ResumeRecord rec;
-            rec.kind = ResumeRecord::Kind::free_games;
-            rec.free_games = o.bonus_spins > 0 ? state_.free_spins_left + o.bonus_spins : state_.free_spins_left - 1;
-            keep_resume(rec);
-        }
+        write_bonus_bank();
         game_log_.free_game_settled(screen_of_outcome(o));
         state_.display_win = static_cast<double>(o.win);
         update_stats();
@@ -215,15 +196,8 @@ void PlayController::finish_spin(const SpinOutcome& o) {
     }
 
     if (o.win > 0) {
-        {
-            // The win is in the audit and, until the roll-up writes the balance, in the record.
-            StepSave save(*this);
-            write_audit(0, o.win);
-            ResumeRecord rec;
-            rec.kind = ResumeRecord::Kind::win;
-            rec.amount = o.win;
-            keep_resume(rec);
-        }
+        // The win is in the audit and, until the roll-up writes the balance, in the record.
+        write_audit(0, o.win);
         game_log_.spin_settled(screen_of_outcome(o), false, saturating_add(state_.credits, o.win));
         refresh_subtitle_line();
         const int duration = rollup_duration_ms(o.win, state_.bet_amount);
@@ -233,11 +207,12 @@ void PlayController::finish_spin(const SpinOutcome& o) {
         const std::int64_t start = state_.credits;
         const std::int64_t end = saturating_add(state_.credits, o.win);
         state_.credits = end;
+        spin_in_play_.reset();  // the roll-up carries the win from here
         animate_countup(start, end, duration, o.win, post);
         return;
     }
 
-    drop_resume();
+    spin_in_play_.reset();
     game_log_.spin_settled(screen_of_outcome(o), false, state_.credits);
     state_.display_win = 0.0;
     update_stats();
@@ -246,6 +221,8 @@ void PlayController::finish_spin(const SpinOutcome& o) {
 }
 
 void PlayController::post_win_processing(int bonus_spins, int scatter_cnt, std::int64_t scatter_pay) {
+    // The settled spin's count of free games is applied now: it is no longer in play.
+    spin_in_play_.reset();
     if (bonus_spins > 0 && state_.free_spins_left > 0) {
         // The free game just played is not subtracted: the award comes on top of it.
         state_.free_spins_left += bonus_spins;

@@ -89,9 +89,8 @@ constexpr bool in_motion(Phase p) {
 }
 // Nothing runs and no panel waits: a spin may start (a paid one, or the next free game).
 constexpr bool can_start_spin(Phase p) { return p == Phase::idle || p == Phase::free_game; }
-// The bet and the mode change only outside a bonus's games and with nothing running.
-constexpr bool bet_and_mode_open(Phase p) {
-    return p == Phase::idle || p == Phase::trigger_panel || p == Phase::summary_panel;
-}
+// The bet and the mode change only with nothing running and no bonus still to be played: a bonus
+// is played at the bet and in the mode of the spin that triggered it, from its trigger panel on.
+constexpr bool bet_and_mode_open(Phase p) { return p == Phase::idle || p == Phase::summary_panel; }
 
 }  // namespace slot

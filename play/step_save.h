@@ -10,8 +10,14 @@ namespace slot {
 
 class PlayController::StepSave {
 public:
-    explicit StepSave(PlayController& play) : play_(play) { batch_.emplace(play.store()); }
+    explicit StepSave(PlayController& play) : play_(play) {
+        batch_.emplace(play.store());
+        ++play_.open_steps_;
+    }
     ~StepSave() {
+        // The outermost step writes the record as the step leaves the play: no command keeps it
+        // by hand, so it can never fall out of step with the state.
+        if (--play_.open_steps_ == 0) play_.save_resume_record();
         batch_.reset();
         play_.tell_store_status();
     }

@@ -1,12 +1,17 @@
 #include "sound/cues.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <functional>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
+#include "engine/log.h"
 #include "sound/bell.h"
 #include "sound/sound_service.h"
 
@@ -14,141 +19,234 @@ namespace slot {
 
 namespace {
 
-// Everything a player thread may touch lives here and is never destroyed, so a player that is
-// still running while the process ends never meets freed state.
-struct CueState {
-    std::mutex m;
-    std::condition_variable players_cv;  // a player ended
-    std::condition_variable sleep_cv;    // shutdown: wake the sleeping players
-    std::shared_ptr<SoundClock> clock;
-    int running = 0;
-    // Counts shutdown_sound() calls: a run ends when it changes, and a run begun after a shutdown
-    // (with a service installed again) plays normally.
-    std::atomic<std::uint64_t> shutdowns{0};
-    std::atomic<int> level{2};  // set by the machine from its sound setting
-};
+enum class RunKind { image, tune, tally, jingle };
 
-CueState& state() {
-    static auto* s = new CueState();
-    return *s;
-}
-
-class SteadyClock final : public SoundClock {
-public:
-    // Cut short by shutdown_sound(), so no player lingers in a pause.
-    void sleep_ms(int ms) override {
-        auto& s = state();
-        std::unique_lock lk(s.m);
-        const std::uint64_t token = s.shutdowns.load();
-        s.sleep_cv.wait_for(lk, std::chrono::milliseconds(ms), [&] { return s.shutdowns.load() != token; });
-    }
-};
-
-std::shared_ptr<SoundClock> current_clock() {
-    auto& s = state();
-    std::lock_guard lk(s.m);
-    if (!s.clock) s.clock = std::make_shared<SteadyClock>();
-    return s.clock;
-}
-
-// A player places its next tone this long (besides the pause) before the tone is due, so that a
-// thread woken late on a busy machine still places it in time. The service asks the stop signal
-// again when the tone is due, so this lead never lets a stopped run sound a further tone.
-constexpr int PLACE_AHEAD_MS = 20;
-
-bool shut_down_since(std::uint64_t token) { return state().shutdowns.load() != token; }
-
-// What one run needs, captured at the cue's call.
+// One cue's run, as the player drives it: everything it needs is captured at the cue's call.
 struct Run {
+    RunKind kind = RunKind::image;
+    const char* name = "";
     std::shared_ptr<SoundService> service;
-    std::shared_ptr<SoundClock> clock;
-    std::uint64_t shutdown_token;
-    // Where the run's next sound goes on the service's timeline: each tone is placed right after
-    // the one before and its pause, so the run keeps its rhythm to the sample.
-    double next_ms = 0;
-
-    bool shutting_down() const { return shut_down_since(shutdown_token); }
-
-    double timeline_now() const {
-        try {
-            return service->timeline_ms();
-        } catch (...) {
-            return next_ms;
-        }
-    }
-    // The run's first sound goes at the service's now.
-    void begin() { next_ms = timeline_now(); }
-
-    // The clock's sleep, cut short by a shutdown.
-    void sleep(double ms) const {
-        if (ms > 0 && !shutting_down()) clock->sleep_ms(static_cast<int>(std::ceil(ms)));
-    }
-    // Waits until next_ms on the timeline, but no longer than at_most_ms (a service that has
-    // failed may have a timeline that no longer moves).
-    void wait_for_next(double at_most_ms) const { sleep(std::min(at_most_ms, next_ms - timeline_now())); }
-
-    // Sounds a tone at next_ms, unless `stopped` says so when it is due, and moves next_ms past it
-    // and the pause that follows.
-    void tone(int hz, int ms, int pause_ms, std::function<bool()> stopped) {
-        bool ok = false;
-        double start = next_ms;
-        try {
-            const auto played =
-                service->play_tone_at(hz, ms, next_ms, std::move(stopped), pause_ms + PLACE_AHEAD_MS);
-            ok = played.ok;
-            if (ok) start = played.start_ms;
-        } catch (...) {
-            // a failing call is ignored; the run goes on with its pause
-        }
-        next_ms = start + ms + pause_ms;
-        // A failed call may have come back at once: the pause still passes.
-        if (!ok) sleep(pause_ms);
-    }
-
-    // A silent stretch: only the place of the next sound moves.
-    void rest(int ms) { next_ms += ms; }
+    std::uint64_t shutdown_token = 0;
+    ToneStop stop;                    // the tune's or the tally's signal as it was at the start
+    std::vector<std::uint8_t> image;  // a bell
+    std::span<const Tone> notes;      // the tune (pass after pass) or the jingle (once)
+    std::span<const int> pitches;     // the tally
+    std::optional<double> next_ms;    // where the next sound goes on the timeline; set at the first step
+    double end_ms = 0;                // the tally's end time
+    std::size_t index = 0;            // entries placed so far
+    bool failure_logged = false;
 };
 
-// The gate of every cue: a service, sound not off, not shut down.
-std::optional<Run> gate() {
-    if (state().level.load() == 0) return std::nullopt;
-    const std::uint64_t shutdown_token = state().shutdowns.load();
+std::atomic<std::uint64_t> shutdowns{0};  // a run ends when this changes
+std::atomic<int> level{2};                // set by the machine from its sound setting
+
+bool ended_by_stop(const Run& r) { return r.stop.stopped() || shutdowns.load() != r.shutdown_token; }
+
+// One line per run, however often its service fails, so a device gone bad does not flood the log.
+void note_failure(Run& r, std::string_view cause) {
+    if (r.failure_logged) return;
+    r.failure_logged = true;
+    log::warning("sound", std::string(r.name) + ": a sound could not be played (" + std::string(cause) +
+                              "); the run goes on with its next one");
+}
+
+// Places what of the run is due; the timeline moment to look again, or nothing when it has ended.
+std::optional<double> advance(Run& r) {
+    if (ended_by_stop(r)) return std::nullopt;
+    if (r.kind == RunKind::image) {
+        try {
+            if (r.service->start_wav(r.image) == SoundService::Result::failed) note_failure(r, "the image was refused");
+        } catch (...) {
+            note_failure(r, log::current_exception_text());
+        }
+        return std::nullopt;
+    }
+    double now = 0;
+    try {
+        now = r.service->timeline_ms();
+    } catch (...) {
+        log::warning("sound", std::string(r.name) + ": the sound service's clock failed (" +
+                                  std::string(log::current_exception_text()) + "); the run ends");
+        return std::nullopt;
+    }
+    if (!r.next_ms) r.next_ms = now;  // the first sound goes at once
+    const double lead = r.service->placement_lead_ms();
+    for (;;) {
+        if (ended_by_stop(r)) return std::nullopt;
+        Tone entry{};
+        int pause_ms = 0;
+        switch (r.kind) {
+            case RunKind::tune:
+                entry = r.notes[r.index % r.notes.size()];
+                pause_ms = SPIN_TUNE_PAUSE_MS;
+                break;
+            case RunKind::tally:
+                if (*r.next_ms >= r.end_ms) return std::nullopt;
+                entry = {r.pitches[r.index % r.pitches.size()], TALLY_BEEP_MS};
+                pause_ms = TALLY_PAUSE_MS;
+                break;
+            case RunKind::jingle:
+                if (r.index >= r.notes.size()) return std::nullopt;
+                entry = r.notes[r.index];
+                pause_ms = JINGLE_PAUSE_MS;
+                break;
+            case RunKind::image:
+                return std::nullopt;
+        }
+        // Placed this far ahead, so that a player woken late still places it in time; the service
+        // asks the stop again when the tone is due, so no stopped run sounds a further tone.
+        if (*r.next_ms - lead > now) return *r.next_ms - lead;
+        if (entry.hz > 0 || r.kind != RunKind::jingle) {
+            try {
+                const auto placed = r.service->place_tone(entry.hz, entry.ms, *r.next_ms, r.stop);
+                if (placed.result == SoundService::Result::closed) return std::nullopt;
+                if (placed.result == SoundService::Result::failed) note_failure(r, "the tone was refused");
+            } catch (...) {
+                note_failure(r, log::current_exception_text());
+            }
+        }
+        // A failed tone still takes its time: the run keeps its rhythm.
+        *r.next_ms += entry.ms + pause_ms;
+        ++r.index;
+    }
+}
+
+// The one player thread. Cues hand it runs through a queue; it places each run's sounds on the
+// service's timeline a little ahead of their time and sleeps until the next is due. It never
+// waits for a sound to play: the service's audio thread plays them.
+class Player {
+public:
+    void submit(Run run) {
+        std::lock_guard lk(m_);
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::jthread([this](std::stop_token st) {
+                    try {
+                        main(st);
+                    } catch (...) {
+                        log::critical("sound", "the sound player stopped (" + std::string(log::current_exception_text()) +
+                                                   "); the game goes on silent");
+                    }
+                });
+            } catch (...) {
+                log::warning("sound", std::string("no player thread for ") + run.name + " (" +
+                                          std::string(log::current_exception_text()) + "); it stays silent");
+                return;
+            }
+        }
+        queue_.push_back(std::move(run));
+        cv_.notify_all();
+    }
+
+    void shut_down() {
+        std::jthread t;
+        {
+            std::lock_guard lk(m_);
+            queue_.clear();
+            t = std::move(thread_);
+            t.request_stop();
+            cv_.notify_all();
+        }
+        if (t.joinable()) t.join();
+        std::lock_guard lk(m_);
+        active_ = 0;
+        done_cv_.notify_all();
+    }
+
+    int runs() {
+        std::lock_guard lk(m_);
+        return static_cast<int>(queue_.size() + active_);
+    }
+
+    bool wait_for_no_runs(std::chrono::milliseconds timeout) {
+        std::unique_lock lk(m_);
+        return done_cv_.wait_for(lk, timeout, [&] { return queue_.empty() && active_ == 0; });
+    }
+
+    bool sync(std::chrono::milliseconds timeout) {
+        std::unique_lock lk(m_);
+        if (!thread_.joinable()) return true;
+        const std::uint64_t ticket = ++sync_asked_;
+        cv_.notify_all();
+        return done_cv_.wait_for(lk, timeout, [&] { return sync_done_ >= ticket || !thread_.joinable(); });
+    }
+
+private:
+    void main(std::stop_token st) {
+        std::vector<Run> runs;
+        std::unique_lock lk(m_);
+        while (!st.stop_requested()) {
+            while (!queue_.empty()) {
+                runs.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+            const std::uint64_t asked = sync_asked_;
+            active_ = runs.size();
+            lk.unlock();
+
+            // Every run places what is due; the soonest of their next moments sets the sleep.
+            std::optional<std::chrono::microseconds> sleep;
+            bool until_woken = false;
+            for (auto it = runs.begin(); it != runs.end();) {
+                const std::optional<double> next = advance(*it);
+                if (!next) {
+                    it = runs.erase(it);
+                    continue;
+                }
+                std::optional<std::chrono::microseconds> wait;
+                try {
+                    wait = it->service->real_time_until(*next);
+                } catch (...) {
+                    log::warning("sound", std::string("the sound service's clock failed (") +
+                                              std::string(log::current_exception_text()) + ")");
+                    wait = std::chrono::milliseconds(10);
+                }
+                if (!wait) until_woken = true;
+                else if (!sleep || *wait < *sleep) sleep = wait;
+                ++it;
+            }
+
+            lk.lock();
+            active_ = runs.size();
+            sync_done_ = asked;
+            done_cv_.notify_all();
+            const auto woken = [&] { return !queue_.empty() || st.stop_requested() || sync_asked_ != asked; };
+            if (sleep) cv_.wait_for(lk, *sleep, woken);
+            else if (until_woken || runs.empty()) cv_.wait(lk, woken);
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;       // work for the player: a run, a sync, the stop
+    std::condition_variable done_cv_;  // the player has looked at everything / runs have ended
+    std::deque<Run> queue_;
+    std::size_t active_ = 0;  // runs the player holds
+    std::uint64_t sync_asked_ = 0;
+    std::uint64_t sync_done_ = 0;
+    std::jthread thread_;
+};
+
+// Never destroyed: the player may still be running while the process ends.
+Player& player() {
+    static auto* p = new Player();
+    return *p;
+}
+
+// The gate of every cue: sound not off, a service, not shut down. The service gets the level's
+// loudness here too, as it may have been installed after the level was set.
+std::optional<Run> gate(RunKind kind, const char* name) {
+    const int lv = level.load();
+    if (lv == 0) return std::nullopt;
+    const std::uint64_t token = shutdowns.load();
     auto service = get_sound_service();
     if (!service) return std::nullopt;
-    return Run{std::move(service), current_clock(), shutdown_token};
-}
-
-void player_ended() {
-    auto& s = state();
-    {
-        std::lock_guard lk(s.m);
-        --s.running;
-    }
-    s.players_cv.notify_all();
-}
-
-// Starts a detached player. The run's references are dropped before the player counts itself
-// out, so once the count is zero no player owns anything.
-template <class Body>
-void launch(Run run, Body body) {
-    {
-        std::lock_guard lk(state().m);
-        ++state().running;
-    }
-    auto owned = std::make_unique<std::pair<Run, Body>>(std::move(run), std::move(body));
-    try {
-        std::thread([owned = std::move(owned)]() mutable {
-            try {
-                owned->second(owned->first);
-            } catch (...) {
-            }
-            owned.reset();
-            player_ended();
-        }).detach();
-    } catch (...) {
-        // No thread to be had: the cue stays silent.
-        player_ended();
-    }
+    service->set_gain(sound_level_gain(lv));
+    Run run;
+    run.kind = kind;
+    run.name = name;
+    run.service = std::move(service);
+    run.shutdown_token = token;
+    return run;
 }
 
 }  // namespace
@@ -159,15 +257,17 @@ std::span<const int> tally_pitches(int tier) {
     return TALLY_PITCHES_LOW;
 }
 
+double sound_level_gain(int lv) {
+    if (lv <= 1) return 0.25118864315095801;  // -12 dB
+    if (lv == 2) return 0.50118723362727224;  // -6 dB
+    return 1.0;
+}
+
 void play_wav_async(const std::vector<std::uint8_t>& wav_data) {
-    auto run = gate();
+    auto run = gate(RunKind::image, "bell");
     if (!run) return;
-    launch(std::move(*run), [image = wav_data](Run& r) {
-        try {
-            r.service->play_wav(image);
-        } catch (...) {
-        }
-    });
+    run->image = wav_data;
+    player().submit(std::move(*run));
 }
 
 void snd_bell_1() { play_wav_async(WAV_BELL_SINGLE); }
@@ -175,103 +275,67 @@ void snd_bell_2() { play_wav_async(WAV_BELL_SINGLE); }
 void snd_bell_trigger() { play_wav_async(WAV_BELL_200); }
 
 void start_spin_tune(bool is_bonus) {
-    auto run = gate();
+    auto run = gate(RunKind::tune, "spin tune");
     if (!run) return;
     SPIN_TUNE_STOP_EVENT.clear();
-    const std::uint64_t token = SPIN_TUNE_STOP_EVENT.stops();
-    const std::span<const Tone> notes = is_bonus ? std::span<const Tone>(SPIN_TUNE_BONUS)
-                                                 : std::span<const Tone>(SPIN_TUNE_BASE);
-    launch(std::move(*run), [notes, token](Run& r) {
-        // Asked before each tone, and again by the service when the tone is due. It holds no reference
-        // into the run: the service may keep it a little longer.
-        const auto stopped = [token, shut = r.shutdown_token] {
-            return SPIN_TUNE_STOP_EVENT.stops() != token || shut_down_since(shut);
-        };
-        r.begin();
-        for (;;) {
-            for (const Tone& t : notes) {
-                if (stopped()) return;
-                r.tone(t.hz, t.ms, SPIN_TUNE_PAUSE_MS, stopped);
-            }
-        }
-    });
+    run->stop = {&SPIN_TUNE_STOP_EVENT, SPIN_TUNE_STOP_EVENT.stops()};
+    run->notes = is_bonus ? std::span<const Tone>(SPIN_TUNE_BONUS) : std::span<const Tone>(SPIN_TUNE_BASE);
+    player().submit(std::move(*run));
 }
 
 void stop_spin_tune() { SPIN_TUNE_STOP_EVENT.set(); }
 
 void play_win_tally_sound_for_duration(int tier, double duration_ms) {
-    auto run = gate();
+    auto run = gate(RunKind::tally, "win tally");
     if (!run) return;
     AUDIO_STOP_EVENT.clear();
-    const std::uint64_t token = AUDIO_STOP_EVENT.stops();
-    // The end time is kept on the sound's own timeline (the audio device's clock), where the beeps
-    // are placed: the count of beeps then follows from the duration alone.
+    run->stop = {&AUDIO_STOP_EVENT, AUDIO_STOP_EVENT.stops()};
+    // The end time is taken at the call, on the sound's own timeline (the audio device's clock)
+    // where the beeps are placed: the count of beeps then follows from the duration alone.
+    double now = 0;
+    try {
+        now = run->service->timeline_ms();
+    } catch (...) {
+        log::warning("sound", "win tally: the sound service's clock failed (" +
+                                  std::string(log::current_exception_text()) + "); it stays silent");
+        return;
+    }
     // A duration that is not a number counts as none rather than as endless.
-    run->begin();
-    const double end_ms = run->next_ms + (std::isnan(duration_ms) ? 0.0 : duration_ms);
-    const std::span<const int> pitches = tally_pitches(tier);
-    launch(std::move(*run), [pitches, token, end_ms](Run& r) {
-        const auto stopped = [token, shut = r.shutdown_token] {
-            return AUDIO_STOP_EVENT.stops() != token || shut_down_since(shut);
-        };
-        for (std::size_t counter = 0;; ++counter) {
-            if (r.next_ms >= end_ms || stopped()) return;
-            r.tone(pitches[counter % pitches.size()], TALLY_BEEP_MS, TALLY_PAUSE_MS, stopped);
-        }
-    });
+    run->end_ms = now + (std::isnan(duration_ms) ? 0.0 : duration_ms);
+    run->pitches = tally_pitches(tier);
+    player().submit(std::move(*run));
 }
 
 void play_bonus_20x_jingle() {
-    auto run = gate();
+    auto run = gate(RunKind::jingle, "jingle");
     if (!run) return;
-    launch(std::move(*run), [](Run& r) {
-        // Only the end of the process cuts the jingle.
-        const auto stopped = [shut = r.shutdown_token] { return shut_down_since(shut); };
-        r.begin();
-        for (const Tone& t : JINGLE_NOTES) {
-            if (stopped()) return;
-            if (t.hz > 0) r.tone(t.hz, t.ms, JINGLE_PAUSE_MS, stopped);
-            else r.rest(t.ms + JINGLE_PAUSE_MS);
-        }
-        r.wait_for_next(JINGLE_PAUSE_MS);  // the last pause
-    });
+    run->notes = JINGLE_NOTES;  // only the end of the process cuts it
+    player().submit(std::move(*run));
 }
 
 void shutdown_sound() {
-    auto& s = state();
-    {
-        std::lock_guard lk(s.m);
-        s.shutdowns.fetch_add(1);
-    }
-    s.sleep_cv.notify_all();
+    shutdowns.fetch_add(1);
+    player().shut_down();
     if (auto service = get_sound_service()) {
         try {
             service->close();
         } catch (...) {
+            log::warning("sound", "closing the sound output failed (" + std::string(log::current_exception_text()) + ")");
         }
     }
     set_sound_service(nullptr);
-    // Every player now ends at its next step; this is a bound, not an expected wait.
-    wait_for_sound_players(std::chrono::milliseconds(300));
 }
 
-void set_sound_level(int level) { state().level.store(level); }
-int sound_level() { return state().level.load(); }
-
-void set_sound_clock(std::shared_ptr<SoundClock> clock) {
-    std::lock_guard lk(state().m);
-    state().clock = std::move(clock);
+void set_sound_level(int lv) {
+    level.store(lv);
+    // A new loudness applies at once, also to what is sounding; off leaves it as it was.
+    if (lv == 0) return;
+    if (auto service = get_sound_service()) service->set_gain(sound_level_gain(lv));
 }
+int sound_level() { return level.load(); }
 
-int sound_players_running() {
-    std::lock_guard lk(state().m);
-    return state().running;
-}
-
-bool wait_for_sound_players(std::chrono::milliseconds timeout) {
-    auto& s = state();
-    std::unique_lock lk(s.m);
-    return s.players_cv.wait_for(lk, timeout, [&] { return s.running == 0; });
-}
+int sound_runs_playing() { return player().runs(); }
+bool wait_for_sound_runs(std::chrono::milliseconds timeout) { return player().wait_for_no_runs(timeout); }
+bool sync_sound_player(std::chrono::milliseconds timeout) { return player().sync(timeout); }
 
 }  // namespace slot

@@ -1,37 +1,16 @@
-// Sound cues: fire-and-forget bells, spin tune, win tally and big-hit jingle, each on a player thread.
+// Sound cues: fire-and-forget bells, spin tune, win tally and big-hit jingle, all driven by one
+// player thread that places their sounds on the sound service's timeline.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
+#include "sound/stop_event.h"
+
 namespace slot {
-
-// A stop signal that can be set, cleared and tested from any thread. Every set() is also counted:
-// a run remembers the count at its start and ends once it changes, so a stop ends the runs begun
-// before it and none begun after it, and a run told to stop never resumes after a clear().
-class StopEvent {
-public:
-    constexpr StopEvent() = default;
-    StopEvent(const StopEvent&) = delete;
-    StopEvent& operator=(const StopEvent&) = delete;
-
-    void set() noexcept {
-        stops_.fetch_add(1, std::memory_order_acq_rel);
-        flag_.store(true, std::memory_order_release);
-    }
-    void clear() noexcept { flag_.store(false, std::memory_order_release); }
-    bool is_set() const noexcept { return flag_.load(std::memory_order_acquire); }
-    std::uint64_t stops() const noexcept { return stops_.load(std::memory_order_acquire); }
-
-private:
-    std::atomic<bool> flag_{false};
-    std::atomic<std::uint64_t> stops_{0};
-};
 
 // Trivially destructible, so a player still running while the process ends never sees them die.
 inline constinit StopEvent SPIN_TUNE_STOP_EVENT;
@@ -64,14 +43,18 @@ inline constexpr int JINGLE_PAUSE_MS = 10;
 // Tier 3 or more: high; 2: mid; anything else: low.
 std::span<const int> tally_pitches(int tier);
 
-// The sound level the cues' gate reads: 0 is off, 1..3 sound. The machine sets it from its sound
-// setting; it starts at 2.
+// The sound level the cues' gate reads: 0 is off, 1..3 sound, each at its own loudness. The
+// machine sets it from its sound setting; it starts at 2.
 void set_sound_level(int level);
 int sound_level();
+// The loudness of a level above 0 on everything the sound service plays: -12, -6 and 0 dB for
+// 1, 2 and 3. Switching the sound off leaves the loudness as it was, so a bell or the jingle
+// already sounding plays to its end as it began.
+double sound_level_gain(int level);
 
 // The cues. Each first applies the gate (a sound service is present, the sound level is not 0 and
 // the sound has not been shut down); when it fails the cue returns at once and changes nothing.
-// Called from the user-interface thread; none of them blocks.
+// Called from the user-interface thread; none of them blocks: each hands a run to the player.
 void play_wav_async(const std::vector<std::uint8_t>& wav_data);  // copies the image
 void snd_bell_1();
 void snd_bell_2();
@@ -81,24 +64,19 @@ void stop_spin_tune();  // no gate: only sets SPIN_TUNE_STOP_EVENT
 void play_win_tally_sound_for_duration(int tier, double duration_ms);
 void play_bonus_20x_jingle();
 
-// Ends every run at once, closes the service and waits (briefly) for the player threads to be
-// gone, so the process can end right after without a player touching anything. Cues do nothing
-// afterwards until set_sound_service() installs a service again.
+// Ends every run at once, stops and joins the player thread and closes the service, so the
+// process can end right after without the player touching anything. Cues do nothing afterwards
+// until set_sound_service() installs a service again (the player then starts anew).
 void shutdown_sound();
 
-// Tones, pauses, rests and the tally's end time are kept on the sound service's own timeline
-// (SoundService::timeline_ms), so the players keep their rhythm to the sample. The players sleep
-// on this clock only where the service gives no time: the pause after a tone the service failed to
-// sound, and the jingle's last pause. Tests install a virtual one; nullptr restores the real clock.
-class SoundClock {
-public:
-    virtual ~SoundClock() = default;
-    virtual void sleep_ms(int ms) = 0;
-};
-void set_sound_clock(std::shared_ptr<SoundClock> clock);
-
-// Number of player threads still running, and a wait for that to reach zero (true when it did).
-int sound_players_running();
-bool wait_for_sound_players(std::chrono::milliseconds timeout);
+// Runs handed to the player and not yet ended: a tune until its stop, a tally until its end time
+// or stop, the jingle until its last note is placed, a bell until its image is started.
+int sound_runs_playing();
+// Waits (real time, as a bound) until no run is left; true when none is.
+bool wait_for_sound_runs(std::chrono::milliseconds timeout);
+// Waits until the player has taken every cue given so far and placed everything that is due on
+// the service's timeline as it stands now; true when it has. For a service whose timeline moves
+// only when told (tests), call it after every move.
+bool sync_sound_player(std::chrono::milliseconds timeout);
 
 }  // namespace slot

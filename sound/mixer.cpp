@@ -72,35 +72,49 @@ std::uint64_t ms_to_sample(double ms) {
     return static_cast<std::uint64_t>(std::llround(ms * MIX_SAMPLE_RATE / 1000.0));
 }
 
-namespace {
-
-// Raised-cosine fade from just below 1 down to just above 0: no step at either end.
-const std::array<double, WAV_FADE_SAMPLES>& fade_curve() {
-    static const auto curve = [] {
-        std::array<double, WAV_FADE_SAMPLES> c{};
-        for (int k = 0; k < WAV_FADE_SAMPLES; ++k)
-            c[k] = 0.5 * (1.0 + std::cos(std::numbers::pi * (k + 1) / (WAV_FADE_SAMPLES + 1)));
-        return c;
-    }();
-    return curve;
+Mixer::Mixer() {
+    // Raised-cosine fade from just below 1 down to just above 0: no step at either end.
+    for (int k = 0; k < WAV_FADE_SAMPLES; ++k)
+        fade_curve_[static_cast<std::size_t>(k)] =
+            0.5 * (1.0 + std::cos(std::numbers::pi * (k + 1) / (WAV_FADE_SAMPLES + 1)));
+    limit_release_ = 1.0 - std::exp(-1.0 / (LIMIT_RELEASE_SECONDS * MIX_SAMPLE_RATE));
 }
 
-}  // namespace
-
-Mixer::VoiceId Mixer::start_wav(std::vector<std::int16_t> samples) {
+Mixer::VoiceId Mixer::start_wav(std::span<const std::int16_t> samples, std::uint64_t tag) {
     const VoiceId id = next_id_++;
-    if (wav_ && wav_->pos < wav_->samples.size())
-        fading_.push_back(FadingWav{std::move(wav_->samples), wav_->pos});
-    wav_ = WavVoice{id, std::move(samples)};
+    if (wav_ && wav_->pos < wav_->samples.size()) {
+        if (fading_count_ == MIX_MAX_FADING) {
+            // Let the oldest go: it has faded the longest.
+            std::copy(fading_.begin() + 1, fading_.end(), fading_.begin());
+            --fading_count_;
+        }
+        fading_[fading_count_++] = FadingWav{wav_->samples, wav_->tag, wav_->pos, 0};
+    }
+    // An image still ringing in its last millisecond fades over its end instead of stopping dead.
+    std::size_t tail_from = samples.size();
+    const std::size_t window = std::min<std::size_t>(WAV_TAIL_WINDOW, samples.size());
+    const bool rings = std::any_of(samples.end() - static_cast<std::ptrdiff_t>(window), samples.end(),
+                                   [](std::int16_t v) { return std::abs(int(v)) > WAV_TAIL_THRESHOLD; });
+    if (rings) tail_from = samples.size() - std::min<std::size_t>(WAV_FADE_SAMPLES, samples.size());
+    wav_ = WavVoice{id, samples, tag, 0, tail_from};
     return id;
 }
 
-Mixer::VoiceId Mixer::start_tone_at(int hz, Position at, std::size_t length, std::function<bool()> skip) {
+Mixer::VoiceId Mixer::start_tone_at(int hz, Position at, std::size_t length, ToneStop stop) {
+    if (tone_count_ == MIX_MAX_TONES) {
+        ++tones_retired_;  // refused: counts as gone at once
+        return 0;
+    }
     const VoiceId id = next_id_++;
+    if (at < now_) {
+        // Late: what is left of it, so that its end stays where it was placed.
+        const Position end = at + length;
+        length = end > now_ ? static_cast<std::size_t>(end - now_) : 0;
+        at = now_;
+    }
     // Frequencies above Nyquist would alias into something else entirely: play those as silence.
     const double hz_ok = (hz > 0 && hz < MIX_SAMPLE_RATE / 2) ? hz : 0.0;
-    tones_.push_back(ToneVoice{id, 2.0 * std::numbers::pi * hz_ok / MIX_SAMPLE_RATE, std::max(at, now_), length,
-                               std::move(skip)});
+    tones_[tone_count_++] = ToneVoice{id, 2.0 * std::numbers::pi * hz_ok / MIX_SAMPLE_RATE, at, length, stop};
     return id;
 }
 
@@ -110,42 +124,79 @@ Mixer::VoiceId Mixer::start_tone(int hz, int ms) {
 
 bool Mixer::is_active(VoiceId id) const {
     if (wav_ && wav_->id == id) return wav_->pos < wav_->samples.size();
-    return std::any_of(tones_.begin(), tones_.end(),
-                       [&](const ToneVoice& t) { return t.id == id && t.pos < t.length; });
+    for (std::size_t i = 0; i < tone_count_; ++i)
+        if (tones_[i].id == id) return tones_[i].pos < tones_[i].length;
+    return false;
 }
 
 Mixer::Position Mixer::end_of(VoiceId id) const {
     if (wav_ && wav_->id == id) return now_ + (wav_->samples.size() - wav_->pos);
-    for (const auto& t : tones_)
-        if (t.id == id) return t.start + t.length;
+    for (std::size_t i = 0; i < tone_count_; ++i)
+        if (tones_[i].id == id) return tones_[i].start + tones_[i].length;
     return now_;
+}
+
+void Mixer::retire_tone(std::size_t index) {
+    // Order does not matter to the sum: the last one takes the place.
+    tones_[index] = tones_[tone_count_ - 1];
+    --tone_count_;
+    ++tones_retired_;
 }
 
 void Mixer::cancel(VoiceId id) {
     if (wav_ && wav_->id == id) wav_.reset();
-    std::erase_if(tones_, [&](const ToneVoice& t) { return t.id == id; });
+    for (std::size_t i = 0; i < tone_count_;) {
+        if (tones_[i].id == id) retire_tone(i);
+        else ++i;
+    }
 }
 
 void Mixer::cancel_all() {
     wav_.reset();
-    fading_.clear();
-    tones_.clear();
+    fading_count_ = 0;
+    while (tone_count_ > 0) retire_tone(tone_count_ - 1);
 }
 
 std::size_t Mixer::active_voices() const {
     std::size_t n = 0;
     if (wav_ && wav_->pos < wav_->samples.size()) ++n;
-    for (const auto& t : tones_) n += t.pos < t.length;
+    for (std::size_t i = 0; i < tone_count_; ++i) n += tones_[i].pos < tones_[i].length;
     return n;
 }
 
+std::optional<std::uint64_t> Mixer::lowest_wav_tag_in_use() const {
+    std::optional<std::uint64_t> lowest;
+    if (wav_) lowest = wav_->tag;
+    for (std::size_t i = 0; i < fading_count_; ++i)
+        if (!lowest || fading_[i].tag < *lowest) lowest = fading_[i].tag;
+    return lowest;
+}
+
+void Mixer::set_gain(double gain) { gain_target_ = std::isfinite(gain) ? std::clamp(gain, 0.0, 1.0) : 1.0; }
+
 bool Mixer::render(std::int16_t* out, std::size_t frames) {
-    acc_.assign(frames, 0);
+    bool finished = false;
+    for (std::size_t at = 0; at < frames; at += MIX_CHUNK_FRAMES)
+        finished = render_chunk(out + at, std::min(MIX_CHUNK_FRAMES, frames - at)) || finished;
+    return finished;
+}
+
+bool Mixer::render_chunk(std::int16_t* out, std::size_t frames) {
+    std::fill_n(acc_.begin(), frames, 0);
     bool finished = false;
 
     if (wav_) {
         const std::size_t n = std::min(frames, wav_->samples.size() - wav_->pos);
-        for (std::size_t i = 0; i < n; ++i) acc_[i] += wav_->samples[wav_->pos + i];
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t p = wav_->pos + i;
+            if (p < wav_->tail_from) {
+                acc_[i] += wav_->samples[p];
+            } else {
+                // The fade's end meets the image's end, also for an image shorter than the fade.
+                const double g = fade_curve_[WAV_FADE_SAMPLES - (wav_->samples.size() - p)];
+                acc_[i] += static_cast<std::int32_t>(std::lround(wav_->samples[p] * g));
+            }
+        }
         wav_->pos += n;
         if (wav_->pos >= wav_->samples.size()) {
             wav_.reset();
@@ -153,23 +204,26 @@ bool Mixer::render(std::int16_t* out, std::size_t frames) {
         }
     }
 
-    const auto& curve = fade_curve();
-    for (auto& f : fading_) {
+    for (std::size_t k = 0; k < fading_count_; ++k) {
+        auto& f = fading_[k];
         const std::size_t n = std::min({frames, f.samples.size() - f.pos, std::size_t(WAV_FADE_SAMPLES - f.faded)});
         for (std::size_t i = 0; i < n; ++i)
-            acc_[i] += static_cast<std::int32_t>(std::lround(f.samples[f.pos + i] * curve[f.faded + i]));
+            acc_[i] += static_cast<std::int32_t>(std::lround(f.samples[f.pos + i] * fade_curve_[f.faded + i]));
         f.pos += n;
         f.faded += static_cast<int>(n);
     }
-    std::erase_if(fading_, [](const FadingWav& f) { return f.faded >= WAV_FADE_SAMPLES || f.pos >= f.samples.size(); });
+    const auto fading_end = std::remove_if(fading_.begin(), fading_.begin() + static_cast<std::ptrdiff_t>(fading_count_),
+                                           [](const FadingWav& f) { return f.faded >= WAV_FADE_SAMPLES || f.pos >= f.samples.size(); });
+    fading_count_ = static_cast<std::size_t>(fading_end - fading_.begin());
 
     const Position block_end = now_ + frames;
-    for (auto& t : tones_) {
-        if (t.start >= block_end) continue;  // not yet
-        if (t.pos == 0 && t.skip && t.skip()) {
-            t.length = 0;  // dropped before its first sample
+    for (std::size_t k = 0; k < tone_count_;) {
+        auto& t = tones_[k];
+        if (t.start >= block_end) {  // not yet
+            ++k;
             continue;
         }
+        if (t.pos == 0 && t.stop.stopped()) t.length = 0;  // dropped before its first sample
         const std::size_t offset = t.start > now_ ? static_cast<std::size_t>(t.start - now_) : 0;
         const std::size_t n = std::min(frames - offset, t.length - t.pos);
         const std::size_t ramp = std::min<std::size_t>(TONE_RAMP_SAMPLES, t.length / 2);
@@ -185,28 +239,43 @@ bool Mixer::render(std::int16_t* out, std::size_t frames) {
             acc_[offset + i] += static_cast<std::int32_t>(std::lround(v * 32767.0));
         }
         t.pos += n;
+        if (t.pos >= t.length) {
+            retire_tone(k);
+            finished = true;
+        } else {
+            ++k;
+        }
     }
-    const auto before = tones_.size();
-    std::erase_if(tones_, [&](const ToneVoice& t) { return t.start < block_end && t.pos >= t.length; });
-    finished = finished || tones_.size() != before;
 
+    apply_gain(frames);
     limit(frames);
     for (std::size_t i = 0; i < frames; ++i) out[i] = static_cast<std::int16_t>(acc_[i]);
     now_ = block_end;
     return finished;
 }
 
+// The master gain, moving in a straight line towards its target. At 1 the samples pass as they are.
+void Mixer::apply_gain(std::size_t frames) {
+    if (gain_ == 1.0 && gain_target_ == 1.0) return;
+    constexpr double step = 1.0 / GAIN_RAMP_SAMPLES;
+    double g = gain_;
+    for (std::size_t i = 0; i < frames; ++i) {
+        if (g < gain_target_) g = std::min(gain_target_, g + step);
+        else if (g > gain_target_) g = std::max(gain_target_, g - step);
+        acc_[i] = static_cast<std::int32_t>(std::lround(static_cast<double>(acc_[i]) * g));
+    }
+    gain_ = g;
+}
+
 // A peak limiter on acc_. Each sample needs a gain of at most ceiling / |sample|; going backwards
-// through the block, the gain is brought down towards every such need over up to
-// LIMIT_ATTACK_SAMPLES before it, and going forwards it recovers smoothly from the last block's gain.
+// through the chunk, the gain is brought down towards every such need over up to
+// LIMIT_ATTACK_SAMPLES before it, and going forwards it recovers smoothly from the last chunk's gain.
 // Where nothing is over the ceiling and the gain has recovered, samples pass unchanged.
 void Mixer::limit(std::size_t frames) {
     constexpr double step_down = 1.0 / LIMIT_ATTACK_SAMPLES;
-    static const double release = 1.0 - std::exp(-1.0 / (LIMIT_RELEASE_SECONDS * MIX_SAMPLE_RATE));
     const bool over = std::any_of(acc_.begin(), acc_.begin() + static_cast<std::ptrdiff_t>(frames),
                                   [](std::int32_t v) { return v > LIMIT_CEILING || v < -LIMIT_CEILING; });
-    if (!over && gain_ >= 1.0) return;
-    gain_ahead_.resize(frames);
+    if (!over && limit_gain_ >= 1.0) return;
     double ahead = 1.0;
     for (std::size_t i = frames; i-- > 0;) {
         const double mag = std::abs(static_cast<double>(acc_[i]));
@@ -214,14 +283,14 @@ void Mixer::limit(std::size_t frames) {
         ahead = std::min(need, ahead + step_down);
         gain_ahead_[i] = ahead;
     }
-    double g = gain_;
+    double g = limit_gain_;
     for (std::size_t i = 0; i < frames; ++i) {
-        g = std::min(gain_ahead_[i], g + (1.0 - g) * release);
+        g = std::min(gain_ahead_[i], g + (1.0 - g) * limit_release_);
         if (g > 1.0 - 1e-4 && gain_ahead_[i] >= 1.0) g = 1.0;  // fully recovered: exact again
         // Truncation toward zero keeps |sample| at or below the ceiling.
         acc_[i] = static_cast<std::int32_t>(static_cast<double>(acc_[i]) * g);
     }
-    gain_ = g;
+    limit_gain_ = g;
 }
 
 }  // namespace slot

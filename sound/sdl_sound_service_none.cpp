@@ -3,6 +3,6 @@
 
 namespace slot {
 
-std::shared_ptr<SoundService> open_sdl_sound_service() { return nullptr; }
+std::shared_ptr<SoundService> open_sdl_sound_service(int) { return nullptr; }
 
 }  // namespace slot

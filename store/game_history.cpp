@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/log.h"
 #include "engine/symbols.h"
 
 namespace slot {
@@ -122,12 +123,6 @@ std::string mults_text(const WildMults& m) {
     return s;
 }
 
-std::int64_t cell_mask(const std::vector<Cell>& cells) {
-    std::int64_t mask = 0;
-    for (const Cell& c : cells)
-        if (c.row >= 0 && c.row < ROWS && c.col >= 0 && c.col < COLS) mask |= std::int64_t{1} << (c.row * COLS + c.col);
-    return mask;
-}
 
 // The 20 space-separated words of a stored grid, or fewer when the text is not one.
 std::vector<std::string_view> words(std::string_view s) {
@@ -166,49 +161,6 @@ bool parse_mults(std::string_view text, WildMults& m) {
     return true;
 }
 
-std::vector<Cell> cells_of_mask(std::int64_t mask) {
-    std::vector<Cell> cells;
-    for (int r = 0; r < ROWS; ++r)
-        for (int c = 0; c < COLS; ++c)
-            if (mask & (std::int64_t{1} << (r * COLS + c))) cells.push_back({r, c});
-    return cells;
-}
-
-// "BLACK_PADDLE 3 4 1 152 7;COIN 2 1 1 6 32": per group its symbol, length, ways, multiplier,
-// pay and the mask of its cells.
-std::string lines_text(const std::vector<HistoryWinLine>& lines) {
-    std::string s;
-    for (const HistoryWinLine& l : lines) {
-        if (!s.empty()) s += ';';
-        s += symbol_id(l.symbol);
-        for (std::int64_t v : {std::int64_t{l.length}, std::int64_t{l.ways}, l.mult, l.pay, cell_mask(l.cells)}) {
-            s += ' ';
-            append_int(s, v);
-        }
-    }
-    return s;
-}
-
-// The groups of a stored text; a group that does not read whole is left out.
-std::vector<HistoryWinLine> parse_lines(std::string_view text) {
-    std::vector<HistoryWinLine> out;
-    while (!text.empty()) {
-        const auto end = text.find(';');
-        const auto w = words(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (w.size() != 6) continue;
-        const auto sym = symbol_from_id(w[0]);
-        std::int64_t v[5] = {};
-        bool ok = sym.has_value();
-        for (std::size_t i = 0; ok && i < 5; ++i) {
-            const auto r = std::from_chars(w[i + 1].data(), w[i + 1].data() + w[i + 1].size(), v[i]);
-            ok = r.ec == std::errc{} && r.ptr == w[i + 1].data() + w[i + 1].size();
-        }
-        if (!ok || v[0] < 1 || v[0] > COLS || v[1] < 1 || v[1] > 1024) continue;
-        out.push_back({*sym, static_cast<int>(v[0]), static_cast<int>(v[1]), v[2], v[3], cells_of_mask(v[4])});
-    }
-    return out;
-}
 
 bool is_damage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
 
@@ -228,6 +180,7 @@ std::string off_reason(int code, const fs::path& path) {
             std::error_code ec;
             const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
             if (!fs::is_directory(dir, ec)) return "HISTORY OFF: FOLDER MISSING";
+            if (fs::is_directory(path, ec)) return "HISTORY OFF: A FOLDER HAS THE DATABASE'S NAME";
             return "HISTORY OFF: CANNOT OPEN THE DATABASE";
         }
         default: break;
@@ -278,6 +231,58 @@ std::string column_text(sqlite3_stmt* s, int i) {
 }
 
 }  // namespace
+
+std::int64_t cell_mask(const std::vector<Cell>& cells) {
+    std::int64_t mask = 0;
+    for (const Cell& c : cells)
+        if (c.row >= 0 && c.row < ROWS && c.col >= 0 && c.col < COLS) mask |= std::int64_t{1} << (c.row * COLS + c.col);
+    return mask;
+}
+
+std::vector<Cell> cells_of_mask(std::int64_t mask) {
+    std::vector<Cell> cells;
+    for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < COLS; ++c)
+            if (mask & (std::int64_t{1} << (r * COLS + c))) cells.push_back({r, c});
+    return cells;
+}
+
+// "BLACK_PADDLE 3 4 1 152 7;COIN 2 1 1 6 32": per group its symbol, length, ways, multiplier,
+// pay and the mask of its cells.
+std::string win_lines_text(const std::vector<HistoryWinLine>& lines) {
+    std::string s;
+    for (const HistoryWinLine& l : lines) {
+        if (!s.empty()) s += ';';
+        s += symbol_id(l.symbol);
+        for (std::int64_t v : {std::int64_t{l.length}, std::int64_t{l.ways}, l.mult, l.pay, cell_mask(l.cells)}) {
+            s += ' ';
+            append_int(s, v);
+        }
+    }
+    return s;
+}
+
+// The groups of a stored text; a group that does not read whole is left out.
+std::vector<HistoryWinLine> parse_win_lines(std::string_view text) {
+    std::vector<HistoryWinLine> out;
+    while (!text.empty()) {
+        const auto end = text.find(';');
+        const auto w = words(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (w.size() != 6) continue;
+        const auto sym = symbol_from_id(w[0]);
+        std::int64_t v[5] = {};
+        bool ok = sym.has_value();
+        for (std::size_t i = 0; ok && i < 5; ++i) {
+            const auto r = std::from_chars(w[i + 1].data(), w[i + 1].data() + w[i + 1].size(), v[i]);
+            ok = r.ec == std::errc{} && r.ptr == w[i + 1].data() + w[i + 1].size();
+        }
+        if (!ok || v[0] < 1 || v[0] > COLS || v[1] < 1 || v[1] > 1024) continue;
+        out.push_back({*sym, static_cast<int>(v[0]), static_cast<int>(v[1]), v[2], v[3], cells_of_mask(v[4])});
+    }
+    return out;
+}
+
 
 bool HistoryScreen::is_winning(int row, int col) const {
     for (const Cell& c : win_cells)
@@ -373,9 +378,13 @@ void GameHistory::close_db() {
     db_ = nullptr;
 }
 
-void GameHistory::turn_off(std::string reason) {
+void GameHistory::turn_off(std::string reason, int code) {
+    const std::string cause = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
     close_db();
     notice_ = std::move(reason);
+    // Off for writing only: a damaged file is not read again until the next run moves it aside.
+    readable_ = !is_damage(code);
+    log::warning("store", "game history: " + notice_ + " (" + cause + ")");
 }
 
 std::unique_ptr<GameHistory> GameHistory::open(const fs::path& path, std::int64_t session_start_ms) {
@@ -410,6 +419,11 @@ std::unique_ptr<GameHistory> GameHistory::open(const fs::path& path, std::int64_
             }
             if (rc == SQLITE_OK) {
                 h->stmts_ = std::move(st);
+                // A write probe: a lock held by another program or a file that takes no writes is
+                // found now, not at the end of the first game.
+                int probe = sqlite3_db_readonly(db, "main") == 1 ? SQLITE_READONLY : exec(db, "BEGIN IMMEDIATE");
+                if (probe == SQLITE_OK) probe = exec(db, "ROLLBACK");
+                if (probe != SQLITE_OK) h->turn_off(off_reason(probe, path), probe);
                 return h;
             }
             // The version says ours but the tables are not: a layout we do not know.
@@ -422,10 +436,14 @@ std::unique_ptr<GameHistory> GameHistory::open(const fs::path& path, std::int64_
 
         if (r.newer) {
             h->notice_ = "HISTORY OFF: MADE BY A NEWER VERSION OF THE GAME";
+            log::warning("store", "game history: " + h->notice_);
             return h;
         }
         if (!r.damaged || attempt > 0) {
             h->notice_ = r.damaged ? off_reason(SQLITE_CORRUPT, path) : off_reason(r.code, path);
+            // Not opened at all: a lock or a read-only file can still be read for the list.
+            h->readable_ = !r.damaged;
+            log::warning("store", "game history: " + h->notice_ + " (" + sqlite3_errstr(r.code) + ")");
             return h;
         }
         // Keep the damaged file for whoever wants to look at it, and start a new one.
@@ -435,6 +453,7 @@ std::unique_ptr<GameHistory> GameHistory::open(const fs::path& path, std::int64_
         if (!ec) fs::rename(path, aside, ec);
         if (ec) {
             h->notice_ = "HISTORY OFF: DAMAGED DATABASE CANNOT BE MOVED ASIDE";
+            log::warning("store", "game history: " + h->notice_ + " (" + ec.message() + ")");
             return h;
         }
         for (const char* suffix : {"-wal", "-shm"}) {
@@ -447,13 +466,14 @@ std::unique_ptr<GameHistory> GameHistory::open(const fs::path& path, std::int64_
         }
         h->moved_to_ = aside;
         h->notice_ = "HISTORY RESTARTED: DAMAGED FILE KEPT AS " + aside.filename().string();
+        log::warning("store", "game history: " + h->notice_);
     }
     return h;
 }
 
 bool GameHistory::record(const GameRecord& game) {
     session_.games = sat_add(session_.games, 1);
-    session_.money_in = sat_add(session_.money_in, game.money_in());
+    if (!game.resumed) session_.money_in = sat_add(session_.money_in, game.money_in());
     session_.money_out = sat_add(session_.money_out, game.win);
     if (!db_) return false;
 
@@ -469,7 +489,7 @@ bool GameHistory::record(const GameRecord& game) {
             sqlite3_step(st.rollback.s);
             sqlite3_reset(st.rollback.s);
         }
-        turn_off(off_reason(code, path_));
+        turn_off(off_reason(code, path_), code);
         return false;
     };
 
@@ -497,7 +517,7 @@ bool GameHistory::record(const GameRecord& game) {
         bind_text(q, 4, mults_text(s.mults));
         sqlite3_bind_int64(q, 5, cell_mask(s.win_cells));
         sqlite3_bind_int64(q, 6, s.win);
-        bind_text(q, 7, lines_text(s.lines));
+        bind_text(q, 7, win_lines_text(s.lines));
         sqlite3_bind_int(q, 8, s.awarded_games);
         sqlite3_bind_int64(q, 9, s.scatter_pay);
         return step_done(st.insert_screen);
@@ -514,21 +534,19 @@ bool GameHistory::record(const GameRecord& game) {
     return true;
 }
 
-std::vector<GameRecord> GameHistory::recent_games() {
-    std::vector<GameRecord> games;
-    if (!db_) return games;
-    Statements& st = *stmts_;
+namespace {
 
+// The last games and their screens, read in one transaction on db with the two select
+// statements. SQLITE_OK, or the code that failed (the transaction is then rolled back).
+int read_games(sqlite3* db, sqlite3_stmt* g, sqlite3_stmt* s, std::vector<GameRecord>& out) {
+    out.clear();
     // One read transaction, so the games and their screens are the same snapshot.
-    if (exec(db_, "BEGIN") != SQLITE_OK) {
-        turn_off(off_reason(code_of(db_), path_));
-        return {};
-    }
+    if (exec(db, "BEGIN") != SQLITE_OK) return code_of(db);
+    std::vector<GameRecord> games;
     std::map<std::int64_t, std::size_t> index;  // game id -> place in games
     std::vector<bool> usable;
     int rc = SQLITE_OK;
 
-    sqlite3_stmt* g = st.select_games.s;
     sqlite3_bind_int(g, 1, HISTORY_GAMES);
     while ((rc = sqlite3_step(g)) == SQLITE_ROW) {
         GameRecord r;
@@ -551,7 +569,6 @@ std::vector<GameRecord> GameHistory::recent_games() {
     std::vector<bool> has_grid(games.size(), false);
 
     if (rc == SQLITE_DONE && !games.empty()) {
-        sqlite3_stmt* s = st.select_screens.s;
         sqlite3_bind_int64(s, 1, games.back().id);
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             const auto it = index.find(sqlite3_column_int64(s, 0));
@@ -562,7 +579,7 @@ std::vector<GameRecord> GameHistory::recent_games() {
             const bool ok = parse_symbols(column_text(s, 2), screen.grid) && parse_mults(column_text(s, 3), screen.mults);
             screen.win_cells = cells_of_mask(sqlite3_column_int64(s, 4));
             screen.win = sqlite3_column_int64(s, 5);
-            screen.lines = parse_lines(column_text(s, 6));
+            screen.lines = parse_win_lines(column_text(s, 6));
             screen.awarded_games = sqlite3_column_int(s, 7);
             screen.scatter_pay = sqlite3_column_int64(s, 8);
             GameRecord& r = games[i];
@@ -580,19 +597,55 @@ std::vector<GameRecord> GameHistory::recent_games() {
         sqlite3_reset(s);
     }
     if (rc != SQLITE_DONE) {
-        const int code = code_of(db_);
-        exec(db_, "ROLLBACK");
-        turn_off(off_reason(code, path_));
-        return {};
+        const int code = code_of(db);
+        exec(db, "ROLLBACK");
+        return code;
     }
-    exec(db_, "COMMIT");
+    exec(db, "COMMIT");
 
     // A game whose rows do not read back whole is left out rather than shown wrong.
-    std::vector<GameRecord> out;
     out.reserve(games.size());
     for (std::size_t i = 0; i < games.size(); ++i)
         if (usable[i] && has_grid[i]) out.push_back(std::move(games[i]));
-    return out;
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+std::vector<GameRecord> GameHistory::recent_games() {
+    std::vector<GameRecord> games;
+    if (db_) {
+        const int rc = read_games(db_, stmts_->select_games.s, stmts_->select_screens.s, games);
+        if (rc != SQLITE_OK) {
+            turn_off(off_reason(rc, path_), rc);
+            return {};
+        }
+        return games;
+    }
+    if (!readable_) return games;
+    // Off for writing only (locked, read-only, disk full): what can be read is still listed, on
+    // a connection of its own that never writes.
+    sqlite3* ro = nullptr;
+    const int opened = sqlite3_open_v2(path_.string().c_str(), &ro, SQLITE_OPEN_READONLY, nullptr);
+    std::string version;
+    Stmt g, s;
+    const bool ready = opened == SQLITE_OK && (sqlite3_busy_timeout(ro, BUSY_TIMEOUT_MS), true) &&
+                       query_text(ro, "PRAGMA user_version", version) == SQLITE_OK &&
+                       version == std::to_string(HISTORY_SCHEMA_VERSION) &&
+                       sqlite3_prepare_v2(ro, SQL_SELECT_GAMES, -1, &g.s, nullptr) == SQLITE_OK &&
+                       sqlite3_prepare_v2(ro, SQL_SELECT_SCREENS, -1, &s.s, nullptr) == SQLITE_OK;
+    const int rc = ready ? read_games(ro, g.s, s.s, games) : (ro ? code_of(ro) : opened);
+    if (rc != SQLITE_OK) {
+        log::debug("store", std::string("game history: nothing could be read while off (") +
+                                (ro ? sqlite3_errmsg(ro) : sqlite3_errstr(rc)) + ")");
+        games.clear();
+    }
+    sqlite3_finalize(g.s);
+    g.s = nullptr;
+    sqlite3_finalize(s.s);
+    s.s = nullptr;
+    sqlite3_close_v2(ro);
+    return games;
 }
 
 }  // namespace slot

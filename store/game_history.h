@@ -59,6 +59,16 @@ struct HistoryScreen {
     bool is_winning(int row, int col) const;
 };
 
+// Winning cells as a mask with bit row*COLS+col set for each (cells outside the grid are left
+// out), and the cells of a mask back, row by row: how the history stores them.
+std::int64_t cell_mask(const std::vector<Cell>& cells);
+std::vector<Cell> cells_of_mask(std::int64_t mask);
+// Win groups as text, "BLACK_PADDLE 3 4 1 152 7;COIN 2 1 1 6 32" (per group its symbol, reels,
+// ways, multiplier, pay and the mask of its cells), and back; a group that does not read whole is
+// left out.
+std::string win_lines_text(const std::vector<HistoryWinLine>& lines);
+std::vector<HistoryWinLine> parse_win_lines(std::string_view text);
+
 struct GameRecord {
     std::int64_t id = 0;          // given by the store, ascending in the order of play
     std::int64_t session = 0;     // start of the session it was played in, Unix milliseconds
@@ -73,6 +83,9 @@ struct GameRecord {
     // A paid spin's grid; for a bonus, the grid that triggered it (paid or bought).
     HistoryScreen grid;
     std::vector<HistoryScreen> free_games;  // in the order played; empty for a paid spin
+    // Begun in an earlier run and taken up again in this one: its stake is not this session's
+    // money in. Not stored.
+    bool resumed = false;
 
     // What the player paid for the game: the bet, or the price of a bought bonus.
     std::int64_t money_in() const { return kind == GameKind::bought_bonus ? price : bet; }
@@ -101,15 +114,18 @@ public:
 
 class GameHistory final : public HistorySource {
 public:
-    // Opens or creates the database at path (WAL mode). A file that is not a database, fails the
-    // integrity check or has a foreign layout is renamed to "<name>.damaged" (then
-    // "<name>.damaged-2", ...) with its -wal and -shm, and a new one is started. Anything else that
-    // goes wrong leaves the history off. session_start_ms stamps the games of this run.
+    // Opens or creates the database at path (WAL mode) and makes sure it can be written: a lock
+    // held by another program or a read-only file turns the history off here, at once. A file
+    // that is not a database, fails the integrity check or has a foreign layout is renamed to
+    // "<name>.damaged" (then "<name>.damaged-2", ...) with its -wal and -shm, and a new one is
+    // started. Anything else that goes wrong leaves the history off. session_start_ms stamps the
+    // games of this run.
     static std::unique_ptr<GameHistory> open(const std::filesystem::path& path, std::int64_t session_start_ms);
     ~GameHistory() override;
     GameHistory(const GameHistory&) = delete;
     GameHistory& operator=(const GameHistory&) = delete;
 
+    // Games are being written.
     bool is_on() const { return db_ != nullptr; }
     // Why the history is off ("HISTORY OFF: DATABASE LOCKED"), or what the open did about a
     // damaged file; empty while all is well.
@@ -122,18 +138,23 @@ public:
     // write turns the history off. Returns whether the game reached the database.
     bool record(const GameRecord& game);
 
+    // While off for writing (locked, read-only, disk full) the games that can still be read are
+    // read on a connection that never writes; a damaged or foreign file is not read.
     std::vector<GameRecord> recent_games() override;
     SessionTotals session() const override { return session_; }
 
 private:
     GameHistory(std::filesystem::path path, std::int64_t session_start_ms);
-    void turn_off(std::string reason);
+    // Closes the database with a reason for the player; code is the SQLite result that failed.
+    void turn_off(std::string reason, int code);
     void close_db();
     struct Statements;  // the prepared statements, kept for the life of the connection
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
     std::unique_ptr<Statements> stmts_;
     std::string notice_;
+    // While off: the file may still be read for the list.
+    bool readable_ = false;
     std::filesystem::path moved_to_;
     SessionTotals session_;
 };

@@ -105,7 +105,7 @@ Section& Document::get_or_add(std::string_view name) {
     return sections.back();
 }
 
-ParseResult parse(std::string_view text) {
+ParseResult parse(std::string_view text, std::string_view kept_apart) {
     ParseResult result;
     Document& doc = result.doc;
     // A byte-order mark that an editor put in front of "[GENERAL]" is not part of the first line.
@@ -119,6 +119,8 @@ ParseResult parse(std::string_view text) {
     std::unordered_map<std::size_t, NameIndex> key_at;
     std::size_t current = 0;
     bool in_section = false;
+    bool apart = false;  // the current section is one of kept_apart
+    bool apart_seen = false;
 
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -135,12 +137,20 @@ ParseResult parse(std::string_view text) {
         if (stripped.size() >= 2 && stripped.front() == '[' && stripped.back() == ']') {
             const std::string_view name = stripped.substr(1, stripped.size() - 2);
             const std::size_t next = doc.sections.size();
+            in_section = true;
+            apart = !kept_apart.empty() && name == kept_apart;
+            if (apart) {
+                if (apart_seen) result.irregular = true;
+                apart_seen = true;
+                doc.sections.push_back(Section{std::string(name), {}});
+                current = next;
+                continue;
+            }
             current = section_at.find_or_add(name, next, [&](std::size_t i) -> std::string_view {
                 return doc.sections[i].name;
             });
             if (current == next) doc.sections.push_back(Section{std::string(name), {}});
             else result.irregular = true;
-            in_section = true;
             continue;
         }
 
@@ -155,7 +165,9 @@ ParseResult parse(std::string_view text) {
         const std::string_view value = trim(line.substr(delim + 1));
         auto& keys = doc.sections[current].keys;
         std::size_t at = keys.size();
-        if (keys.size() < WALK_KEYS) {
+        if (apart) {
+            // Every line as written: a key given twice stays twice, for its reader to judge.
+        } else if (keys.size() < WALK_KEYS) {
             for (std::size_t i = 0; i < keys.size(); ++i)
                 if (keys[i].first == key) at = i;
         } else {

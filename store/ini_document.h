@@ -50,7 +50,9 @@ inline constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
 
 // Lines end at LF, CR LF or a lone CR; a leading UTF-8 byte-order mark is skipped. Lenient: stray lines are skipped, a repeated section is
 // merged into its first place, a repeated key keeps its first place and takes the last value.
-ParseResult parse(std::string_view text);
+// Sections named `kept_apart` are the exception: each one stands as it was written, in its own
+// place and with every key line it holds, so that a reader can tell a repeat from one section.
+ParseResult parse(std::string_view text, std::string_view kept_apart = {});
 
 // "[name]", "key = value" lines, one empty line after each section, LF endings.
 std::string serialize(const Document& doc);

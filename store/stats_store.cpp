@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -398,7 +399,7 @@ void StatsStore::load_or_init_ini() {
         case ReadStatus::Ok:
             break;
     }
-    ini::ParseResult parsed = ini::parse(text);
+    ini::ParseResult parsed = ini::parse(text, RESUME_SECTION);
     // People link their stats file elsewhere, and the link is followed; but a link that leads to
     // some other text (a typo in the link, a file moved) must not have that text replaced.
     if (is_symlink(path.c_str()) && !has_known_section(parsed.doc) &&
@@ -554,6 +555,10 @@ bool StatsStore::set_resume_record(const ResumeKeys& keys) {
             if (keys[j].first == keys[i].first) return false;
     }
     ensure_loaded();
+    // The same record again changes nothing, so it costs no save.
+    const auto first = std::find_if(doc_.sections.begin(), doc_.sections.end(),
+                                    [](const ini::Section& s) { return s.name == RESUME_SECTION; });
+    if (first != doc_.sections.end() && first + 1 == doc_.sections.end() && first->keys == keys) return true;
     // Always the last section, so that the rest of the file reads as it does without a record.
     std::erase_if(doc_.sections, [](const ini::Section& s) { return s.name == RESUME_SECTION; });
     doc_.sections.push_back(ini::Section{std::string(RESUME_SECTION), keys});
@@ -566,6 +571,14 @@ std::optional<ResumeKeys> StatsStore::resume_record() {
     const ini::Section* s = doc_.find(RESUME_SECTION);
     if (s == nullptr) return std::nullopt;
     return s->keys;
+}
+
+std::vector<ResumeKeys> StatsStore::resume_records() {
+    ensure_loaded();
+    std::vector<ResumeKeys> all;
+    for (const ini::Section& s : doc_.sections)
+        if (s.name == RESUME_SECTION) all.push_back(s.keys);
+    return all;
 }
 
 void StatsStore::clear_resume_record() {

@@ -137,9 +137,13 @@ public:
     // digits, '_' and '.'; values are printable ASCII without blanks at either end. A record that
     // would not read back as given is refused (false) and nothing changes.
     bool set_resume_record(const ResumeKeys& keys);
-    // The record as the file holds it; nullopt when there is none.
+    // The record as the file holds it (the first, when a hand edit left more than one); nullopt
+    // when there is none. Setting the record the file already holds saves nothing.
     std::optional<ResumeKeys> resume_record();
-    // Removes the record (and saves) when there is one.
+    // Every record section in the file's order, each with its key lines as written (a key given
+    // twice stays twice): normally none or one.
+    std::vector<ResumeKeys> resume_records();
+    // Removes the record, every copy of it (and saves) when there is one.
     void clear_resume_record();
 
     // Keeps the file as it was when it was loaded as "<file>.bak", now (before the play discards

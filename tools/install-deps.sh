@@ -17,6 +17,7 @@ PACKAGES=(
   locales
   desktop-file-utils appstream lintian dpkg-dev
   xvfb x11-utils libx11-dev dbus at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
+  pulseaudio pulseaudio-utils python3-numpy
 )
 
 missing=()

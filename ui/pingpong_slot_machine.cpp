@@ -67,7 +67,6 @@ void stack(QVBoxLayout* col, QWidget* w, int above, int below) {
 // The extras are mentioned once, when the status line has stood this long with the machine idle,
 // so the welcome (or the result of a quick first spin) is read first.
 constexpr int EXTRAS_HINT_DELAY_MS = 4000;
-constexpr int HISTORY_NOTICE_DELAY_MS = 4000;
 
 }  // namespace
 
@@ -113,17 +112,17 @@ PingPongSlotMachine::PingPongSlotMachine(Platform platform, PlayView* tap)
     install_keyboard_focus();
     a11y::install();
     load_images();
-    play_.init_play_state();
     setup_ui();
     apply_theme(play_.state().settings.theme());
-    play_.update_stats();
     ask_autoplay_ = ask_autoplay_settings;
     autoplay_stopper_ = std::make_unique<AutoplayStopper>(*this);
     // No control has the focus at first (the toolkit would give it to the first one), so the
     // first Tab marks the first control.
     main_container->setFocus(Qt::OtherFocusReason);
+    play_.start();
+    // The first grid (or the one a resumed game shows) is what the reel table reads from the start.
+    a11y::announce_cells(grid_frame);
     arm_extras_hint();
-    play_.resume_interrupted_game();
 }
 
 PingPongSlotMachine::~PingPongSlotMachine() {
@@ -139,11 +138,6 @@ void PingPongSlotMachine::arm_extras_hint() {
         if (play_.phase() != Phase::idle || play_.autoplay().running() || !play_.state().win_details.empty()) return;
         extras_hint_shown_ = true;
         set_status(EXTRAS_HINT_TEXT);
-        const auto& history = play_.platform().history;
-        if (!history || history->notice().empty()) return;
-        play_.schedule_timer(HISTORY_NOTICE_DELAY_MS, [this, notice = history->notice()] {
-            if (lbl_status->text() == qs(EXTRAS_HINT_TEXT)) set_status(notice);
-        });
     });
 }
 
@@ -273,9 +267,6 @@ void PingPongSlotMachine::setup_ui() {
     build_controls(main_col, theme, buttons);
     name_widgets();
     name_controls();
-
-    play_.draw_first_grid();
-    a11y::announce_cells(grid_frame);  // the first grid is what the table reads from the start
     install_press_hook();
 }
 

@@ -11,11 +11,14 @@
 #include <QVBoxLayout>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/simulation.h"
 #include "ui/fonts.h"
+#include "ui/logging.h"
 #include "ui/placement.h"
 #include "ui/qt_platform.h"
 
@@ -31,6 +34,53 @@ constexpr const char* WINDOW_BG = "#0B1E14";
 constexpr const char* STRIP_BG = "#081810";
 
 std::atomic<int> workers_running{0};
+
+// The runs' workers. One that has ended is joined when the next run starts; at the latest, when
+// the application object goes away, every run is stopped (its window has closed by then) and its
+// worker joined, so no worker outlives the program's objects. A window's close never waits.
+struct Worker {
+    std::function<void()> stop;
+    std::shared_ptr<std::atomic<bool>> ended;
+    std::jthread thread;
+};
+std::mutex workers_mutex;
+std::vector<Worker> workers;     // under workers_mutex
+bool joined_at_exit = false;     // under workers_mutex: the post routine is registered
+
+void stop_and_join_workers() {
+    std::vector<Worker> all;
+    {
+        std::lock_guard lock(workers_mutex);
+        all.swap(workers);
+        joined_at_exit = false;
+    }
+    for (Worker& w : all) w.stop();
+    all.clear();  // each jthread joins here
+}
+
+void join_ended_workers() {
+    std::vector<Worker> ended;
+    {
+        std::lock_guard lock(workers_mutex);
+        for (auto it = workers.begin(); it != workers.end();) {
+            if (it->ended->load()) {
+                ended.push_back(std::move(*it));
+                it = workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}  // joined here, at once: they have ended
+
+void keep_worker(Worker w) {
+    std::lock_guard lock(workers_mutex);
+    if (!joined_at_exit) {
+        qAddPostRoutine(stop_and_join_workers);
+        joined_at_exit = true;
+    }
+    workers.push_back(std::move(w));
+}
 
 // The plain light look of the standard controls (list, table, scroll bar); without it they would
 // take the window's dark green as their face colour and draw black text on it.
@@ -337,9 +387,12 @@ void SimulatorWindow::run_simulation() {
     options.background_priority = true;
 
     const std::shared_ptr<Run> run = run_;
+    join_ended_workers();
     workers_running.fetch_add(1);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::jthread worker;
     try {
-        std::thread worker([run, spins, options] {
+        worker = std::jthread([run, spins, options, ended] {
             bool completed = false;
             try {
                 run_rtp_simulation(
@@ -355,15 +408,20 @@ void SimulatorWindow::run_simulation() {
                 completed = true;
             } catch (...) {
                 // No thread to be had for the run's workers: the window says so and is idle again.
+                const std::string_view why = log::current_exception_text();
+                qCWarning(lc_ui) << "simulation run failed:" << QString::fromUtf8(why.data(), static_cast<qsizetype>(why.size()));
             }
             Run::hand_over(run, [completed](SimulatorWindow* w) { w->finish_run(completed); });
             workers_running.fetch_sub(1);
+            ended->store(true);
         });
-        worker.detach();  // never keeps the process alive: the program ends without waiting for it
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lc_ui) << "no thread for a simulation run:" << e.what();
         workers_running.fetch_sub(1);
         finish_run(false);
+        return;
     }
+    keep_worker(Worker{[run] { run->close(); }, ended, std::move(worker)});
 }
 
 void SimulatorWindow::show_progress(const QString& text) { lbl_sim_status->set_text(text); }

@@ -15,7 +15,7 @@ TEST(SoundOutput, OpensTheServiceThroughTheModule) {
     testing::LogRecorder log;
     const auto service = open_sound_output(SLOT_SOUND_OUTPUT_MODULE_FILE);
     ASSERT_NE(service, nullptr);
-    EXPECT_TRUE(service->play_tone(880, 20));
+    EXPECT_EQ(service->place_tone(880, 20, service->timeline_ms()).result, SoundService::Result::ok);
     service->close();
     EXPECT_EQ(log.count("sound"), 0u);
 }

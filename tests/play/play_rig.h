@@ -59,8 +59,19 @@ public:
         dialogs = std::make_shared<RecordingDialogs>();
         sounds = std::make_shared<RecordingSoundCues>();
         m = std::make_unique<PlayController>(v, Platform{clock, grids, dialogs, nullptr, nullptr, sounds, dir.store});
-        m->init_play_state();
-        m->update_stats();
+        m->start();
+    }
+
+    // Drops the machine without closing it, as a kill or a crash drops it, and starts a new one
+    // on what the file holds, with a fresh view. Returns whether it resumed a game.
+    bool restart(std::shared_ptr<GameHistory> history = nullptr) {
+        m.reset();
+        dir.store = std::make_shared<StatsStore>(dir.file());
+        dir.store->load_or_init_ini();
+        v = RecordingView{};
+        m = std::make_unique<PlayController>(
+            v, Platform{clock, grids, dialogs, nullptr, nullptr, sounds, dir.store, std::move(history)});
+        return m->start();
     }
 
     // Runs the clock from one due time to the next until the condition holds; fails the test when

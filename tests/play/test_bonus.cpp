@@ -359,13 +359,19 @@ TEST(Bonus, OnePanelAtATimeAndNoFreeGameDuringAnotherSpin) {
     auto& m = *rig.m;
     auto& v = rig.v;
     to_trigger_panel(rig);
-    // An accepted bet change refreshes the dashboard while the trigger panel is up ...
+    // The bonus keeps the stake that won it: bet and mode are out while its panel is up ...
+    EXPECT_FALSE(v.screen.bet_inc_enabled);
+    EXPECT_FALSE(v.screen.bet_dec_enabled);
     m.increase_bet();
-    EXPECT_EQ(m.state().bet_amount, 75);
-    EXPECT_EQ(rig.status(), "WAGER INCREASED TO 75 CR. BUY BONUS RESET TO 80 SPINS.");
-    EXPECT_EQ(v.screen.spin_text, "SPIN (75 CR)");
-    EXPECT_TRUE(v.screen.bet_inc_enabled);
-    // ... but SPIN, BUY BONUS and TOP UP stay out while a panel is shown.
+    m.toggle_volatility();
+    EXPECT_EQ(m.state().bet_amount, 50);
+    EXPECT_EQ(m.state().settings.mode(), 0);
+    // ... an accepted RTP change refreshes the dashboard, and the bet buttons stay off ...
+    m.increase_rtp();
+    EXPECT_EQ(rig.status(), "RTP STEPPED UP TO 96%. BUY BONUS RESET TO 80 SPINS.");
+    EXPECT_EQ(v.screen.spin_text, "SPIN (50 CR)");
+    EXPECT_FALSE(v.screen.bet_inc_enabled);
+    // ... and SPIN, BUY BONUS and TOP UP stay out while a panel is shown.
     EXPECT_FALSE(v.screen.spin_enabled);
     EXPECT_FALSE(v.screen.buy_enabled);
     EXPECT_FALSE(v.screen.topup_enabled);
@@ -385,7 +391,7 @@ TEST(Bonus, OnePanelAtATimeAndNoFreeGameDuringAnotherSpin) {
     m.on_collect();  // the other panel's action does nothing here
     EXPECT_TRUE(m.state().bonus_overlay.has_value());
 
-    // The start action plays the free games at the new bet; a second press does nothing. Both free
+    // The start action plays the free games at the triggering bet; a second press does nothing. Both free
     // games are scripted: a drawn one could win and keep the automatic start from being pending.
     testing::change_state(m, [&](PlayState& s) { s.credits = 4950; });
     rig.grids->push_grid(testing::no_win_grid());
@@ -394,7 +400,7 @@ TEST(Bonus, OnePanelAtATimeAndNoFreeGameDuringAnotherSpin) {
     m.on_press_start();
     EXPECT_EQ(rig.grids->draw_calls.size(), draws + 1);
     EXPECT_EQ(m.state().accumulated_bonus_bank, 61) << "the scatter pay was computed at the trigger";
-    EXPECT_EQ(m.state().bet_amount, 75);
+    EXPECT_EQ(m.state().bet_amount, 50);
 
     // Between free games SPIN starts the next one at once; the automatic start is cancelled with it.
     rig.clock->advance(2400);

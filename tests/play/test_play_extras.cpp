@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/draw_rules.h"
 #include "store/game_history.h"
 #include "tests/play/play_rig.h"
 
@@ -221,7 +222,7 @@ TEST(HistoryOfPlay, EachGameIsOneRowWithItsGrids) {
     std::shared_ptr<GameHistory> shared(std::move(history));
     rig.m = std::make_unique<PlayController>(rig.v, Platform{rig.clock, rig.grids, rig.dialogs, nullptr, nullptr,
                                                              rig.sounds, rig.dir.store, shared});
-    rig.m->init_play_state();
+    rig.m->start();
     auto& m = *rig.m;
     const Grid win = testing::paddle_line(4);
     rig.grids->push_grid(win);
@@ -258,36 +259,49 @@ TEST(HistoryOfPlay, EachGameIsOneRowWithItsGrids) {
     EXPECT_EQ(shared->session().money_in, 100);
 }
 
-TEST(HistoryOfPlay, BoughtBonusResumedAfterAKillIsListedAsBought) {
+TEST(HistoryOfPlay, BoughtBonusResumedAfterAKillIsStoredWhole) {
     Rig rig;
     std::shared_ptr<GameHistory> shared(GameHistory::open(rig.dir.path() / HISTORY_FILE, 1).release());
-    const auto machine_on = [&](std::shared_ptr<StatsStore> store) {
-        rig.v = testing::RecordingView{};
-        rig.m = std::make_unique<PlayController>(
-            rig.v, Platform{rig.clock, rig.grids, rig.dialogs, nullptr, nullptr, rig.sounds, store, shared});
-        rig.m->init_play_state();
-    };
-    machine_on(rig.dir.store);
+    rig.restart(shared);
+    const Grid fg1 = testing::paddle_line(3), fg2 = testing::paddle_line(4), rest = testing::no_win_grid();
+    rig.grids->push_grid(testing::no_win_grid());  // the bought spin's draw
+    for (const Grid& g : {fg1, fg2}) rig.grids->push_grid(g);
+    for (int i = 0; i < 20; ++i) rig.grids->push_grid(rest);
     rig.set([](PlayState& s) { s.spins_without_bonus = BUY_BONUS_LOCK_SPINS; });
+    const std::int64_t price = rig.m->calculate_bonus_cost();
     rig.m->buy_bonus_feature();
     ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::trigger_panel; }));
+    const int awarded = rig.m->state().bonus_overlay->bonus_spins;
+    const std::int64_t scatter_pay = rig.m->state().bonus_overlay->scatter_pay;
     rig.m->on_press_start();
-    ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::free_game; }));
+    ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::free_game && rig.m->state().free_spins_left == awarded - 2; }));
 
-    rig.m.reset();  // killed between two free games
-    auto store = std::make_shared<StatsStore>(rig.dir.file());
-    store->load_or_init_ini();
-    machine_on(store);
-    ASSERT_TRUE(rig.m->resume_interrupted_game());
+    ASSERT_TRUE(rig.restart(shared)) << "killed between the second and the third free game";
     ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::summary_panel; }));
     rig.m->on_collect();
     ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::idle; }));
 
     const auto games = shared->recent_games();
     ASSERT_EQ(games.size(), 1u);
-    EXPECT_EQ(games[0].kind, GameKind::bought_bonus);
-    EXPECT_EQ(games[0].price, 0) << "paid before the restart, so not this session's money in";
-    EXPECT_EQ(games[0].balance_after, rig.m->state().credits);
+    const GameRecord& g = games[0];
+    EXPECT_EQ(g.kind, GameKind::bought_bonus);
+    EXPECT_EQ(g.price, price);
+    EXPECT_EQ(g.bet, 50);
+    Grid bought = testing::no_win_grid();
+    for (const Cell& c : BOUGHT_BONUS_SCATTERS) bought[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.col)] = Symbol::GOLD_BALL;
+    EXPECT_EQ(g.grid.grid, bought) << "the trigger grid as it was drawn";
+    EXPECT_EQ(g.grid.win, scatter_pay);
+    for (const Cell& c : BOUGHT_BONUS_SCATTERS) EXPECT_TRUE(g.grid.is_winning(c.row, c.col));
+    ASSERT_EQ(g.free_games.size(), static_cast<std::size_t>(awarded)) << "the games before the kill too";
+    EXPECT_EQ(g.free_games[0].grid, fg1);
+    EXPECT_EQ(g.free_games[1].grid, fg2);
+    EXPECT_EQ(g.free_games[1].win, testing::pay_of(fg2, true));
+    std::int64_t sum = g.grid.win;
+    for (const HistoryScreen& s : g.free_games) sum += s.win;
+    EXPECT_EQ(g.win, sum);
+    EXPECT_EQ(g.balance_after, rig.m->state().credits);
+    EXPECT_EQ(shared->session().money_in, 0) << "the price was paid before the restart";
+    EXPECT_EQ(shared->session().money_out, g.win);
 }
 
 }  // namespace

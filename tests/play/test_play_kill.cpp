@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <map>
 
 #include "engine/draw_rules.h"
 #include "tests/play/play_rig.h"
@@ -35,23 +36,55 @@ public:
     Symbol draw_regular_symbol() override { return Symbol::COIN; }
 };
 
-enum class Session { paid_spins_and_bonus, bought_bonus };
+enum class Session { paid_spins_and_bonus, bought_bonus, bonus_with_settings_changed, bought_with_settings_changed };
+
+bool changes_settings(Session s) {
+    return s == Session::bonus_with_settings_changed || s == Session::bought_with_settings_changed;
+}
+
+// The bet the settings sessions play their bonus at.
+constexpr int SESSION_BET = 75;
 
 struct Machine {
-    explicit Machine(const std::filesystem::path& file) {
+    // settings: the player tries the bet, the mode and the RTP at both panels and between free
+    // games, as the settings sessions script it; a restarted machine plays on the same way.
+    explicit Machine(const std::filesystem::path& file, bool settings = false) : settings_(settings) {
         store = std::make_shared<StatsStore>(file);
         store->load_or_init_ini();
         grids = std::make_shared<SessionGrids>();
         m = std::make_unique<PlayController>(
             view, Platform{clock, grids, std::make_shared<testing::RecordingDialogs>(), nullptr, nullptr,
                            std::make_shared<testing::RecordingSoundCues>(), store});
-        m->init_play_state();
-        m->update_stats();
-        m->draw_first_grid();
+        m->start();
+    }
+    // Steps the target RTP until it reads rtp; each step is one command and one save.
+    void rtp_to(int rtp) {
+        while (m->state().settings.rtp() < rtp) m->increase_rtp();
+    }
+    // What the player tries where the bonus waits; every change aims at a value, so a machine
+    // started again after a kill does just what the killed one had still to do.
+    void try_settings() {
+        const Phase p = m->phase();
+        if (p == Phase::trigger_panel) {
+            // The bet and the mode stay as the trigger left them; the RTP moves.
+            m->increase_bet();
+            m->toggle_volatility();
+            EXPECT_EQ(m->state().bet_amount, SESSION_BET) << "the bonus keeps its stake";
+            EXPECT_EQ(m->state().settings.mode(), 0);
+            rtp_to(96);
+        } else if (p == Phase::free_game) {
+            rtp_to(97);
+        } else if (p == Phase::summary_panel) {
+            // The bonus is over and its total in the audit: everything is open again.
+            if (m->state().bet_amount < 100) m->increase_bet();
+            if (m->state().settings.mode() == 0) m->toggle_volatility();
+            rtp_to(98);
+        }
     }
     // Runs the clock, answering the panels as a player would, until nothing is left to do.
     void play_out() {
         for (int guard = 0; guard < 100000; ++guard) {
+            if (settings_) try_settings();
             if (m->state().bonus_overlay && m->state().bonus_overlay->kind == BonusPanel::Kind::trigger) m->on_press_start();
             if (m->state().bonus_overlay && m->state().bonus_overlay->kind == BonusPanel::Kind::summary) m->on_collect();
             if (m->phase() == Phase::idle && !m->autoplay().running()) {
@@ -65,7 +98,11 @@ struct Machine {
     }
     // after_game: called once nothing is in progress any more, after each game of the session.
     void play(Session s, const std::function<void()>& after_game = {}) {
-        if (s == Session::paid_spins_and_bonus) {
+        if (changes_settings(s)) {
+            m->increase_bet();  // the stake the bonus is won at
+            if (after_game) after_game();
+        }
+        if (s == Session::paid_spins_and_bonus || s == Session::bonus_with_settings_changed) {
             grids->base = {testing::paddle_line(4), testing::with_scatters(testing::no_win_grid(), {{0, 0}, {1, 1}, {2, 2}}),
                            testing::no_win_grid()};
             for (int i = 0; i < 3; ++i) {
@@ -87,20 +124,32 @@ struct Machine {
     std::shared_ptr<SessionGrids> grids;
     testing::RecordingView view;
     std::unique_ptr<PlayController> m;
+    bool settings_ = false;
 };
 
+// The balance and the audit of every combo that has any.
 struct Money {
-    std::int64_t balance, in, out;
+    std::int64_t balance = 0, in = 0, out = 0;
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> combos;
     friend bool operator==(const Money&, const Money&) = default;
 };
 std::ostream& operator<<(std::ostream& os, const Money& m) {
-    return os << "balance " << m.balance << ", in " << m.in << ", out " << m.out;
+    os << "balance " << m.balance << ", in " << m.in << ", out " << m.out;
+    for (const auto& [combo, io] : m.combos) os << "; " << combo << " " << io.first << "/" << io.second;
+    return os;
 }
 
 Money money_of(const testing::StatsDir& dir) {
     const auto f = dir.stats();
-    const auto [in, out] = f.combo(get_combo_key("CLASSIC", 95));
-    return {f.balance, std::max<std::int64_t>(in, 0), std::max<std::int64_t>(out, 0)};
+    Money m;
+    m.balance = f.balance;
+    for (const auto& [combo, io] : f.combos) {
+        if (io.first == 0 && io.second == 0) continue;
+        m.combos[combo] = io;
+        m.in += io.first;
+        m.out += io.second;
+    }
+    return m;
 }
 
 class KillAtEverySave : public ::testing::TestWithParam<Session> {};
@@ -112,7 +161,7 @@ TEST_P(KillAtEverySave, NoCreditIsLostOrMade) {
     {
         testing::StatsDir dir;
         dir.load_fresh();
-        Machine whole(dir.file());
+        Machine whole(dir.file(), changes_settings(GetParam()));
         whole.store->set_save_observer([&](std::uint64_t n) { saves = n; });
         settled.push_back(money_of(dir));
         whole.play(GetParam(), [&] { settled.push_back(money_of(dir)); });
@@ -126,7 +175,7 @@ TEST_P(KillAtEverySave, NoCreditIsLostOrMade) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            Machine doomed(dir.file());
+            Machine doomed(dir.file(), changes_settings(GetParam()));
             doomed.store->set_save_observer([n](std::uint64_t done) {
                 if (done == n) ::raise(SIGKILL);
             });
@@ -137,8 +186,12 @@ TEST_P(KillAtEverySave, NoCreditIsLostOrMade) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 
-        Machine next(dir.file());
-        next.m->resume_interrupted_game();
+        Machine next(dir.file(), changes_settings(GetParam()));  // its start settles or resumes the game
+        if (next.m->state().free_spins_left > 0 || next.m->phase() == Phase::trigger_panel) {
+            const int bet = changes_settings(GetParam()) ? SESSION_BET : START_BET;
+            EXPECT_EQ(next.m->state().bet_amount, bet) << "a resumed game plays at its stake";
+            EXPECT_EQ(next.m->state().settings.mode(), 0);
+        }
         next.play_out();
         const Money after = money_of(dir);
         EXPECT_EQ(after.balance, 5000 - after.in + after.out) << after;
@@ -150,7 +203,8 @@ TEST_P(KillAtEverySave, NoCreditIsLostOrMade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, KillAtEverySave,
-                         ::testing::Values(Session::paid_spins_and_bonus, Session::bought_bonus));
+                         ::testing::Values(Session::paid_spins_and_bonus, Session::bought_bonus,
+                                           Session::bonus_with_settings_changed, Session::bought_with_settings_changed));
 
 }  // namespace
 }  // namespace slot

@@ -7,6 +7,7 @@
 #include "engine/symbols.h"
 #include "play/testing/doubles.h"
 #include "store/stats_store.h"
+#include "tests/play/play_rig.h"
 #include "tests/play/recording_view.h"
 
 namespace slot {
@@ -89,6 +90,34 @@ TEST(PlayState, EveryOtherFieldStartsFresh) {
     for (const auto& row : m.state().last_wild_mults)
         for (int v : row) EXPECT_EQ(v, 1);
     EXPECT_EQ(m.reel_pools(), get_calibrated_reel_pools(1)) << "pools of the current mode";
+}
+
+// Whatever ran before a fresh set-up or a restored state is cancelled with it: a tick or a frame
+// still pending would otherwise write into the new state (a roll-up's tick set the shown balance
+// to the old count while the balance had been put back).
+TEST(PlayState, FreshSetUpAndRestoreCancelWhatRan) {
+    enum class Reset { init_play_state, restore };
+    enum class Running { roll_up, reels };
+    for (const Reset reset : {Reset::init_play_state, Reset::restore}) {
+        for (const Running running : {Running::roll_up, Running::reels}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(reset)) + "/" + std::to_string(static_cast<int>(running)));
+            testing::Rig rig;
+            rig.grids->push_grid(testing::paddle_line(5));
+            rig.m->start_spin();
+            if (running == Running::roll_up) ASSERT_TRUE(rig.run_until([&] { return rig.m->state().is_rolling_up; }));
+            else rig.clock->advance(100);
+            const auto statuses = rig.v.statuses.size();
+            if (reset == Reset::init_play_state) rig.m->init_play_state();
+            else rig.m->restore(PlayState{});
+            EXPECT_EQ(rig.clock->pending_count(), 0u) << "every timer cancelled";
+            const PlayState after = rig.m->state();
+            rig.clock->advance(120'000);
+            EXPECT_EQ(rig.m->state(), after) << "nothing runs into the new state";
+            EXPECT_EQ(rig.v.statuses.size(), statuses);
+            EXPECT_EQ(rig.m->state().display_credits, static_cast<double>(rig.m->state().credits));
+            EXPECT_FALSE(rig.m->can_skip_rollup());
+        }
+    }
 }
 
 TEST(PlayState, FirstGridIsOneRegularDrawPerCellRowByRow) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/pricing.h"
+#include "play/format.h"
 #include "tests/play/play_rig.h"
 
 namespace slot {
@@ -24,18 +26,7 @@ std::string file_text(const std::filesystem::path& p) {
 }
 
 // Drops the machine without closing it and starts a new one on what the file holds.
-void restart(Rig& rig) {
-    rig.m.reset();
-    rig.dir.store = std::make_shared<StatsStore>(rig.dir.file());
-    rig.dir.store->load_or_init_ini();
-    rig.v = testing::RecordingView{};
-    rig.m = std::make_unique<PlayController>(
-        rig.v, Platform{rig.clock, rig.grids, rig.dialogs, nullptr, nullptr, rig.sounds, rig.dir.store});
-    rig.m->init_play_state();
-    rig.m->update_stats();
-    rig.m->draw_first_grid();
-    rig.m->resume_interrupted_game();
-}
+void restart(Rig& rig) { rig.restart(); }
 
 // Balance = start − money in + money out, once nothing is left to count up or collect.
 void expect_reconciled(const Rig& rig, const std::string& combo) {
@@ -140,28 +131,129 @@ TEST(Resume, BonusGoesOnFromEachPhase) {
     }
 }
 
-TEST(Resume, RecordThatDoesNotMatchTheMoneyIsNotTrusted) {
-    Rig rig;
-    rig.grids->push_grid(testing::paddle_line(4));
-    rig.m->start_spin();
-    rig.clock->advance(100);
-    rig.m.reset();
-    // Someone edits the balance while the game is away.
-    std::string text = file_text(rig.dir.file());
-    const auto at = text.find("banked_amount = 4950");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 20, "banked_amount = 9950");
-    std::ofstream(rig.dir.file(), std::ios::binary) << text;
+// Where a session is dropped, for the refused-record cases.
+enum class Stop { paid_reels, base_win, trigger_wait, trigger_panel, free_reels, between_free, summary, payout, bought_reels };
 
-    restart(rig);
-    rig.clock->advance(0);
-    EXPECT_TRUE(idle(*rig.m));
-    EXPECT_EQ(rig.m->state().credits, 9950);
-    ASSERT_EQ(rig.dialogs->shown.size(), 1u);
-    EXPECT_EQ(rig.dialogs->shown[0].title, RESUME_DAMAGED_TITLE);
-    EXPECT_EQ(file_text(rig.dir.file().string() + ".bak"), text);
-    EXPECT_FALSE(rig.dir.stats().resume);
-    EXPECT_EQ(rig.grids->draw_calls.size(), 1u);
+const char* name_of(Stop s) {
+    static const char* names[] = {"paid reels", "base win counting up", "wait before the trigger panel",
+                                  "trigger panel", "free game reels", "between free games", "summary panel",
+                                  "payout counting up", "bought spin reels"};
+    return names[static_cast<int>(s)];
+}
+
+// Plays to the stop (the bonus with two paying free games), leaving the machine running there.
+void play_to(Rig& rig, Stop stop) {
+    auto& m = *rig.m;
+    const auto until = [&](auto pred) { ASSERT_TRUE(rig.run_until(pred)); };
+    if (stop == Stop::paid_reels || stop == Stop::base_win) {
+        rig.grids->push_grid(testing::paddle_line(5));
+        m.start_spin();
+        if (stop == Stop::paid_reels) rig.clock->advance(100);
+        else until([&] { return m.state().is_rolling_up; });
+        return;
+    }
+    if (stop == Stop::bought_reels) {
+        rig.set([](PlayState& s) { s.spins_without_bonus = BUY_BONUS_LOCK_SPINS; });
+        rig.grids->push_grid(testing::no_win_grid());
+        m.buy_bonus_feature();
+        rig.clock->advance(100);
+        return;
+    }
+    rig.grids->push_grid(trigger_grid());
+    for (const Grid& g : {testing::paddle_line(3), testing::paddle_line(4)}) rig.grids->push_grid(g);
+    for (int i = 0; i < 20; ++i) rig.grids->push_grid(testing::no_win_grid());
+    m.start_spin();
+    if (stop == Stop::trigger_wait) {
+        rig.clock->advance(2000);
+        return;
+    }
+    until([&] { return m.phase() == Phase::trigger_panel; });
+    if (stop == Stop::trigger_panel) return;
+    m.on_press_start();
+    if (stop == Stop::free_reels) {
+        rig.clock->advance(50);
+        return;
+    }
+    until([&] { return m.phase() == Phase::free_game; });
+    if (stop == Stop::between_free) return;
+    until([&] { return m.phase() == Phase::summary_panel; });
+    if (stop == Stop::summary) return;
+    m.on_collect();
+    rig.clock->advance(100);
+}
+
+// Each way a record comes to be refused, as a change to the file's text; returns the credits
+// the change added to the balance.
+enum class Refusal { balance_edited, checksum_broken, unknown_key, section_twice };
+
+std::int64_t refuse(std::string& text, Refusal how) {
+    const auto record_at = text.find("[resume]\n");
+    switch (how) {
+        case Refusal::balance_edited: {
+            const auto at = text.find("banked_amount = ");
+            const auto eol = text.find('\n', at);
+            const std::int64_t was = std::stoll(text.substr(at + 16, eol - at - 16));
+            text.replace(at, eol - at, "banked_amount = " + std::to_string(was + 1000));
+            return 1000;
+        }
+        case Refusal::checksum_broken: {
+            const auto at = text.find("check = ", record_at);
+            text.replace(at, text.find('\n', at) - at, "check = 0");
+            return 0;
+        }
+        case Refusal::unknown_key: text.insert(record_at + 9, "version_note = hand edit\n"); return 0;
+        case Refusal::section_twice: text += text.substr(record_at); return 0;
+    }
+    return 0;
+}
+
+TEST(Resume, RefusedRecordOfEveryKindIsSettledAndTheFileReconciles) {
+    const std::int64_t scatter = testing::pay_of(trigger_grid(), false);
+    const std::int64_t total = scatter + testing::pay_of(testing::paddle_line(3), true) +
+                               testing::pay_of(testing::paddle_line(4), true);
+    const std::int64_t win = testing::pay_of(testing::paddle_line(5), false);
+    const std::int64_t price = bonus_price(50, Combo{});
+    const std::string called_off = "Its bonus was called off: the stake of 50 credits was returned and the bonus bank cleared.";
+    const std::pair<Stop, std::string> stops[] = {
+        {Stop::paid_reels, "Its spin was called off and the stake of 50 credits returned."},
+        {Stop::bought_reels, "Its bought bonus was called off and the price of " + with_commas(price) + " credits returned."},
+        {Stop::base_win, "Its win of " + with_commas(win) + " credits was paid into the balance."},
+        {Stop::trigger_wait, called_off},
+        {Stop::trigger_panel, called_off},
+        {Stop::free_reels, called_off},
+        {Stop::between_free, called_off},
+        {Stop::summary, "Its bonus payout of " + with_commas(total) + " credits was paid into the balance."},
+        {Stop::payout, "Its bonus payout of " + with_commas(total) + " credits was paid into the balance."},
+    };
+    for (const auto& [stop, sentence] : stops) {
+        for (const Refusal how : {Refusal::balance_edited, Refusal::checksum_broken, Refusal::unknown_key, Refusal::section_twice}) {
+            SCOPED_TRACE(std::string(name_of(stop)) + ", refusal " + std::to_string(static_cast<int>(how)));
+            Rig rig;
+            const std::string combo = rig.combo();
+            play_to(rig, stop);
+            rig.m.reset();
+            std::string text = file_text(rig.dir.file());
+            ASSERT_NE(text.find("[resume]"), std::string::npos);
+            const std::int64_t edit = refuse(text, how);
+            std::ofstream(rig.dir.file(), std::ios::binary | std::ios::trunc) << text;
+
+            EXPECT_FALSE(rig.restart());
+            rig.clock->advance(0);
+            EXPECT_TRUE(idle(*rig.m));
+            ASSERT_EQ(rig.dialogs->shown.size(), 1u);
+            EXPECT_EQ(rig.dialogs->shown[0].title, RESUME_DAMAGED_TITLE);
+            EXPECT_NE(rig.dialogs->shown[0].text.find("\n\n" + sentence + "\n\n"), std::string::npos)
+                << rig.dialogs->shown[0].text;
+            EXPECT_EQ(file_text(rig.dir.file().string() + ".bak"), text);
+            const auto f = rig.dir.stats();
+            const auto [in, out] = f.combo(combo);
+            EXPECT_EQ(f.balance, 5000 + edit - in + out) << "in " << in << ", out " << out;
+            EXPECT_EQ(f.bank, 0);
+            EXPECT_FALSE(f.resume);
+            EXPECT_EQ(rig.m->state().credits, f.balance);
+            EXPECT_EQ(rig.m->state().accumulated_bonus_bank, 0);
+        }
+    }
 }
 
 TEST(Resume, ClosedMachineLeavesNothingToResumeButAGameInPlay) {

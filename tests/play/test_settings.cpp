@@ -118,7 +118,8 @@ TEST(Guards, EveryCommandInEveryState) {
         {St::spinning, Phase::spinning, {false, false, false, false, false, false, false, false, false, false}},
         {St::rolling_base, Phase::rolling_up, {true, false, false, false, false, false, false, false, false, false}},
         {St::before_panel, Phase::spinning, {false, false, false, false, false, false, false, false, false, false}},
-        {St::trigger_panel, Phase::trigger_panel, {false, false, true, true, true, true, true, true, true, false}},
+        // The bonus is played at the stake that won it: bet and mode stay as they are at its panel.
+        {St::trigger_panel, Phase::trigger_panel, {false, false, false, false, false, true, true, true, true, false}},
         {St::free_spinning, Phase::free_spinning, {false, false, false, false, false, false, false, false, false, false}},
         {St::between_free, Phase::free_game, {true, false, false, false, false, true, true, true, true, false}},
         {St::summary_panel, Phase::summary_panel, {false, false, true, true, true, true, true, true, true, false}},

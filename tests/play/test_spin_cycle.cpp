@@ -74,6 +74,7 @@ TEST(SpinCycle, ReelsStopLeftToRightAndReelFiveShowsOnlyAtTheSettlement) {
     auto& v = rig.v;
     Grid g = testing::with_scatters(testing::no_win_grid(), {{0, 4}});
     rig.grids->push_grid(g);
+    rig.grids->symbol_draws = 0;  // the first grid's are not the spin's
     m.start_spin();
     for (int frame = 0; frame < 12; ++frame) {
         SCOPED_TRACE(frame);

@@ -22,11 +22,12 @@ int main(int argc, char** argv) {
     start_spin_tune(true);
     play_win_tally_sound_for_duration(3, 60000);
     snd_bell_trigger();
-    if (sound_players_running() != 4) return 4;
-    // Let every player get into its first sound.
-    for (int i = 0; i < 200 && get_sound_service()->sounding() < 4; ++i)
+    // Let the player take every run and place its first sound.
+    if (!sync_sound_player(std::chrono::seconds(10))) return 6;
+    for (int i = 0; i < 400 && get_sound_service()->sounding() < 4; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (get_sound_service()->sounding() < 4) return 5;
+    if (sound_runs_playing() != 3) return 4;  // the bell's run ends once its image has started
 
     std::puts("closing");
     std::fflush(stdout);

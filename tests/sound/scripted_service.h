@@ -1,11 +1,10 @@
-// Test doubles for the cue tests: a virtual clock and a sound service that records every call and
-// can hold callers until the test lets them go.
+// Test double for the cue tests: a sound service with a virtual timeline that moves only when the
+// test moves it, which records every image started and every tone placed, and decides each tone's
+// stop when the timeline reaches it, as the mixer does.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -16,129 +15,117 @@
 
 namespace slot::testing_sound {
 
-// Time moves only when a player sleeps or a tone "plays"; it is the scripted service's timeline.
-class VirtualClock final : public SoundClock {
+struct Placed {
+    int hz;
+    int ms;
+    double at_ms;  // where it was placed
+    ToneStop stop;
+    std::thread::id thread;
+    double placed_at_ms;  // the timeline when it was placed
+    bool decided = false;
+    bool sounded = false;  // decided and not stopped
+};
+
+class ScriptedService final : public SoundService {
 public:
-    double now_ms() {
+    enum class Failure { none, refuse, throw_error };
+
+    Result start_wav(std::span<const std::uint8_t> wav) override {
+        std::lock_guard lk(m_);
+        threads_.push_back(std::this_thread::get_id());
+        if (closed_) return Result::closed;
+        if (failure_ == Failure::throw_error) throw std::runtime_error("device gone");
+        images_.emplace_back(wav.begin(), wav.end());
+        image_at_ms_.push_back(now_);
+        return failure_ == Failure::refuse ? Result::failed : Result::ok;
+    }
+    double timeline_ms() override {
         std::lock_guard lk(m_);
         return now_;
     }
-    void sleep_ms(int ms) override { advance(ms); }
-    void advance(double ms) {
+    TonePlace place_tone(int hz, int ms, double at_ms, ToneStop stop) override {
         std::lock_guard lk(m_);
-        now_ += ms;
+        threads_.push_back(std::this_thread::get_id());
+        if (closed_) return {Result::closed, at_ms};
+        if (failure_ == Failure::throw_error) throw std::runtime_error("device gone");
+        if (failure_ == Failure::refuse) return {Result::failed, at_ms};
+        placed_.push_back(Placed{hz, ms, at_ms, stop, std::this_thread::get_id(), now_});
+        return {Result::ok, at_ms};
     }
+    // The timeline moves only in advance_to(): the player sleeps until woken.
+    std::optional<std::chrono::microseconds> real_time_until(double) override { return std::nullopt; }
+    double placement_lead_ms() const override { return lead_ms_; }
+    void set_gain(double gain) override {
+        std::lock_guard lk(m_);
+        gain_ = gain;
+    }
+    void close() override {
+        std::lock_guard lk(m_);
+        closed_ = true;
+    }
+
+    // Moves the timeline to ms. Every tone whose start it reaches is decided first, with the stop
+    // signals as they stand: a stop given before the move drops the tones due in it.
     void advance_to(double ms) {
         std::lock_guard lk(m_);
+        for (auto& p : placed_) {
+            if (p.decided || std::max(p.at_ms, p.placed_at_ms) > ms) continue;
+            p.decided = true;
+            p.sounded = !p.stop.stopped();
+        }
         now_ = std::max(now_, ms);
+    }
+
+    void fail_with(Failure f) {
+        std::lock_guard lk(m_);
+        failure_ = f;
+    }
+    void set_lead(double ms) {
+        std::lock_guard lk(m_);
+        lead_ms_ = ms;
+    }
+
+    std::vector<Placed> placed() {
+        std::lock_guard lk(m_);
+        return placed_;
+    }
+    // The tones that sounded, in the order of their start.
+    std::vector<Placed> sounded() {
+        std::vector<Placed> out;
+        for (const auto& p : placed())
+            if (p.sounded) out.push_back(p);
+        std::stable_sort(out.begin(), out.end(), [](const Placed& a, const Placed& b) { return a.at_ms < b.at_ms; });
+        return out;
+    }
+    std::vector<std::vector<std::uint8_t>> images() {
+        std::lock_guard lk(m_);
+        return images_;
+    }
+    std::vector<double> image_times() {
+        std::lock_guard lk(m_);
+        return image_at_ms_;
+    }
+    // Every thread that called into the service to start or place a sound.
+    std::vector<std::thread::id> threads() {
+        std::lock_guard lk(m_);
+        return threads_;
+    }
+    double gain() {
+        std::lock_guard lk(m_);
+        return gain_;
     }
 
 private:
     std::mutex m_;
     double now_ = 0;
-};
-
-struct Call {
-    bool is_wav;
-    int hz;
-    int ms;
-    std::vector<std::uint8_t> wav;
-    std::thread::id thread;
-    double at_ms;  // virtual time at the call
-};
-
-class ScriptedService final : public SoundService {
-public:
-    enum class Failure { none, return_false, throw_error };
-
-    explicit ScriptedService(std::shared_ptr<VirtualClock> clock) : clock_(std::move(clock)) {}
-
-    bool play_wav(std::span<const std::uint8_t> wav) override {
-        return outcome(record(Call{true, 0, 0, {wav.begin(), wav.end()}, std::this_thread::get_id(), clock_->now_ms()}));
-    }
-    // The virtual clock is the service's timeline.
-    double timeline_ms() override { return clock_->now_ms(); }
-    TonePlay play_tone_at(int hz, int ms, double at_ms, std::function<bool()> skip, double) override {
-        clock_->advance_to(at_ms);  // the time before the tone passes
-        if (skip && skip()) return {true, clock_->now_ms()};
-        const double start = clock_->now_ms();
-        const Failure f = record(Call{false, hz, ms, {}, std::this_thread::get_id(), start});
-        clock_->advance(ms);  // a real service blocks this long
-        return {outcome(f), start};
-    }
-    void close() override {
-        std::lock_guard lk(m_);
-        closed_ = true;
-        cv_.notify_all();
-    }
-
-    // While holding, every call waits inside the service until a permit or release_all().
-    void hold() {
-        std::lock_guard lk(m_);
-        holding_ = true;
-    }
-    void permit(int n) {
-        std::lock_guard lk(m_);
-        permits_ += n;
-        cv_.notify_all();
-    }
-    void release_all() {
-        std::lock_guard lk(m_);
-        holding_ = false;
-        cv_.notify_all();
-    }
-    // Calls from this thread never wait, even while holding.
-    void let_through(std::thread::id t) {
-        std::lock_guard lk(m_);
-        free_threads_.push_back(t);
-        cv_.notify_all();
-    }
-    void fail_with(Failure f) {
-        std::lock_guard lk(m_);
-        failure_ = f;
-    }
-
-    // Waits (real time, only as a guard against a hang) until n calls have arrived.
-    bool wait_for_calls(std::size_t n) {
-        std::unique_lock lk(m_);
-        return cv_.wait_for(lk, std::chrono::seconds(10), [&] { return calls_.size() >= n; });
-    }
-    std::vector<Call> calls() {
-        std::lock_guard lk(m_);
-        return calls_;
-    }
-    std::vector<Call> calls_of(std::thread::id t) {
-        std::vector<Call> out;
-        for (auto& c : calls())
-            if (c.thread == t) out.push_back(c);
-        return out;
-    }
-
-private:
-    Failure record(Call c) {
-        std::unique_lock lk(m_);
-        const auto me = c.thread;
-        calls_.push_back(std::move(c));
-        cv_.notify_all();
-        auto free = [&] { return std::find(free_threads_.begin(), free_threads_.end(), me) != free_threads_.end(); };
-        cv_.wait(lk, [&] { return !holding_ || permits_ > 0 || closed_ || free(); });
-        if (holding_ && !closed_ && !free()) --permits_;
-        return failure_;
-    }
-    static bool outcome(Failure f) {
-        if (f == Failure::throw_error) throw std::runtime_error("device gone");
-        return f == Failure::none;
-    }
-
-    std::shared_ptr<VirtualClock> clock_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::vector<Call> calls_;
-    std::vector<std::thread::id> free_threads_;
-    bool holding_ = false;
+    double lead_ms_ = 20;
+    double gain_ = 1.0;
     bool closed_ = false;
-    int permits_ = 0;
     Failure failure_ = Failure::none;
+    std::vector<Placed> placed_;
+    std::vector<std::vector<std::uint8_t>> images_;
+    std::vector<double> image_at_ms_;
+    std::vector<std::thread::id> threads_;
 };
 
 }  // namespace slot::testing_sound

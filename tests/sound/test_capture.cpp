@@ -1,11 +1,13 @@
 // A scene of the game played through the real cues and the SDL service with the disk driver, and
 // the captured output analysed: tone onsets and pauses, the tally's beat, clipped samples and
-// discontinuities where bells cut each other over the tune, the tally and the jingle.
+// discontinuities where bells cut each other over the tune, the tally and the jingle, the loudness
+// of each sound level and the end of the bell roll.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -45,6 +47,11 @@ std::vector<Span> sounds_in(const std::vector<std::int16_t>& s, std::size_t from
     return out;
 }
 
+std::size_t next_sound(const std::vector<std::int16_t>& s, std::size_t from) {
+    while (from < s.size() && s[from] == 0) ++from;
+    return from;
+}
+
 int largest_bend(const std::vector<std::int16_t>& s, std::size_t from, std::size_t to, std::size_t* where) {
     int worst = 0;
     for (std::size_t i = std::max<std::size_t>(from, 1); i + 1 < to; ++i) {
@@ -56,9 +63,11 @@ int largest_bend(const std::vector<std::int16_t>& s, std::size_t from, std::size
 
 class SceneCapture : public ::testing::Test {
 protected:
-    // ms_per_block: real time the disk driver takes per block of 256 frames (5.8 ms of sound).
-    void open_device(int ms_per_block) {
-        setenv("SDL_DISKAUDIODELAY", std::to_string(ms_per_block).c_str(), 1);
+    // slowness: real time the disk driver takes per buffer against the sound in it (1: as a real
+    // device, 2: half speed).
+    void open_device(double slowness) {
+        const double buffer_ms = SOUND_BUFFER_FRAMES * 1000.0 / MIX_SAMPLE_RATE;
+        setenv("SDL_DISKAUDIODELAY", std::to_string(static_cast<int>(buffer_ms * slowness)).c_str(), 1);
         service_ = open_sdl_sound_service();
         ASSERT_NE(service_, nullptr);
         set_sound_service(service_);
@@ -72,10 +81,8 @@ protected:
         set_sound_level(2);
     }
     void TearDown() override {
-        set_sound_service(nullptr);
-        if (service_) service_->close();
+        shutdown_sound();  // ends every run, joins the player, closes the service
         service_.reset();
-        EXPECT_TRUE(wait_for_sound_players(std::chrono::seconds(10)));
         unsetenv("SDL_DISKAUDIOFILE");
         unsetenv("SDL_DISKAUDIODELAY");
         if (old_driver_.empty()) unsetenv("SDL_AUDIODRIVER");
@@ -90,16 +97,20 @@ protected:
         const double until = service_->timeline_ms() + ms;
         while (service_->timeline_ms() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    void all_players_ended() { ASSERT_TRUE(wait_for_sound_players(std::chrono::seconds(10))); }
+    void all_runs_ended() { ASSERT_TRUE(wait_for_sound_runs(std::chrono::seconds(20))); }
 
     std::vector<std::int16_t> capture() {
         service_->close();  // flushes and closes the file
+        const std::size_t rendered = now();
         std::ifstream in(file_, std::ios::binary);
         std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<std::int16_t> out(raw.size() / 2);
         for (std::size_t i = 0; i < out.size(); ++i)
             out[i] = static_cast<std::int16_t>(static_cast<unsigned char>(raw[2 * i]) |
                                                static_cast<unsigned char>(raw[2 * i + 1]) << 8);
+        // SDL writes silence of its own while the device is still paused after opening: cut, so
+        // that a sample's index is its place on the timeline.
+        if (out.size() > rendered) out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(out.size() - rendered));
         return out;
     }
 
@@ -108,24 +119,24 @@ protected:
 };
 
 // The rhythm of the tune and the tally, to the sample. The disk driver is slowed to about half
-// speed here, which gives the player threads twice the time to place their next tone: the rhythm
+// speed here, which gives the player thread twice the time to place the next tones: the rhythm
 // must not depend on how quickly a busy test machine wakes a thread.
 TEST_F(SceneCapture, TuneAndTallyKeepTheirRhythm) {
-    open_device(12);
+    open_device(2);
     // The base tune alone for two passes and a bit, then stopped.
     const std::size_t tune_from = now();
     start_spin_tune(false);
     pass_ms(1550);
     stop_spin_tune();
-    all_players_ended();
+    all_runs_ended();
     pass_ms(30);
     const std::size_t tune_to = now();
 
     // A tier-1 tally of 400 ms alone: ten beeps.
     const std::size_t tally_from = now();
     play_win_tally_sound_for_duration(1, 400);
-    all_players_ended();
-    pass_ms(30);
+    all_runs_ended();
+    pass_ms(service_->placement_lead_ms() + 30);  // the last beep was placed ahead of its time
     const std::size_t tally_to = now();
     const auto out = capture();
     ASSERT_GE(out.size(), tally_to);
@@ -136,7 +147,10 @@ TEST_F(SceneCapture, TuneAndTallyKeepTheirRhythm) {
     for (std::size_t k = 0; k < 17; ++k) {
         SCOPED_TRACE(k);
         const auto& note = SPIN_TUNE_BASE[k % 8];
-        EXPECT_NEAR(double(tones[k].end - tones[k].start), note.ms * 44.1, 1.0);
+        // The first tone goes at once; should a block begin just as it is placed, it starts with
+        // the next block and keeps its end, so only its length may fall short.
+        if (k == 0) EXPECT_LE(double(tones[k].end - tones[k].start), note.ms * 44.1 + 1.0);
+        else EXPECT_NEAR(double(tones[k].end - tones[k].start), note.ms * 44.1, 1.0);
         if (k > 0) {
             EXPECT_NEAR(double(tones[k].start - tones[k - 1].end), SPIN_TUNE_PAUSE_MS * 44.1, 1.0);
         }
@@ -152,9 +166,10 @@ TEST_F(SceneCapture, TuneAndTallyKeepTheirRhythm) {
     ASSERT_EQ(beeps.size(), 10u);
     for (std::size_t k = 0; k < beeps.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_NEAR(double(beeps[k].end - beeps[k].start), 25 * 44.1, 1.0);
+        if (k == 0) EXPECT_LE(double(beeps[k].end - beeps[k].start), 25 * 44.1 + 1.0);
+        else EXPECT_NEAR(double(beeps[k].end - beeps[k].start), 25 * 44.1, 1.0);
         if (k > 0) {
-            EXPECT_NEAR(double(beeps[k].start - beeps[k - 1].start), 40 * 44.1, 1.0);
+            EXPECT_NEAR(double(beeps[k].end - beeps[k - 1].end), 40 * 44.1, 1.0);
         }
     }
 }
@@ -162,7 +177,7 @@ TEST_F(SceneCapture, TuneAndTallyKeepTheirRhythm) {
 // A free game at full speed: the tune with landing bells, each cutting the one before, the bell
 // roll of the trigger; the reels stop, and a tally and the jingle start under the roll.
 TEST_F(SceneCapture, BusySceneNeitherClipsNorClicks) {
-    open_device(5);
+    open_device(1);
     const std::size_t scene_from = now();
     start_spin_tune(true);
     pass_ms(100);
@@ -197,6 +212,63 @@ TEST_F(SceneCapture, BusySceneNeitherClipsNorClicks) {
     EXPECT_EQ(clipped, 0u);
     EXPECT_LE(loudest, LIMIT_CEILING);
     EXPECT_LE(bend, 12000) << "at sample " << where;
+}
+
+// VOL 1, 2 and 3: the same strike at -12, -6 and 0 dB, measured in what the device was given.
+TEST_F(SceneCapture, EachLevelSoundsAtItsLoudness) {
+    open_device(1);
+    const int image_peak = 24315;  // the strike's loudest sample
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (int level : {1, 2, 3}) {
+        set_sound_level(level);
+        pass_ms(50);  // the gain has moved (10 ms) before the strike
+        const std::size_t from = now();
+        snd_bell_1();
+        all_runs_ended();
+        pass_ms(700);
+        spans.emplace_back(from, now());
+    }
+    const auto out = capture();
+    ASSERT_GE(out.size(), spans.back().second);
+    const double expected_db[] = {-12, -6, 0};
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        SCOPED_TRACE(k + 1);
+        int peak = 0;
+        for (std::size_t i = spans[k].first; i < spans[k].second; ++i) peak = std::max(peak, std::abs(int(out[i])));
+        const double db = 20 * std::log10(double(peak) / image_peak);
+        RecordProperty("level_" + std::to_string(k + 1) + "_db", std::to_string(db));
+        EXPECT_NEAR(db, expected_db[k], 0.01);
+    }
+}
+
+// The roll stops while its last strikes still ring (its last sample is 3426): played, its end
+// fades out, so the step a chop would put there is gone. Measured as the largest bend (second
+// difference) around the end against the ringing just before it.
+TEST_F(SceneCapture, BellRollEndsWithoutAChop) {
+    open_device(1);
+    set_sound_level(3);
+    const std::size_t from = now();
+    snd_bell_trigger();
+    all_runs_ended();
+    pass_ms(2300);
+    const std::size_t to = now();
+    const auto out = capture();
+    ASSERT_GE(out.size(), to);
+    const std::size_t start = next_sound(out, from) - 1;
+    const std::size_t end = start + 88200;  // the roll's length
+    ASSERT_LT(end + 441, to);
+    std::size_t where = 0;
+    const int ringing = largest_bend(out, end - 1200, end - 400, &where);
+    const int at_end = largest_bend(out, end - 100, end + 100, &where);
+    // About what stopping dead would step by: the level it rings at just before the fade.
+    int chop = 0;
+    for (std::size_t i = end - WAV_FADE_SAMPLES - 50; i < end - WAV_FADE_SAMPLES; ++i) chop = std::max(chop, std::abs(int(out[i])));
+    RecordProperty("bend_while_ringing", std::to_string(ringing));
+    RecordProperty("bend_at_end", std::to_string(at_end));
+    RecordProperty("level_before_fade", std::to_string(chop));
+    EXPECT_GT(chop, 1000);
+    EXPECT_LE(at_end, ringing) << "at sample " << where;
+    for (std::size_t i = end; i < to; ++i) ASSERT_EQ(out[i], 0) << i;
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ struct ProbeResult {
 };
 
 // leak_scan false turns off LeakSanitizer's end-of-process scan (in sanitizer builds), which by
-// itself takes a good part of the half second: it is the tool's time, not the game's.
+// itself takes a good part of the half second, and ThreadSanitizer's second of waiting at exit for
+// threads still running: it is the tool's time, not the game's.
 ProbeResult run_probe(const char* mode, bool leak_scan) {
     int out_pipe[2], err_pipe[2];
     EXPECT_EQ(pipe(out_pipe), 0);
@@ -35,15 +36,17 @@ ProbeResult run_probe(const char* mode, bool leak_scan) {
     posix_spawn_file_actions_addclose(&fa, err_pipe[0]);
 
     std::vector<std::string> env_text;
-    std::string asan = "ASAN_OPTIONS=";
+    std::string asan = "ASAN_OPTIONS=", tsan = "TSAN_OPTIONS=";
     for (char** e = environ; *e; ++e) {
         const std::string var = *e;
         if (var.rfind("SDL_AUDIODRIVER=", 0) == 0) continue;
         if (var.rfind("ASAN_OPTIONS=", 0) == 0) asan = var + ":";
+        else if (var.rfind("TSAN_OPTIONS=", 0) == 0) tsan = var + ":";
         else env_text.push_back(var);
     }
     env_text.emplace_back("SDL_AUDIODRIVER=dummy");
     env_text.push_back(asan + (leak_scan ? "detect_leaks=1" : "detect_leaks=0"));
+    env_text.push_back(tsan + (leak_scan ? "atexit_sleep_ms=1000" : "atexit_sleep_ms=0"));
     std::vector<char*> envp;
     for (auto& s : env_text) envp.push_back(s.data());
     envp.push_back(nullptr);

@@ -215,7 +215,8 @@ TEST(Mixer, TonesAddUp) {
 TEST(Mixer, ImagePlaysExactlyAndANewImageCutsItWithAFade) {
     std::vector<std::int16_t> first(1000), second(300);
     for (std::size_t i = 0; i < first.size(); ++i) first[i] = static_cast<std::int16_t>(10000 + i);
-    for (std::size_t i = 0; i < second.size(); ++i) second[i] = static_cast<std::int16_t>(-1 - int(i));
+    // The new image dies away to nothing before its end, so it plays to its last sample as it is.
+    for (std::size_t i = 0; i < 250; ++i) second[i] = static_cast<std::int16_t>(-1 - int(i));
     Mixer m;
     const auto a = m.start_wav(first);
     auto out = render(m, 400);
@@ -259,7 +260,8 @@ TEST(Mixer, BellCutByTheNextBellDoesNotClick) {
         Mixer m;
         m.start_wav(roll);
         auto out = render(m, cut);
-        m.start_wav(std::vector<std::int16_t>(1000, 0));
+        const std::vector<std::int16_t> silence(1000, 0);
+        m.start_wav(silence);
         const auto after = render(m, 1000);
         out.insert(out.end(), after.begin(), after.end());
         // Against the roll going on uncut over the same stretch.
@@ -283,19 +285,48 @@ TEST(Mixer, BellCutByARealBellStaysBelowFullScale) {
         m.start_wav(single);
         const auto after = render(m, single.size() + 10);
         // Once the fade is over the new strike plays exactly.
-        for (std::size_t i = 400; i < single.size(); ++i) ASSERT_EQ(after[i], single[i]) << cut << " " << i;
+        // Once the fade is over the new strike plays exactly (up to its own faded end).
+        for (std::size_t i = 400; i + WAV_FADE_SAMPLES < single.size(); ++i) ASSERT_EQ(after[i], single[i]) << cut << " " << i;
         for (auto v : after) ASSERT_LE(std::abs(int(v)), LIMIT_CEILING);
     }
 }
 
-TEST(Mixer, LoneSoundsPassUntouched) {
+// A lone image passes sample for sample, but for its end: the bells stop while they still ring
+// (the roll at 3426), which would chop; their last 5 ms fade out instead. The image itself is
+// left as it is, and an image that has died away by its end is not touched at all.
+TEST(Mixer, LoneImagesPassUntouchedButForAFadeWhereTheyEndRinging) {
     init_bells();
-    for (const auto* img : {&WAV_BELL_200, &WAV_BELL_SINGLE}) {
-        const auto pcm = *decode_wav(*img);
+    const auto roll = *decode_wav(WAV_BELL_200);
+    const auto single = *decode_wav(WAV_BELL_SINGLE);
+    std::vector<std::int16_t> died_away = roll;
+    std::fill(died_away.end() - 2000, died_away.end(), std::int16_t{0});
+    died_away[died_away.size() - 50] = WAV_TAIL_THRESHOLD;  // at the threshold: still "died away"
+    std::vector<std::int16_t> short_ringing(100, 8000);
+    struct Case {
+        const char* what;
+        const std::vector<std::int16_t>* pcm;
+        bool fades;
+    };
+    for (const auto& c : {Case{"roll", &roll, true}, Case{"single", &single, true}, Case{"died away", &died_away, false},
+                          Case{"shorter than the fade", &short_ringing, true}}) {
+        SCOPED_TRACE(c.what);
+        const auto& pcm = *c.pcm;
+        const std::vector<std::int16_t> before = pcm;
         Mixer m;
         m.start_wav(pcm);
         const auto out = render(m, pcm.size() + 300);
-        EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), out.begin()));
+        EXPECT_EQ(pcm, before);  // the image is not written to
+        const std::size_t fade_from = c.fades ? pcm.size() - std::min<std::size_t>(WAV_FADE_SAMPLES, pcm.size()) : pcm.size();
+        EXPECT_TRUE(std::equal(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(fade_from), out.begin()));
+        for (std::size_t i = fade_from; i < pcm.size(); ++i) {
+            // Turned down, more the nearer the end, never of the other sign.
+            ASSERT_LE(std::abs(int(out[i])), std::abs(int(pcm[i]))) << i;
+            ASSERT_TRUE(out[i] == 0 || (out[i] > 0) == (pcm[i] > 0)) << i;
+        }
+        if (c.fades) {
+            EXPECT_LE(std::abs(int(out[pcm.size() - 1])), std::abs(int(pcm.back())) / 100 + 1);
+        }
+        for (std::size_t i = pcm.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
     }
 }
 
@@ -366,34 +397,88 @@ TEST(Mixer, TonesStartOnTheirSampleWhateverTheBlocks) {
     }
 }
 
-TEST(Mixer, ATonePlacedInThePastStartsNowAndSkipIsAskedOnlyWhenDue) {
+TEST(Mixer, ALateToneKeepsItsEndAndItsStopIsAskedOnlyWhenDue) {
     Mixer m;
     std::vector<std::int16_t> buf(256);
     m.render(buf.data(), buf.size());
+    // Placed for 10 .. 451 when the timeline is at 256: what is left of it, from now.
     const auto late = m.start_tone_at(1000, 10, 441);
-    EXPECT_EQ(m.end_of(late), 256u + 441u);
+    EXPECT_EQ(m.end_of(late), 451u);
+    const auto gone = m.start_tone_at(1000, 10, 100);  // over before now: nothing left
+    EXPECT_FALSE(m.is_active(gone));
 
-    int asked = 0;
-    bool stop = false;
-    const auto later = m.start_tone_at(1000, 1000, 441, [&] {
-        ++asked;
-        return stop;
-    });
+    StopEvent stop;
+    const auto later = m.start_tone_at(1000, 1000, 441, {&stop, stop.stops()});
     m.render(buf.data(), buf.size());  // up to 512: not due yet
-    EXPECT_EQ(asked, 0);
-    stop = true;  // the stop comes before the tone is due: it is dropped unheard
+    stop.set();  // the stop comes before the tone is due: it is dropped unheard
     m.render(buf.data(), buf.size());  // 512 .. 768
     m.render(buf.data(), buf.size());  // 768 .. 1024: due
-    EXPECT_EQ(asked, 1);
     EXPECT_FALSE(m.is_active(later));
     for (std::size_t i = 1000 - 768; i < buf.size(); ++i) ASSERT_EQ(buf[i], 0);
 
-    const auto kept = m.start_tone_at(1000, 1100, 441, [&] { return ++asked, false; });
+    const auto kept = m.start_tone_at(1000, 1100, 441, {&stop, stop.stops()});
     m.render(buf.data(), buf.size());  // 1024 .. 1280: due and wanted
-    stop = true;
+    stop.set();                        // too late: it has begun and plays to its end
     m.render(buf.data(), buf.size());
-    EXPECT_EQ(asked, 2);  // asked once, at its start only
     EXPECT_TRUE(m.is_active(kept));
+    EXPECT_NE(buf[0], 0);
+}
+
+// The sound levels: the master gain scales everything the mixer plays, moving there over 10 ms
+// so that a change while something sounds does not click; at 1 every sample is exact.
+TEST(Mixer, MasterGainScalesEverythingAndMovesSmoothly) {
+    const std::vector<std::int16_t> flat(8000, 20000);
+    struct Case {
+        double gain;
+        int expected;
+    };
+    for (const auto& c : {Case{0.25118864315095801, 5024}, Case{0.50118723362727224, 10024}, Case{1.0, 20000}}) {
+        SCOPED_TRACE(c.gain);
+        Mixer m;
+        m.set_gain(c.gain);
+        m.start_wav(flat);
+        const auto out = render(m, 4000);
+        int worst_step = 0;
+        for (std::size_t i = 1; i < out.size(); ++i) worst_step = std::max(worst_step, std::abs(out[i] - out[i - 1]));
+        EXPECT_LE(worst_step, 20000 / GAIN_RAMP_SAMPLES + 1);  // a ramp, not a step
+        for (std::size_t i = GAIN_RAMP_SAMPLES; i < out.size(); ++i) ASSERT_EQ(out[i], c.expected) << i;
+    }
+    // Back to full: exact again.
+    Mixer m;
+    m.set_gain(0.5);
+    m.start_wav(flat);
+    render(m, 1000);
+    m.set_gain(1.0);
+    const auto out = render(m, 2000);
+    for (std::size_t i = GAIN_RAMP_SAMPLES; i < out.size(); ++i) ASSERT_EQ(out[i], 20000) << i;
+}
+
+TEST(Mixer, RefusesTonesBeyondItsRoomAndCountsWhatLeft) {
+    Mixer m;
+    for (std::size_t i = 0; i < MIX_MAX_TONES; ++i) ASSERT_NE(m.start_tone(440, 10), 0u) << i;
+    EXPECT_EQ(m.start_tone(440, 10), 0u);
+    EXPECT_EQ(m.tones_retired(), 1u);
+    std::vector<std::int16_t> buf(500);
+    m.render(buf.data(), buf.size());  // all of them end
+    EXPECT_EQ(m.tones_retired(), MIX_MAX_TONES + 1);
+    EXPECT_NE(m.start_tone(440, 10), 0u);
+}
+
+// Images are not copied: the owner frees one only once the mixer no longer reads it, which is
+// when it has ended, or been cut and faded out.
+TEST(Mixer, TellsWhichImagesItStillReads) {
+    const std::vector<std::int16_t> a(1000, 100), b(300, 0);
+    Mixer m;
+    EXPECT_FALSE(m.lowest_wav_tag_in_use());
+    m.start_wav(a, 7);
+    EXPECT_EQ(m.lowest_wav_tag_in_use(), 7u);
+    render(m, 100);
+    m.start_wav(b, 8);
+    EXPECT_EQ(m.lowest_wav_tag_in_use(), 7u);  // a fades out under b
+    render(m, WAV_FADE_SAMPLES);
+    EXPECT_EQ(m.lowest_wav_tag_in_use(), 8u);
+    render(m, 300);
+    EXPECT_FALSE(m.lowest_wav_tag_in_use());
 }
 
 TEST(Mixer, RenderReportsWhenAVoiceEnds) {
@@ -407,7 +492,8 @@ TEST(Mixer, RenderReportsWhenAVoiceEnds) {
 
 TEST(Mixer, LoudSumsAreLimitedInsteadOfWrapping) {
     Mixer m;
-    m.start_wav(std::vector<std::int16_t>(2000, 32000));
+    const std::vector<std::int16_t> loud(2000, 32000);
+    m.start_wav(loud);
     m.start_tone(1000, 40);
     m.start_tone(1000, 40);
     const auto out = render(m, 2000);

@@ -14,6 +14,7 @@
 #include "engine/symbols.h"
 #include "store/game_history.h"
 #include "tests/store/temp_dir.h"
+#include "tests/unprivileged.h"
 
 namespace slot {
 namespace {
@@ -212,23 +213,24 @@ TEST_F(GameHistoryTest, SessionSumsStopAtTheEndOfTheRange) {
     EXPECT_EQ(h->session().net(), std::numeric_limits<std::int64_t>::max() - 150);
 }
 
-// Each case leaves the history off with its one-line reason; every call is then a no-op, the
-// session still counts, and the file is left where it is.
-TEST_F(GameHistoryTest, LockedOrUnreachableDatabaseTurnsTheHistoryOff) {
+// Each case is found when the history opens and leaves it off with its one-line reason; every
+// write is then a no-op, the session still counts, the file is left where it is, and what can
+// still be read is listed.
+TEST_F(GameHistoryTest, LockedOrUnreachableDatabaseIsFoundAtOpenAndListedAsFarAsItReads) {
     struct Case {
         const char* name;
         const char* other_sql;   // what the other program holds, or null
-        bool wal_first;          // the file is already a history in WAL mode
+        bool wal_first;          // the file is already a history in WAL mode, with one game
         fs::path path;
         const char* notice;
-        bool off_at_open;
+        std::size_t listed;      // games still read while off
     };
     const Case cases[] = {
-        {"writer in WAL mode", "BEGIN IMMEDIATE;", true, HISTORY_FILE,
-         "HISTORY OFF: DATABASE LOCKED BY ANOTHER PROGRAM", false},
-        {"exclusive lock of a rollback journal", "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE;", true, HISTORY_FILE, "HISTORY OFF: DATABASE LOCKED BY ANOTHER PROGRAM", true},
-        {"missing folder", nullptr, false, fs::path("no_such_folder") / HISTORY_FILE, "HISTORY OFF: FOLDER MISSING",
-         true},
+        {"writer in WAL mode", "BEGIN IMMEDIATE;", true, HISTORY_FILE, "HISTORY OFF: DATABASE LOCKED BY ANOTHER PROGRAM", 1},
+        {"exclusive lock of a rollback journal", "PRAGMA journal_mode = DELETE; BEGIN EXCLUSIVE;", true, HISTORY_FILE,
+         "HISTORY OFF: DATABASE LOCKED BY ANOTHER PROGRAM", 0},
+        {"missing folder", nullptr, false, fs::path("no_such_folder") / HISTORY_FILE, "HISTORY OFF: FOLDER MISSING", 0},
+        {"a folder in its place", nullptr, false, HISTORY_FILE, "HISTORY OFF: A FOLDER HAS THE DATABASE'S NAME", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +241,7 @@ TEST_F(GameHistoryTest, LockedOrUnreachableDatabaseTurnsTheHistoryOff) {
             auto h = GameHistory::open(c.path, SESSION);
             ASSERT_TRUE(h->record(paid_spin(1)));
         }
+        if (std::string(c.name) == "a folder in its place") fs::create_directory(HISTORY_FILE);
         std::optional<OtherConnection> other;
         if (c.other_sql) {
             other.emplace(c.path);
@@ -246,11 +249,11 @@ TEST_F(GameHistoryTest, LockedOrUnreachableDatabaseTurnsTheHistoryOff) {
         }
         const auto before = dir_entries();
         auto h = GameHistory::open(c.path, SESSION);
-        EXPECT_EQ(h->is_on(), !c.off_at_open);
-        EXPECT_FALSE(h->record(paid_spin(2)));
-        EXPECT_FALSE(h->is_on());
+        EXPECT_FALSE(h->is_on()) << "found at open, before any game";
         EXPECT_EQ(h->notice(), c.notice);
-        EXPECT_TRUE(h->recent_games().empty());
+        EXPECT_FALSE(h->record(paid_spin(2)));
+        EXPECT_EQ(h->notice(), c.notice);
+        EXPECT_EQ(h->recent_games().size(), c.listed);
         EXPECT_FALSE(h->record(paid_spin(3)));
         EXPECT_EQ(h->session().games, 2);
         EXPECT_EQ(h->session().money_in, 150);
@@ -265,6 +268,26 @@ TEST_F(GameHistoryTest, LockedOrUnreachableDatabaseTurnsTheHistoryOff) {
             EXPECT_EQ(again->recent_games().size(), c.wal_first ? 1u : 0u);
         }
     }
+}
+
+TEST_F(GameHistoryTest, ReadOnlyDatabaseIsFoundAtOpenAndStillListed) {
+    {
+        auto h = GameHistory::open(db, SESSION);
+        ASSERT_TRUE(h->record(paid_spin(1)));
+        ASSERT_TRUE(h->record(paid_spin(2)));
+    }
+    testing::as_unprivileged(dir_, [&] {
+        fs::permissions(db, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        const auto before = read_bytes(db);
+        auto h = GameHistory::open(db, SESSION);
+        EXPECT_FALSE(h->is_on());
+        EXPECT_EQ(h->notice(), "HISTORY OFF: DATABASE IS READ-ONLY");
+        EXPECT_FALSE(h->record(paid_spin(3)));
+        const auto games = h->recent_games();
+        ASSERT_EQ(games.size(), 2u) << "the games it holds are still listed";
+        EXPECT_EQ(games[0].ended_ms, paid_spin(2).ended_ms);
+        EXPECT_EQ(read_bytes(db), before);
+    });
 }
 
 TEST_F(GameHistoryTest, DamagedFileIsMovedAsideAndANewHistoryStarts) {

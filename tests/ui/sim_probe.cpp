@@ -13,11 +13,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "sound/cues.h"
 #include "sound/cues.h"
 #include "store/stats_store.h"
 #include "ui/pingpong_slot_machine.h"
@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
         Lateness lateness;
         QElapsedTimer run_clock;
         if (mode == "exit") {
+            // After the application object is gone: its run's worker has been stopped and joined.
+            std::atexit([] {
+                std::fprintf(stderr, "simulation workers at exit: %d\n", slot::simulator_workers_running());
+            });
             if (const int early = run_exit_probe(machine); early >= 0) return early;
         } else if (mode == "latency") {
             const long long spins = argc > 2 ? std::atoll(argv[2]) : 1'000'000;

@@ -219,9 +219,18 @@ TEST_F(PlayWindow, TriggerPanelOverTheReelsAndItsStartButton) {
     const QRect grid_rect(testing::child<QFrame>(*m_, "grid_frame")->mapTo(testing::child<QFrame>(*m_, "main_container"), QPoint(0, 0)), testing::child<QFrame>(*m_, "grid_frame")->size());
     EXPECT_TRUE(p->geometry().intersects(grid_rect));
 
-    // SPIN is disabled while the panel is up; the space bar means the panel's button.
+    // SPIN is disabled while the panel is up, and the bonus keeps its stake: the bet buttons are
+    // off and MODE changes nothing. The space bar means the panel's button.
     EXPECT_FALSE(testing::child<GameButton>(*m_, "btn_spin")->isEnabled());
     EXPECT_EQ(grids_->draw_calls.size(), 1u);
+    for (const char* bet : {"btn_bet_dec", "btn_bet_inc"}) {
+        EXPECT_FALSE(testing::child<GameButton>(*m_, bet)->isEnabled()) << bet;
+        click(testing::child<GameButton>(*m_, bet));
+    }
+    click(testing::child<GameButton>(*m_, "btn_volatility"));
+    EXPECT_EQ(m_->play().state().bet_amount, 50);
+    EXPECT_EQ(testing::child<GameButton>(*m_, "btn_volatility")->text(), "MODE: CLASSIC");
+
     grids_->push_grid(no_win_grid());
     space();
     EXPECT_EQ(m_->play().state().free_spins_left, 8);

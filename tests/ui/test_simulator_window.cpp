@@ -536,6 +536,8 @@ TEST(SimulatorExit, ClosingTheMainWindowDuringARunEndsTheProgramAtOnce) {
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << err.toStdString();
     EXPECT_EQ(probe.exitCode(), 0) << err.toStdString();
     EXPECT_TRUE(err.contains("closing the main window during the run")) << err.toStdString();
+    // The worker did not outlive the program's objects: stopped and joined on the way out.
+    EXPECT_TRUE(err.contains("simulation workers at exit: 0")) << err.toStdString();
 }
 
 }  // namespace
