@@ -155,8 +155,9 @@ TEST_F(SceneCapture, TuneAndTallyKeepTheirRhythm) {
             EXPECT_NEAR(double(tones[k].start - tones[k - 1].end), SPIN_TUNE_PAUSE_MS * 44.1, 1.0);
         }
     }
+    // Measured end to end: the first tone may have lost its start to a block begun as it was placed.
     for (std::size_t pass : {0u, 8u}) {
-        const double pass_ms = double(tones[pass + 8].start - tones[pass].start) / 44.1;
+        const double pass_ms = double(tones[pass + 8].end - tones[pass].end) / 44.1;
         RecordProperty(pass == 0 ? "tune_pass_1_ms" : "tune_pass_2_ms", std::to_string(pass_ms));
         EXPECT_NEAR(pass_ms, 700.0, 1.0);
     }
