@@ -1,4 +1,4 @@
-// Saves screenshots of the simulator and pay table windows built from fixed figures (offscreen),
+// Saves screenshots of the simulator, pay table and keys windows built from fixed figures (offscreen),
 // so that two builds can be compared picture for picture: window_shots [output directory,
 // default /tmp]. Touches no stats file and runs no simulation.
 #include "tests/ui/grab_to_file.h"
@@ -10,6 +10,7 @@
 #include "engine/pricing.h"
 #include "engine/sim_report.h"
 #include "engine/symbols.h"
+#include "ui/keys_window.h"
 #include "ui/paytable_window.h"
 #include "ui/simulator_window.h"
 
@@ -91,6 +92,12 @@ int main(int argc, char** argv) {
         ok = save(w, out, name) && ok;
         w.scrollbar->setValue(w.scrollbar->maximum());
         ok = save(w, out, (std::string(name).insert(std::string(name).size() - 4, "_end")).c_str()) && ok;
+    }
+    {
+        slot::KeysWindow keys(nullptr);
+        keys.setAttribute(Qt::WA_DeleteOnClose, false);
+        keys.show();
+        ok = save(keys, out, "window_keys.png") && ok;
     }
     return ok ? 0 : 1;
 }
