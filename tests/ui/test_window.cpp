@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "engine/symbols.h"
@@ -24,6 +25,16 @@ namespace {
 QString bg(QWidget* w) { return w->palette().color(QPalette::Window).name().toUpper(); }
 QString fg(QWidget* w) { return w->palette().color(QPalette::WindowText).name().toUpper(); }
 QString hex(const QColor& c) { return c.name().toUpper(); }
+
+// The builders take the text colour, then the background, each as a type of its own: the two
+// swapped, or given as bare texts, do not compile.
+static_assert(std::is_invocable_v<decltype(kit::make_label), QWidget*, std::string_view, const QFont&, Fg, Bg>);
+static_assert(!std::is_invocable_v<decltype(kit::make_label), QWidget*, std::string_view, const QFont&, Bg, Fg>);
+static_assert(!std::is_invocable_v<decltype(kit::make_label), QWidget*, std::string_view, const QFont&, const char*,
+                                   const char*>);
+static_assert(std::is_invocable_v<decltype(kit::make_button), QWidget*, std::string_view, const QFont&, Fg, Bg>);
+static_assert(!std::is_invocable_v<decltype(kit::make_button), QWidget*, std::string_view, const QFont&, Bg, Fg>);
+static_assert(!std::is_invocable_v<decltype(&GameButton::set_colors), GameButton*, Bg, Fg>);
 
 class Window : public ::testing::Test {
 protected:
