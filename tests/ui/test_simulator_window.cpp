@@ -137,6 +137,7 @@ protected:
 TEST_F(SimWin, OpensIdleCentredOverTheMainWindowAsAnIndependentToolWindow) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     EXPECT_EQ(w->windowTitle(), "Monte Carlo RTP Simulator - Quorvin's Slot");
     EXPECT_EQ(w->size(), QSize(760, 580));
     EXPECT_EQ(w->pos(), sim_window_position(machine_->x(), machine_->y(), machine_->width(), machine_->height()));
@@ -147,13 +148,13 @@ TEST_F(SimWin, OpensIdleCentredOverTheMainWindowAsAnIndependentToolWindow) {
     EXPECT_EQ(bg(w), "#0B1E14");
 
     // Idle: Run enabled, the first choice taken, the list not editable, empty table.
-    EXPECT_EQ(text_of(testing::widgets(*w).lbl_sim_status), "Ready to simulate.");
-    EXPECT_TRUE(testing::widgets(*w).btn_run->isEnabled());
-    EXPECT_TRUE(testing::widgets(*w).combo_spins->isEnabled());
-    EXPECT_FALSE(testing::widgets(*w).combo_spins->isEditable());
-    EXPECT_EQ(testing::widgets(*w).combo_spins->currentIndex(), 0);
+    EXPECT_EQ(text_of(ui.lbl_sim_status), "Ready to simulate.");
+    EXPECT_TRUE(ui.btn_run->isEnabled());
+    EXPECT_TRUE(ui.combo_spins->isEnabled());
+    EXPECT_FALSE(ui.combo_spins->isEditable());
+    EXPECT_EQ(ui.combo_spins->currentIndex(), 0);
     EXPECT_EQ(w->selected_spins(), 50000);
-    EXPECT_EQ(testing::widgets(*w).tree->topLevelItemCount(), 0);
+    EXPECT_EQ(ui.tree->topLevelItemCount(), 0);
     EXPECT_FALSE(w->is_running());
 
     // Every press opens one more, each with its own state; the main window keeps working.
@@ -166,29 +167,30 @@ TEST_F(SimWin, OpensIdleCentredOverTheMainWindowAsAnIndependentToolWindow) {
 TEST_F(SimWin, ControlsTextsColoursAndColumns) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(testing::widgets(*w).lbl_spins->text(), "Spins per Mode/RTP:");
-    EXPECT_EQ(fg(testing::widgets(*w).lbl_spins), "#FFD700");
-    EXPECT_EQ(bg(testing::widgets(*w).lbl_spins), "#081810");
-    EXPECT_EQ(bg(testing::widgets(*w).control_strip), "#081810");
-    EXPECT_EQ(testing::widgets(*w).btn_run->text(), "RUN SIMULATION ▶");
-    EXPECT_EQ(hex(testing::widgets(*w).btn_run->background()), "#00E676");
-    EXPECT_EQ(hex(testing::widgets(*w).btn_run->foreground()), "#000000");
-    EXPECT_EQ(fg(testing::widgets(*w).lbl_sim_status), "#A5D6A7");
-    EXPECT_EQ(testing::widgets(*w).btn_copy->text(), "📋 Copy Table");
-    EXPECT_EQ(hex(testing::widgets(*w).btn_copy->background()), "#1976D2");
-    EXPECT_EQ(hex(testing::widgets(*w).btn_copy->foreground()), "#FFFFFF");
-    EXPECT_EQ(testing::widgets(*w).btn_close->text(), "Close");
-    EXPECT_EQ(hex(testing::widgets(*w).btn_close->background()), "#424242");
-    EXPECT_EQ(hex(testing::widgets(*w).btn_close->foreground()), "#FFFFFF");
-    EXPECT_EQ(bg(testing::widgets(*w).table_area), "#0B1E14");
-    EXPECT_EQ(bg(testing::widgets(*w).bottom_strip), "#0B1E14");
+    const auto ui = testing::widgets(*w);
+    EXPECT_EQ(ui.lbl_spins->text(), "Spins per Mode/RTP:");
+    EXPECT_EQ(fg(ui.lbl_spins), "#FFD700");
+    EXPECT_EQ(bg(ui.lbl_spins), "#081810");
+    EXPECT_EQ(bg(ui.control_strip), "#081810");
+    EXPECT_EQ(ui.btn_run->text(), "RUN SIMULATION ▶");
+    EXPECT_EQ(hex(ui.btn_run->background()), "#00E676");
+    EXPECT_EQ(hex(ui.btn_run->foreground()), "#000000");
+    EXPECT_EQ(fg(ui.lbl_sim_status), "#A5D6A7");
+    EXPECT_EQ(ui.btn_copy->text(), "📋 Copy Table");
+    EXPECT_EQ(hex(ui.btn_copy->background()), "#1976D2");
+    EXPECT_EQ(hex(ui.btn_copy->foreground()), "#FFFFFF");
+    EXPECT_EQ(ui.btn_close->text(), "Close");
+    EXPECT_EQ(hex(ui.btn_close->background()), "#424242");
+    EXPECT_EQ(hex(ui.btn_close->foreground()), "#FFFFFF");
+    EXPECT_EQ(bg(ui.table_area), "#0B1E14");
+    EXPECT_EQ(bg(ui.bottom_strip), "#0B1E14");
 
     const QStringList labels{"50,000 (Fast)", "100,000", "250,000", "500,000", "1,000,000 (High Precision)"};
-    ASSERT_EQ(testing::widgets(*w).combo_spins->count(), labels.size());
-    for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(testing::widgets(*w).combo_spins->itemText(i), labels[i]);
+    ASSERT_EQ(ui.combo_spins->count(), labels.size());
+    for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(ui.combo_spins->itemText(i), labels[i]);
     // 22 characters of entry text, so the longest label shows whole.
-    EXPECT_GE(testing::widgets(*w).combo_spins->width(), 22 * QFontMetrics(testing::widgets(*w).combo_spins->font()).horizontalAdvance('0'));
-    EXPECT_GE(testing::widgets(*w).combo_spins->width(), QFontMetrics(testing::widgets(*w).combo_spins->font()).horizontalAdvance(labels.back()));
+    EXPECT_GE(ui.combo_spins->width(), 22 * QFontMetrics(ui.combo_spins->font()).horizontalAdvance('0'));
+    EXPECT_GE(ui.combo_spins->width(), QFontMetrics(ui.combo_spins->font()).horizontalAdvance(labels.back()));
 
     const struct {
         const char* heading;
@@ -199,25 +201,26 @@ TEST_F(SimWin, ControlsTextsColoursAndColumns) {
                    {"Coin In", Qt::AlignRight, 150},
                    {"Coin Out", Qt::AlignRight, 150},
                    {"Actual RTP", Qt::AlignRight, 120}};
-    ASSERT_EQ(testing::widgets(*w).tree->columnCount(), 5);
-    EXPECT_FALSE(testing::widgets(*w).tree->rootIsDecorated()) << "no tree column";
-    EXPECT_TRUE(testing::widgets(*w).tree->isHeaderHidden() == false);
+    ASSERT_EQ(ui.tree->columnCount(), 5);
+    EXPECT_FALSE(ui.tree->rootIsDecorated()) << "no tree column";
+    EXPECT_TRUE(ui.tree->isHeaderHidden() == false);
     for (int c = 0; c < 5; ++c) {
-        EXPECT_EQ(testing::widgets(*w).tree->headerItem()->text(c), columns[c].heading);
-        EXPECT_EQ(Qt::Alignment(testing::widgets(*w).tree->headerItem()->textAlignment(c)) & Qt::AlignHorizontal_Mask, columns[c].align);
-        EXPECT_EQ(testing::widgets(*w).tree->columnWidth(c), columns[c].width) << columns[c].heading;
+        EXPECT_EQ(ui.tree->headerItem()->text(c), columns[c].heading);
+        EXPECT_EQ(Qt::Alignment(ui.tree->headerItem()->textAlignment(c)) & Qt::AlignHorizontal_Mask, columns[c].align);
+        EXPECT_EQ(ui.tree->columnWidth(c), columns[c].width) << columns[c].heading;
     }
     // Asks for 16 rows of height (the header above them).
-    EXPECT_GE(testing::widgets(*w).tree->sizeHint().height(), 16 * QFontMetrics(testing::widgets(*w).tree->font()).height());
+    EXPECT_GE(ui.tree->sizeHint().height(), 16 * QFontMetrics(ui.tree->font()).height());
 }
 
 TEST_F(SimWin, LayoutFromTopToBottomAndLeftToRight) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     const auto in_window = [w](QWidget* x) { return QRect(x->mapTo(w, QPoint(0, 0)), x->size()); };
-    const QRect strip = in_window(testing::widgets(*w).control_strip);
-    const QRect area = in_window(testing::widgets(*w).table_area);
-    const QRect bottom = in_window(testing::widgets(*w).bottom_strip);
+    const QRect strip = in_window(ui.control_strip);
+    const QRect area = in_window(ui.table_area);
+    const QRect bottom = in_window(ui.bottom_strip);
     // Control strip: 10 px from the sides, 8 above; table 8 + 4 below it; bottom strip 4 + 10 below
     // the table and 10 above the window's lower edge.
     EXPECT_EQ(strip.left(), 10);
@@ -232,24 +235,24 @@ TEST_F(SimWin, LayoutFromTopToBottomAndLeftToRight) {
     EXPECT_EQ(bottom.right(), w->width() - 11);
 
     // In the strip, left to right, each whole; the status takes what is left.
-    const QRect label = in_window(testing::widgets(*w).lbl_spins);
-    const QRect combo = in_window(testing::widgets(*w).combo_spins);
-    const QRect run = in_window(testing::widgets(*w).btn_run);
-    const QRect status = in_window(testing::widgets(*w).lbl_sim_status);
+    const QRect label = in_window(ui.lbl_spins);
+    const QRect combo = in_window(ui.combo_spins);
+    const QRect run = in_window(ui.btn_run);
+    const QRect status = in_window(ui.lbl_sim_status);
     EXPECT_EQ(combo.left() - label.right() - 1, 5 + 6);
     EXPECT_EQ(run.left() - combo.right() - 1, 6 + 10);
     EXPECT_EQ(status.left() - run.right() - 1, 10 + 5);
-    EXPECT_GE(testing::widgets(*w).btn_run->width(), QFontMetrics(testing::widgets(*w).btn_run->font()).horizontalAdvance(testing::widgets(*w).btn_run->text()) + 20);
-    EXPECT_GE(testing::widgets(*w).lbl_spins->width(), QFontMetrics(testing::widgets(*w).lbl_spins->font()).horizontalAdvance(testing::widgets(*w).lbl_spins->text()));
+    EXPECT_GE(ui.btn_run->width(), QFontMetrics(ui.btn_run->font()).horizontalAdvance(ui.btn_run->text()) + 20);
+    EXPECT_GE(ui.lbl_spins->width(), QFontMetrics(ui.lbl_spins->font()).horizontalAdvance(ui.lbl_spins->text()));
     EXPECT_LE(status.right(), strip.right());
     // The longest notice shows whole, in a smaller font if need be.
-    testing::widgets(*w).lbl_sim_status->set_text("Simulating VOLATILE @ 88% (13/36)...");
-    EXPECT_LE(QFontMetrics(testing::widgets(*w).lbl_sim_status->font()).horizontalAdvance(testing::widgets(*w).lbl_sim_status->text()), status.width());
-    EXPECT_GE(testing::widgets(*w).lbl_sim_status->font().pointSizeF(), 7.0);
+    ui.lbl_sim_status->set_text("Simulating VOLATILE @ 88% (13/36)...");
+    EXPECT_LE(QFontMetrics(ui.lbl_sim_status->font()).horizontalAdvance(ui.lbl_sim_status->text()), status.width());
+    EXPECT_GE(ui.lbl_sim_status->font().pointSizeF(), 7.0);
 
     // The table fills the area up to its scroll bar, which is as tall as the area.
-    const QRect table = in_window(testing::widgets(*w).tree);
-    const QRect bar = in_window(testing::widgets(*w).scrollbar);
+    const QRect table = in_window(ui.tree);
+    const QRect bar = in_window(ui.scrollbar);
     EXPECT_EQ(table.left(), area.left());
     EXPECT_EQ(table.height(), area.height());
     EXPECT_EQ(bar.left(), table.right() + 1);
@@ -257,19 +260,20 @@ TEST_F(SimWin, LayoutFromTopToBottomAndLeftToRight) {
     EXPECT_EQ(bar.height(), area.height());
 
     // Copy at the left, Close at the right, 5 px in.
-    EXPECT_EQ(in_window(testing::widgets(*w).btn_copy).left(), bottom.left() + 5);
-    EXPECT_EQ(in_window(testing::widgets(*w).btn_close).right(), bottom.right() - 5);
-    EXPECT_GE(testing::widgets(*w).btn_copy->width(), 14 * QFontMetrics(testing::widgets(*w).btn_copy->font()).horizontalAdvance('0'));
-    EXPECT_GE(testing::widgets(*w).btn_close->width(), 10 * QFontMetrics(testing::widgets(*w).btn_close->font()).horizontalAdvance('0'));
+    EXPECT_EQ(in_window(ui.btn_copy).left(), bottom.left() + 5);
+    EXPECT_EQ(in_window(ui.btn_close).right(), bottom.right() - 5);
+    EXPECT_GE(ui.btn_copy->width(), 14 * QFontMetrics(ui.btn_copy->font()).horizontalAdvance('0'));
+    EXPECT_GE(ui.btn_close->width(), 10 * QFontMetrics(ui.btn_close->font()).horizontalAdvance('0'));
 }
 
 TEST_F(SimWin, SpinChoiceSetsTheSpinsOfItsPlace) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     const std::int64_t spins[] = {50000, 100000, 250000, 500000, 1000000};
     for (int place : {4, 2, 1, 3, 0}) {
-        testing::widgets(*w).combo_spins->setCurrentIndex(place);
-        Q_EMIT testing::widgets(*w).combo_spins->activated(place);
+        ui.combo_spins->setCurrentIndex(place);
+        Q_EMIT ui.combo_spins->activated(place);
         EXPECT_EQ(w->selected_spins(), spins[place]) << place;
     }
 }
@@ -277,13 +281,14 @@ TEST_F(SimWin, SpinChoiceSetsTheSpinsOfItsPlace) {
 TEST_F(SimWin, RunHandsOverEveryTextBeforeItsRowInOrderThenCompletes) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     // At the moment each row appears, the status shows the notice of that row's combo: every
     // notice came before its row, and no later notice overtook it.
     std::vector<std::string> status_at_row;
     std::vector<bool> running_at_row;
-    QObject::connect(testing::widgets(*w).tree->model(), &QAbstractItemModel::rowsInserted, w, [&](const QModelIndex&, int first, int) {
-        status_at_row.push_back(text_of(testing::widgets(*w).lbl_sim_status));
-        running_at_row.push_back(w->is_running() && !testing::widgets(*w).btn_run->isEnabled() && !testing::widgets(*w).combo_spins->isEnabled());
+    QObject::connect(ui.tree->model(), &QAbstractItemModel::rowsInserted, w, [&](const QModelIndex&, int first, int) {
+        status_at_row.push_back(text_of(ui.lbl_sim_status));
+        running_at_row.push_back(w->is_running() && !ui.btn_run->isEnabled() && !ui.combo_spins->isEnabled());
         EXPECT_EQ(first, static_cast<int>(status_at_row.size()) - 1);
     });
 
@@ -295,10 +300,10 @@ TEST_F(SimWin, RunHandsOverEveryTextBeforeItsRowInOrderThenCompletes) {
     EXPECT_EQ(status_at_row.back(), "Simulating EXTREME @ 99% (36/36)...");
     for (int k = 0; k < 36; ++k) EXPECT_TRUE(running_at_row[static_cast<std::size_t>(k)]) << k;
 
-    EXPECT_EQ(text_of(testing::widgets(*w).lbl_sim_status), "Simulation Complete!");
-    EXPECT_TRUE(testing::widgets(*w).btn_run->isEnabled());
-    EXPECT_TRUE(testing::widgets(*w).combo_spins->isEnabled());
-    EXPECT_FALSE(testing::widgets(*w).combo_spins->isEditable());
+    EXPECT_EQ(text_of(ui.lbl_sim_status), "Simulation Complete!");
+    EXPECT_TRUE(ui.btn_run->isEnabled());
+    EXPECT_TRUE(ui.combo_spins->isEnabled());
+    EXPECT_FALSE(ui.combo_spins->isEditable());
 
     const auto rows = w->table_rows();
     ASSERT_EQ(rows.size(), 36u);
@@ -310,26 +315,27 @@ TEST_F(SimWin, RunHandsOverEveryTextBeforeItsRowInOrderThenCompletes) {
         EXPECT_EQ(r[2], "2,000");
         EXPECT_EQ(r[4].back(), '%');
         for (int c = 0; c < 5; ++c) {
-            EXPECT_EQ(Qt::Alignment(testing::widgets(*w).tree->topLevelItem(k)->textAlignment(c)) & Qt::AlignHorizontal_Mask,
+            EXPECT_EQ(Qt::Alignment(ui.tree->topLevelItem(k)->textAlignment(c)) & Qt::AlignHorizontal_Mask,
                       c < 2 ? Qt::AlignHCenter : Qt::AlignRight);
         }
     }
     // The view has followed the rows down: the last row is in sight, and the window's bar agrees.
     QApplication::processEvents();
-    const QRect last = testing::widgets(*w).tree->visualItemRect(testing::widgets(*w).tree->topLevelItem(35));
-    EXPECT_TRUE(testing::widgets(*w).tree->viewport()->rect().contains(last)) << "last row not in view";
-    EXPECT_GT(testing::widgets(*w).scrollbar->maximum(), 0);
-    EXPECT_EQ(testing::widgets(*w).scrollbar->value(), testing::widgets(*w).scrollbar->maximum());
+    const QRect last = ui.tree->visualItemRect(ui.tree->topLevelItem(35));
+    EXPECT_TRUE(ui.tree->viewport()->rect().contains(last)) << "last row not in view";
+    EXPECT_GT(ui.scrollbar->maximum(), 0);
+    EXPECT_EQ(ui.scrollbar->value(), ui.scrollbar->maximum());
     // And the bar moves the table back.
-    testing::widgets(*w).scrollbar->setValue(0);
-    EXPECT_EQ(testing::widgets(*w).tree->verticalScrollBar()->value(), 0);
+    ui.scrollbar->setValue(0);
+    EXPECT_EQ(ui.tree->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(SimWin, DefaultChoiceGivesCoinIn2500000OnEveryRow) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     // The default choice, untouched: 50,000 spins per combo.
-    QTest::mouseClick(testing::widgets(*w).btn_run, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_run, Qt::LeftButton);
     ASSERT_TRUE(wait_until([w] { return !w->is_running(); }));
     const auto rows = w->table_rows();
     ASSERT_EQ(rows.size(), 36u);
@@ -345,6 +351,7 @@ TEST_F(SimWin, DefaultChoiceGivesCoinIn2500000OnEveryRow) {
 TEST_F(SimWin, ZeroSpinsGiveZeroRows) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     w->set_selected_spins(0);
     w->run_simulation();
     // All 73 hand-overs wait in the queue and are then carried out in one go.
@@ -353,9 +360,9 @@ TEST_F(SimWin, ZeroSpinsGiveZeroRows) {
     QApplication::processEvents();
     // The window's scroll bar stands at the bottom with the view, though the view moved first and
     // its range grew after.
-    EXPECT_GT(testing::widgets(*w).scrollbar->maximum(), 0);
-    EXPECT_EQ(testing::widgets(*w).scrollbar->value(), testing::widgets(*w).scrollbar->maximum());
-    EXPECT_EQ(testing::widgets(*w).tree->verticalScrollBar()->value(), testing::widgets(*w).tree->verticalScrollBar()->maximum());
+    EXPECT_GT(ui.scrollbar->maximum(), 0);
+    EXPECT_EQ(ui.scrollbar->value(), ui.scrollbar->maximum());
+    EXPECT_EQ(ui.tree->verticalScrollBar()->value(), ui.tree->verticalScrollBar()->maximum());
     const auto rows = w->table_rows();
     ASSERT_EQ(rows.size(), 36u);
     for (const SimRowTexts& r : rows) {
@@ -363,21 +370,22 @@ TEST_F(SimWin, ZeroSpinsGiveZeroRows) {
         EXPECT_EQ(r[3], "0");
         EXPECT_EQ(r[4], "0.00%");
     }
-    EXPECT_EQ(text_of(testing::widgets(*w).lbl_sim_status), "Simulation Complete!");
+    EXPECT_EQ(text_of(ui.lbl_sim_status), "Simulation Complete!");
 }
 
 TEST_F(SimWin, SecondRunFirstEmptiesTheTable) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     run_to_end(w, 0);
-    ASSERT_EQ(testing::widgets(*w).tree->topLevelItemCount(), 36);
+    ASSERT_EQ(ui.tree->topLevelItemCount(), 36);
 
     w->set_selected_spins(10);
-    QTest::mouseClick(testing::widgets(*w).btn_run, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_run, Qt::LeftButton);
     // Straight away, before any hand-over: empty, Run and the list disabled.
-    EXPECT_EQ(testing::widgets(*w).tree->topLevelItemCount(), 0);
-    EXPECT_FALSE(testing::widgets(*w).btn_run->isEnabled());
-    EXPECT_FALSE(testing::widgets(*w).combo_spins->isEnabled());
+    EXPECT_EQ(ui.tree->topLevelItemCount(), 0);
+    EXPECT_FALSE(ui.btn_run->isEnabled());
+    EXPECT_FALSE(ui.combo_spins->isEnabled());
     // The Run command does nothing while its run goes on.
     w->run_simulation();
     ASSERT_TRUE(wait_until([w] { return !w->is_running(); }));
@@ -390,7 +398,8 @@ TEST_F(SimWin, SecondRunFirstEmptiesTheTable) {
 TEST_F(SimWin, CopyEmptyTableShowsTheClipboardBoxAndLeavesTheClipboard) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
-    QTest::mouseClick(testing::widgets(*w).btn_copy, Qt::LeftButton);
+    const auto ui = testing::widgets(*w);
+    QTest::mouseClick(ui.btn_copy, Qt::LeftButton);
     EXPECT_TRUE(clipboard_->texts.empty());
     ASSERT_EQ(dialogs_->shown.size(), 1u);
     EXPECT_FALSE(dialogs_->shown[0].question);
@@ -401,8 +410,9 @@ TEST_F(SimWin, CopyEmptyTableShowsTheClipboardBoxAndLeavesTheClipboard) {
 TEST_F(SimWin, CopyPutsTheFixedWidthTableOnTheClipboard) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     run_to_end(w, 30);
-    QTest::mouseClick(testing::widgets(*w).btn_copy, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_copy, Qt::LeftButton);
     ASSERT_EQ(clipboard_->texts.size(), 1u);
     ASSERT_EQ(dialogs_->shown.size(), 1u);
     EXPECT_EQ(dialogs_->shown[0].title, "Copied");
@@ -432,8 +442,9 @@ TEST_F(SimWin, CopyPutsTheFixedWidthTableOnTheClipboard) {
 TEST_F(SimWin, CopyDuringARunTakesTheRowsSoFar) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     bool copied_while_running = false;
-    QObject::connect(testing::widgets(*w).tree->model(), &QAbstractItemModel::rowsInserted, w, [&](const QModelIndex&, int first, int) {
+    QObject::connect(ui.tree->model(), &QAbstractItemModel::rowsInserted, w, [&](const QModelIndex&, int first, int) {
         if (first != 4) return;
         copied_while_running = w->is_running();
         w->copy_results();
@@ -493,27 +504,29 @@ TEST_F(SimWin, ClosingDuringARunStopsItAndShowsNothingMore) {
 TEST_F(SimWin, HandOversQueuedBeforeTheCloseAreDropped) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     w->set_selected_spins(0);
     w->run_simulation();
     // The whole run is done and every hand-over is waiting in the queue; none carried out yet.
     ASSERT_TRUE(workers_gone());
-    EXPECT_EQ(text_of(testing::widgets(*w).lbl_sim_status), "Ready to simulate.");
+    EXPECT_EQ(text_of(ui.lbl_sim_status), "Ready to simulate.");
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->close();
     QApplication::processEvents();
     QApplication::processEvents();
-    EXPECT_EQ(text_of(testing::widgets(*w).lbl_sim_status), "Ready to simulate.");
-    EXPECT_EQ(testing::widgets(*w).tree->topLevelItemCount(), 0);
-    EXPECT_FALSE(testing::widgets(*w).btn_run->isEnabled());
+    EXPECT_EQ(text_of(ui.lbl_sim_status), "Ready to simulate.");
+    EXPECT_EQ(ui.tree->topLevelItemCount(), 0);
+    EXPECT_FALSE(ui.btn_run->isEnabled());
     delete w;
 }
 
 TEST_F(SimWin, DestroyingTheMainWindowStopsItsRuns) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     w->set_selected_spins(ENDLESS_SPINS);
     w->run_simulation();
-    ASSERT_TRUE(wait_until([&] { return testing::widgets(*w).lbl_sim_status->text().startsWith("Simulating"); }));
+    ASSERT_TRUE(wait_until([&] { return ui.lbl_sim_status->text().startsWith("Simulating"); }));
     machine_.reset();  // takes the simulator window with it, without a close event
     EXPECT_TRUE(workers_gone());
     QApplication::processEvents();
