@@ -51,6 +51,9 @@ std::optional<AutoplayStop> Autoplay::start(const AutoplaySettings& settings, st
     waiting_for_panel_ = false;
     last_stop_.reset();
     if (!autoplay_settings_valid(settings)) return end({AutoplayStopReason::invalid_settings, 0, 0});
+    // A condition already met stops before the first spin, as it would after any other.
+    const AmountCondition& b = settings.stop_below_balance;
+    if (b.on && balance < b.amount) return end({AutoplayStopReason::balance_below, balance, b.amount});
     if (balance < bet) return end({AutoplayStopReason::cannot_cover_bet, bet, 0});
     return std::nullopt;
 }

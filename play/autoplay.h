@@ -57,11 +57,15 @@ struct AutoplayStop {
 std::string autoplay_stop_text(const AutoplayStop& stop);
 // The SPIN button while autoplay runs: "STOP (23)", the spins not yet settled.
 std::string autoplay_button_text(int remaining_spins);
+// Put after a stop text while a win is still counting up: the stop used the press, so the player
+// is told how to claim the win.
+inline constexpr const char* AUTOPLAY_CLAIM_HINT = " · CLICK OR 'SPIN' TO CLAIM";
 
 class Autoplay {
 public:
     // Begins a run of settings.spins paid spins from balance. Returns nothing when the caller
-    // should press SPIN now, or the stop when it cannot begin (bet not covered, bad settings).
+    // should press SPIN now, or the stop when it cannot begin (bad settings, the balance already
+    // below its condition's amount, the bet not covered): then no spin is played.
     std::optional<AutoplayStop> start(const AutoplaySettings& settings, std::int64_t balance, std::int64_t bet);
 
     // A paid spin has settled (its win counted up and written): its win, the balance after it,

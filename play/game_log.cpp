@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/rounding.h"
+
 namespace slot {
 
 HistoryScreen screen_of(const Grid& grid, const WildMults& mults, const EvalResult& eval, std::int64_t win) {
@@ -10,9 +12,14 @@ HistoryScreen screen_of(const Grid& grid, const WildMults& mults, const EvalResu
     s.mults = mults;
     for (auto& row : s.mults)
         for (int& m : row) m = m < 1 ? 1 : m;
-    for (const WinGroup& g : eval.win_groups) s.win_cells.insert(s.win_cells.end(), g.cells.begin(), g.cells.end());
+    for (const WinGroup& g : eval.win_groups) {
+        s.win_cells.insert(s.win_cells.end(), g.cells.begin(), g.cells.end());
+        s.lines.push_back({g.symbol, g.length, g.ways, g.wild_mult, round_half_even(g.subtotal), g.cells});
+    }
     if (eval.awarded_spins > 0)
         s.win_cells.insert(s.win_cells.end(), eval.scatter_cells.begin(), eval.scatter_cells.end());
+    s.awarded_games = eval.awarded_spins;
+    s.scatter_pay = round_half_even(eval.scatter_pay);
     s.win = win;
     return s;
 }

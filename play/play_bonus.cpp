@@ -74,7 +74,6 @@ void PlayController::show_in_window_bonus_trigger(int bonus_spins, const std::ve
         "• Maximum Jackpot: " + with_commas(jackpot) + " Credits!",
     };
     p.button_text = "PRESS TO START FREE SPINS 🏓";
-    show_autoplay_stop(autoplay_.at_trigger_panel());
     p.bonus_spins = bonus_spins;
     p.scatter_pay = scatter_pay;
     // One panel at a time: the busy rule keeps a second trigger out, this keeps the screen right
@@ -85,6 +84,13 @@ void PlayController::show_in_window_bonus_trigger(int bonus_spins, const std::ve
     // The bonus is played at the stake that won it: the bet buttons go off with the panel, as
     // they are during the free games.
     update_stats();
+    // Autoplay ends here (the player starts the free games), or ended at the trigger.
+    if (const auto stop = autoplay_.at_trigger_panel()) {
+        show_autoplay_stop(stop);
+    } else if (autoplay_note_) {
+        view_.set_status(*autoplay_note_);
+        autoplay_note_.reset();
+    }
 }
 
 void PlayController::on_press_start() {

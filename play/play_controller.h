@@ -40,6 +40,12 @@ inline constexpr int BIG_HIT_BETS = 20;
 // A history notice at a start that resumes a game waits this long behind the resume's text.
 inline constexpr int HISTORY_NOTICE_AFTER_RESUME_MS = 2500;
 inline constexpr int MASSIVE_WIN_BETS = 25;
+// How long an autoplay stop stays on the status line before the win highlights take it.
+inline constexpr int AUTOPLAY_STOP_HOLD_MS = 3000;
+
+// The status line of a base win of 25 bets or more. While autoplay runs, a press first stops
+// autoplay (and does nothing else), so the text says that a second press claims the win.
+std::string massive_win_text(std::int64_t win, bool autoplay_running);
 
 // One spin, drawn and evaluated before any reel moves; the animation only reveals it.
 struct SpinOutcome {
@@ -249,7 +255,10 @@ private:
     void tell_history_notice(int delay_ms);
     HistoryScreen screen_of_outcome(const SpinOutcome& o) const;
     void record_game(const GameRecord& game);
+    // Says why autoplay stopped; during a spin, again once the spin's own texts are shown.
     void show_autoplay_stop(const std::optional<AutoplayStop>& stop);
+    // Keeps the status line a while before the win highlights take it.
+    void hold_win_highlights();
     // The summary panel for a bonus total already in the audit.
     void show_summary_panel(std::int64_t total_payout);
 
@@ -275,6 +284,8 @@ private:
     std::string told_history_notice_;
     GameLog game_log_;
     Autoplay autoplay_;
+    // An autoplay stop said during a spin, to be said again when the spin is done.
+    std::optional<std::string> autoplay_note_;
 };
 
 }  // namespace slot

@@ -189,6 +189,7 @@ HistoryScreen PlayController::screen_of_outcome(const SpinOutcome& o) const {
     if (!trigger) eval.win_groups = state_.win_details;
     eval.awarded_spins = o.bonus_spins;
     eval.scatter_cells = o.scatter_cells;
+    eval.scatter_pay = static_cast<double>(o.scatter_pay);
     return screen_of(o.grid, o.wild_mults, eval, trigger ? o.scatter_pay : o.win);
 }
 
@@ -196,6 +197,7 @@ void PlayController::record_game(const GameRecord& game) {
     if (!platform_.history) return;
     // A history that fails now is told right after the step that ended the game.
     if (!platform_.history->record(game)) tell_history_notice(0);
+    view_.on_game_recorded(game);
 }
 
 void PlayController::tell_history_notice(int delay_ms) {
@@ -210,6 +212,7 @@ void PlayController::tell_history_notice(int delay_ms) {
 void PlayController::start_autoplay(const AutoplaySettings& s) {
     if (phase() != Phase::idle || autoplay_.running()) return;
     cancel_timer(cycle_job_);
+    autoplay_note_.reset();
     if (const auto stop = autoplay_.start(s, state_.credits, state_.bet_amount)) {
         show_autoplay_stop(stop);
         return;
@@ -229,8 +232,24 @@ bool PlayController::stop_autoplay_by_player() {
 
 void PlayController::show_autoplay_stop(const std::optional<AutoplayStop>& stop) {
     if (!stop) return;
-    view_.set_status(autoplay_stop_text(*stop));
+    const std::string text = autoplay_stop_text(*stop);
     update_stats();
+    const Phase p = phase();
+    if (p == Phase::spinning || p == Phase::rolling_up) {
+        // The spin under way ends with texts of its own (its result, its win): the stop is said
+        // now and again after them. A win still counting up is claimed by the next press.
+        autoplay_note_ = text;
+        view_.set_status(p == Phase::rolling_up ? text + AUTOPLAY_CLAIM_HINT : text);
+        return;
+    }
+    view_.set_status(text);
+    if (p == Phase::idle) hold_win_highlights();
+}
+
+void PlayController::hold_win_highlights() {
+    cancel_timer(cycle_job_);
+    if (state_.win_details.empty()) return;
+    cycle_job_ = schedule_timer(AUTOPLAY_STOP_HOLD_MS, [this] { cycle_win_highlights(); });
 }
 
 }  // namespace slot

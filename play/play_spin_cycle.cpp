@@ -33,6 +33,11 @@ int PlayController::auto_start_delay_ms() const {
     return state_.free_spins_left > 0 ? ms * 2 : ms;
 }
 
+std::string massive_win_text(std::int64_t win, bool autoplay_running) {
+    return "🌟 MASSIVE WIN! " + std::to_string(win) +
+           (autoplay_running ? " CREDITS! (CLICK: STOP AUTOPLAY · AGAIN: CLAIM)" : " CREDITS! (CLICK ANYWHERE OR 'SPIN' TO CLAIM)");
+}
+
 void PlayController::on_spin_button_clicked() {
     if (stop_autoplay_by_player()) return;
     if (counting_up(phase())) {
@@ -197,9 +202,8 @@ void PlayController::finish_spin(const SpinOutcome& o) {
         refresh_subtitle_line();
         const int duration = rollup_duration_ms(o.win, state_.bet_amount);
         const bool massive = o.win >= static_cast<std::int64_t>(MASSIVE_WIN_BETS) * state_.bet_amount;
-        view_.set_status(massive ? "🌟 MASSIVE WIN! " + std::to_string(o.win) +
-                                 " CREDITS! (CLICK ANYWHERE OR 'SPIN' TO CLAIM)"
-                           : "WIN: " + std::to_string(o.win) + " CREDITS!");
+        view_.set_status(massive ? massive_win_text(o.win, autoplay_.running())
+                                 : "WIN: " + std::to_string(o.win) + " CREDITS!");
         const std::int64_t start = state_.credits;
         const std::int64_t end = saturating_add(state_.credits, o.win);
         state_.credits = end;
@@ -245,9 +249,16 @@ void PlayController::post_win_processing(int bonus_spins, int scatter_cnt, std::
 void PlayController::continue_game() {
     state_.is_spinning = false;
     update_stats();
+    // An autoplay stop said during the spin comes after the spin's own texts and stays a while.
+    const bool stop_told = autoplay_note_.has_value();
+    if (stop_told) {
+        view_.set_status(*autoplay_note_);
+        autoplay_note_.reset();
+    }
     if (!state_.win_details.empty()) {
         state_.win_cycle_idx = 0;
-        cycle_win_highlights();
+        if (stop_told) hold_win_highlights();
+        else cycle_win_highlights();
     } else if (state_.free_spins_left > 0 || autoplay_.running()) {
         cancel_timer(auto_spin_job_);  // never two automatic starts pending
         auto_spin_job_ = schedule_timer(auto_start_delay_ms(), [this] { start_spin(); });

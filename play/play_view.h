@@ -11,6 +11,8 @@
 
 namespace slot {
 
+struct GameRecord;
+
 // One write of the play to the stats store, reported after the store has saved it.
 struct StatsWrite {
     enum class Kind { lock_counter, balance, bonus_bank, audit, reset_combo, reset_all };
@@ -37,6 +39,8 @@ public:
     virtual void destroy_bonus_panel() = 0;
     // Called after each write to the stats store, in the order of the writes.
     virtual void on_stats_written(const StatsWrite&) {}
+    // A game has ended and was handed to the history (a window showing the history follows it).
+    virtual void on_game_recorded(const GameRecord&) {}
 };
 
 }  // namespace slot

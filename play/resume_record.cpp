@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "engine/money.h"
 #include "engine/number_text.h"
@@ -95,21 +96,25 @@ std::optional<Symbol> symbol_of(int v) {
 std::string grid_text(const Grid& g) { return cells_text(g, [](Symbol s) { return static_cast<int>(s); }); }
 std::string mults_text(const WildMults& m) { return cells_text(m, [](int v) { return v; }); }
 
-// A screen as "grid/mults/winning cells as a bit mask/win".
+// A screen as "grid/mults/winning cells as a bit mask/win", then, when it has them, "/free games
+// awarded/scatter pay/win groups" (the history's own text for the groups).
 std::string screen_text(const HistoryScreen& s) {
-    return grid_text(s.grid) + "/" + mults_text(s.mults) + "/" + integer_text(cell_mask(s.win_cells)) + "/" +
-           integer_text(s.win);
+    std::string t = grid_text(s.grid) + "/" + mults_text(s.mults) + "/" + integer_text(cell_mask(s.win_cells)) + "/" +
+                    integer_text(s.win);
+    if (s.awarded_games > 0 || s.scatter_pay > 0 || !s.lines.empty())
+        t += "/" + integer_text(s.awarded_games) + "/" + integer_text(s.scatter_pay) + "/" + win_lines_text(s.lines);
+    return t;
 }
 
 std::optional<HistoryScreen> parse_screen(std::string_view text) {
-    std::array<std::string_view, 4> parts{};
-    for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::vector<std::string_view> parts;
+    for (;;) {
         const std::size_t slash = text.find('/');
-        const bool last = i + 1 == parts.size();
-        if (last != (slash == std::string_view::npos)) return std::nullopt;
-        parts[i] = text.substr(0, slash);
-        if (!last) text.remove_prefix(slash + 1);
+        parts.push_back(text.substr(0, slash));
+        if (slash == std::string_view::npos) break;
+        text.remove_prefix(slash + 1);
     }
+    if (parts.size() != 4 && parts.size() != 7) return std::nullopt;
     HistoryScreen s;
     if (!parse_cells(parts[0], s.grid, symbol_of)) return std::nullopt;
     if (!parse_cells(parts[1], s.mults, [](int v) -> std::optional<int> {
@@ -122,11 +127,23 @@ std::optional<HistoryScreen> parse_screen(std::string_view text) {
     if (!mask || !win) return std::nullopt;
     s.win_cells = cells_of_mask(*mask);
     s.win = *win;
+    if (parts.size() == 7) {
+        const auto awarded = parse_int(parts[4], 0, 1000);
+        const auto scatter_pay = parse_int(parts[5], 0, MONEY_MAX);
+        if (!awarded || !scatter_pay) return std::nullopt;
+        s.awarded_games = static_cast<int>(*awarded);
+        s.scatter_pay = *scatter_pay;
+        s.lines = parse_win_lines(parts[6]);
+    }
     return s;
 }
 
 bool same_screen(const HistoryScreen& a, const HistoryScreen& b) {
-    return a.grid == b.grid && a.mults == b.mults && cell_mask(a.win_cells) == cell_mask(b.win_cells) && a.win == b.win;
+    const auto same_lines = [](const HistoryScreen& x, const HistoryScreen& y) {
+        return win_lines_text(x.lines) == win_lines_text(y.lines);  // cells compared as masks
+    };
+    return a.grid == b.grid && a.mults == b.mults && cell_mask(a.win_cells) == cell_mask(b.win_cells) &&
+           a.win == b.win && a.awarded_games == b.awarded_games && a.scatter_pay == b.scatter_pay && same_lines(a, b);
 }
 
 std::string_view game_text(std::optional<GameKind> g) {

@@ -49,13 +49,19 @@ constexpr std::array<const char*, HISTORY_SCHEMA_VERSION> MIGRATIONS{{
     "  PRIMARY KEY (game_id, seq)"
     ") WITHOUT ROWID;"
     "PRAGMA user_version = 1;",
+    // 1 -> 2: each grid's win groups and what its scatters awarded.
+    "ALTER TABLE screens ADD COLUMN lines TEXT NOT NULL DEFAULT '';"  // groups split by ';': id length ways mult pay cells
+    "ALTER TABLE screens ADD COLUMN awarded INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE screens ADD COLUMN scatter_pay INTEGER NOT NULL DEFAULT 0;"
+    "PRAGMA user_version = 2;",
 }};
 
 constexpr const char* SQL_INSERT_GAME =
     "INSERT INTO games (session, ended_ms, mode, rtp, kind, bet, price, win, balance_after) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 constexpr const char* SQL_INSERT_SCREEN =
-    "INSERT INTO screens (game_id, seq, symbols, mults, win_cells, win) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+    "INSERT INTO screens (game_id, seq, symbols, mults, win_cells, win, lines, awarded, scatter_pay) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 // The id of the first game beyond the kept ones; NULL (nothing deleted) while there are fewer.
 constexpr const char* SQL_PRUNE_SCREENS =
     "DELETE FROM screens WHERE game_id <= (SELECT id FROM games ORDER BY id DESC LIMIT 1 OFFSET ?1)";
@@ -65,7 +71,8 @@ constexpr const char* SQL_SELECT_GAMES =
     "SELECT id, session, ended_ms, mode, rtp, kind, bet, price, win, balance_after "
     "FROM games ORDER BY id DESC LIMIT ?1";
 constexpr const char* SQL_SELECT_SCREENS =
-    "SELECT game_id, seq, symbols, mults, win_cells, win FROM screens WHERE game_id >= ?1 ORDER BY game_id, seq";
+    "SELECT game_id, seq, symbols, mults, win_cells, win, lines, awarded, scatter_pay FROM screens "
+    "WHERE game_id >= ?1 ORDER BY game_id, seq";
 
 std::int64_t sat_add(std::int64_t a, std::int64_t b) {
     std::int64_t r = 0;
@@ -239,6 +246,43 @@ std::vector<Cell> cells_of_mask(std::int64_t mask) {
             if (mask & (std::int64_t{1} << (r * COLS + c))) cells.push_back({r, c});
     return cells;
 }
+
+// "BLACK_PADDLE 3 4 1 152 7;COIN 2 1 1 6 32": per group its symbol, length, ways, multiplier,
+// pay and the mask of its cells.
+std::string win_lines_text(const std::vector<HistoryWinLine>& lines) {
+    std::string s;
+    for (const HistoryWinLine& l : lines) {
+        if (!s.empty()) s += ';';
+        s += symbol_id(l.symbol);
+        for (std::int64_t v : {std::int64_t{l.length}, std::int64_t{l.ways}, l.mult, l.pay, cell_mask(l.cells)}) {
+            s += ' ';
+            append_int(s, v);
+        }
+    }
+    return s;
+}
+
+// The groups of a stored text; a group that does not read whole is left out.
+std::vector<HistoryWinLine> parse_win_lines(std::string_view text) {
+    std::vector<HistoryWinLine> out;
+    while (!text.empty()) {
+        const auto end = text.find(';');
+        const auto w = words(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (w.size() != 6) continue;
+        const auto sym = symbol_from_id(w[0]);
+        std::int64_t v[5] = {};
+        bool ok = sym.has_value();
+        for (std::size_t i = 0; ok && i < 5; ++i) {
+            const auto r = std::from_chars(w[i + 1].data(), w[i + 1].data() + w[i + 1].size(), v[i]);
+            ok = r.ec == std::errc{} && r.ptr == w[i + 1].data() + w[i + 1].size();
+        }
+        if (!ok || v[0] < 1 || v[0] > COLS || v[1] < 1 || v[1] > 1024) continue;
+        out.push_back({*sym, static_cast<int>(v[0]), static_cast<int>(v[1]), v[2], v[3], cells_of_mask(v[4])});
+    }
+    return out;
+}
+
 
 bool HistoryScreen::is_winning(int row, int col) const {
     for (const Cell& c : win_cells)
@@ -473,6 +517,9 @@ bool GameHistory::record(const GameRecord& game) {
         bind_text(q, 4, mults_text(s.mults));
         sqlite3_bind_int64(q, 5, cell_mask(s.win_cells));
         sqlite3_bind_int64(q, 6, s.win);
+        bind_text(q, 7, win_lines_text(s.lines));
+        sqlite3_bind_int(q, 8, s.awarded_games);
+        sqlite3_bind_int64(q, 9, s.scatter_pay);
         return step_done(st.insert_screen);
     };
     if (!insert_screen(0, game.grid)) return fail();
@@ -532,6 +579,9 @@ int read_games(sqlite3* db, sqlite3_stmt* g, sqlite3_stmt* s, std::vector<GameRe
             const bool ok = parse_symbols(column_text(s, 2), screen.grid) && parse_mults(column_text(s, 3), screen.mults);
             screen.win_cells = cells_of_mask(sqlite3_column_int64(s, 4));
             screen.win = sqlite3_column_int64(s, 5);
+            screen.lines = parse_win_lines(column_text(s, 6));
+            screen.awarded_games = sqlite3_column_int(s, 7);
+            screen.scatter_pay = sqlite3_column_int64(s, 8);
             GameRecord& r = games[i];
             if (!ok) {
                 usable[i] = false;

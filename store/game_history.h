@@ -23,17 +23,33 @@ inline constexpr const char* HISTORY_FILE = "quorvin_slot_history.sqlite3";
 inline constexpr int HISTORY_GAMES = 100;
 // Version of the database layout (PRAGMA user_version); an older file is brought up to it at
 // open, a newer one is left alone and the history stays off.
-inline constexpr int HISTORY_SCHEMA_VERSION = 1;
+inline constexpr int HISTORY_SCHEMA_VERSION = 2;
 
 enum class GameKind { paid_spin, bonus, bought_bonus };
 
+// One win group of a grid as it was paid: a symbol on adjacent reels from reel 1.
+struct HistoryWinLine {
+    Symbol symbol = Symbol::BLACK_PADDLE;
+    int length = 0;           // reels
+    int ways = 0;
+    std::int64_t mult = 1;    // the group's wild multiplier
+    std::int64_t pay = 0;     // credits
+    std::vector<Cell> cells;  // row by row after a read
+    friend bool operator==(const HistoryWinLine&, const HistoryWinLine&) = default;
+};
+
 // One grid as the player last saw it: symbols, the cell multipliers (1 where none) and the cells
-// that were highlighted as winning (line wins and scatters), with what that grid paid.
+// that were highlighted as winning (line wins and scatters), with what that grid paid, each win
+// group, and the free games its scatters awarded with their pay. Games stored before the groups
+// were kept have no lines (their cells still show).
 struct HistoryScreen {
     Grid grid{};
     WildMults mults = all_one_mults();
     std::vector<Cell> win_cells;  // row by row after a read; any order and repeats when written
     std::int64_t win = 0;
+    std::vector<HistoryWinLine> lines;  // in the order the game paid them
+    int awarded_games = 0;              // free games awarded by this grid (a trigger or a retrigger)
+    std::int64_t scatter_pay = 0;       // what its scatters paid, credits
 
     static WildMults all_one_mults() {
         WildMults m{};
@@ -47,6 +63,11 @@ struct HistoryScreen {
 // out), and the cells of a mask back, row by row: how the history stores them.
 std::int64_t cell_mask(const std::vector<Cell>& cells);
 std::vector<Cell> cells_of_mask(std::int64_t mask);
+// Win groups as text, "BLACK_PADDLE 3 4 1 152 7;COIN 2 1 1 6 32" (per group its symbol, reels,
+// ways, multiplier, pay and the mask of its cells), and back; a group that does not read whole is
+// left out.
+std::string win_lines_text(const std::vector<HistoryWinLine>& lines);
+std::vector<HistoryWinLine> parse_win_lines(std::string_view text);
 
 struct GameRecord {
     std::int64_t id = 0;          // given by the store, ascending in the order of play

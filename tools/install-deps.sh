@@ -16,7 +16,7 @@ PACKAGES=(
   libsqlite3-dev
   locales
   desktop-file-utils appstream lintian dpkg-dev
-  xvfb x11-utils libx11-dev
+  xvfb x11-utils libx11-dev dbus at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0
   pulseaudio pulseaudio-utils python3-numpy
 )
 

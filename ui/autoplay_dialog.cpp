@@ -125,6 +125,9 @@ AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial)
         b->setFont(game_font("Segoe UI", 10, true));
         b->set_relief_width(2);
         b->set_size_in_chars(5, 1, choice_texts);
+        // Read as a choice: "25 spins", checked when chosen.
+        b->setCheckable(true);
+        b->setAccessibleName(choice_texts[static_cast<qsizetype>(i)] + QStringLiteral(" spins"));
         const int n = AUTOPLAY_SPIN_CHOICES[i];
         QObject::connect(b, &QPushButton::clicked, this, [this, n] { choose_spins(n); });
         choices->addWidget(b);
@@ -171,6 +174,7 @@ AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial)
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         amount->setButtonSymbols(QAbstractSpinBox::NoButtons);
         amount->setMinimumWidth(14 * char_width_px(amount->font()));
+        amount->setAccessibleName(QString::fromUtf8(rows[i].text).toLower() + QStringLiteral(", credits"));
         amount->setValue(amount_in_box(rows[i].initial.amount));
         amount->setEnabled(rows[i].initial.on);
         box->setChecked(rows[i].initial.on);
@@ -217,6 +221,8 @@ AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial)
     root->addLayout(buttons);
 
     choose_spins(initial.spins);
+    // Escape cancels (as the dialog does anyway); Ctrl+W too.
+    close_on_escape(this);
 }
 
 void AutoplayDialog::choose_spins(int spins) {
@@ -230,6 +236,7 @@ void AutoplayDialog::show_spin_choice() {
         const bool chosen = AUTOPLAY_SPIN_CHOICES[i] == spins_;
         spin_buttons_[i]->set_colors(hex_color(chosen ? GOLD : CHOICE_BG), hex_color(chosen ? "#000000" : "#FFFFFF"));
         spin_buttons_[i]->set_pressed_background(hex_color(chosen ? "#FFE082" : "#3E6A55"));
+        spin_buttons_[i]->setChecked(chosen);
     }
 }
 
@@ -245,7 +252,7 @@ AutoplaySettings AutoplayDialog::settings() const {
 }
 
 void AutoplayDialog::keyPressEvent(QKeyEvent* event) {
-    // Enter starts from anywhere in the dialog (its buttons take no focus, so none is default).
+    // Enter starts from anywhere in the dialog but its buttons, which take it as their own click.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         for (const Condition& c : conditions_) c.amount->interpretText();
         accept();

@@ -1,5 +1,6 @@
 #include "ui/history_window.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -7,18 +8,26 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <charconv>
 #include <ctime>
 
+#include "engine/number_text.h"
+#include "engine/symbols.h"
 #include "play/format.h"
+#include "ui/accessibility.h"
 #include "ui/fonts.h"
 #include "ui/image_loader.h"
 #include "ui/placement.h"
 #include "ui/slot_cell_widget.h"
+#include "ui/symbol_cache.h"
 #include "ui/themes.h"
 #include "ui/widget_kit.h"
 
@@ -58,27 +67,6 @@ bool local_time(std::int64_t ms, std::tm& out) {
     return localtime_r(&t, &out) != nullptr;
 }
 
-// The dark look of the game's tables for a list: light text on the strip colour, the selected
-// row in the tiles' green with gold text, headings in gold.
-void use_dark_list_colors(QWidget* w) {
-    QPalette pal = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::Base, hex_color(LIST_BG));
-        pal.setColor(group, QPalette::AlternateBase, hex_color("#0C2318"));
-        pal.setColor(group, QPalette::Window, hex_color(LIST_BG));
-        pal.setColor(group, QPalette::Text, hex_color(TEXT));
-        pal.setColor(group, QPalette::WindowText, hex_color(TEXT));
-        pal.setColor(group, QPalette::Button, hex_color("#123824"));
-        pal.setColor(group, QPalette::ButtonText, hex_color(GOLD));
-        pal.setColor(group, QPalette::Highlight, hex_color("#2E7D52"));
-        pal.setColor(group, QPalette::HighlightedText, hex_color(GOLD));
-        pal.setColor(group, QPalette::Light, hex_color("#2E7D52"));
-        pal.setColor(group, QPalette::Mid, hex_color("#16432B"));
-        pal.setColor(group, QPalette::Dark, hex_color("#040D08"));
-    }
-    w->setPalette(pal);
-}
-
 struct Column {
     const char* heading;
     Qt::Alignment align;
@@ -89,14 +77,85 @@ constexpr std::array<Column, HISTORY_COLUMNS> COLUMNS{{
     {"GAME", Qt::AlignLeft, 78},
     {"MODE", Qt::AlignLeft, 84},
     {"RTP", Qt::AlignRight, 48},
-    {"BET", Qt::AlignRight, 56},
+    {"BET", Qt::AlignRight, 84},
     {"WIN", Qt::AlignRight, 84},
     {"BALANCE", Qt::AlignRight, 96},
 }};
 
 std::string screen_text(const HistoryScreen& s) {
-    return s.win > 0 ? "WIN " + with_commas(s.win) : "NO WIN";
+    std::string t = s.win > 0 ? "WIN " + with_commas(s.win) : "NO WIN";
+    if (s.awarded_games > 0) t += "  ·  +" + with_commas(s.awarded_games) + " FREE GAMES";
+    return t;
 }
+
+constexpr const char* CHART_LINE = "#FFD700";
+constexpr const char* CHART_START = "#6FA27E";
+constexpr int CHART_HEIGHT = 84;
+
+// The balance over the session: a gold line from the balance before the first game to the one
+// after the last, the start's level dashed, lowest and highest written at the left.
+class BalanceChart : public QWidget {
+public:
+    explicit BalanceChart(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("history_chart"));
+        setFixedHeight(CHART_HEIGHT);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    void set_balances(std::vector<std::int64_t> balances) {
+        balances_ = std::move(balances);
+        a11y::set_texts(this, QStringLiteral("Balance over the session"), qs(balance_chart_text(balances_)));
+        update();
+    }
+    const std::vector<std::int64_t>& balances() const { return balances_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), hex_color(LIST_BG));
+        p.setPen(hex_color("#16432B"));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        const QFont f = game_font("Segoe UI", 8, true);
+        p.setFont(f);
+        const QFontMetrics fm(f);
+        if (balances_.size() < 2) {
+            p.setPen(hex_color(SOFT));
+            p.drawText(rect(), Qt::AlignCenter, QStringLiteral("BALANCE OVER THE SESSION: NO GAMES YET"));
+            return;
+        }
+        const auto [lo_it, hi_it] = std::minmax_element(balances_.begin(), balances_.end());
+        const std::int64_t lo = *lo_it, hi = *hi_it;
+        const QString hi_text = qs(with_commas(hi)), lo_text = qs(with_commas(lo));
+        const int label_w = std::max(fm.horizontalAdvance(hi_text), fm.horizontalAdvance(lo_text)) + 12;
+        // The caption has a row of its own above the line.
+        const double top = fm.height() + 6;
+        const QRectF plot(label_w, top, width() - label_w - 10, height() - top - 8);
+        const double span = hi > lo ? static_cast<double>(hi - lo) : 1.0;
+        const auto y_of = [&](std::int64_t v) {
+            return hi > lo ? plot.bottom() - static_cast<double>(v - lo) / span * plot.height() : plot.center().y();
+        };
+        const auto x_of = [&](std::size_t i) {
+            return plot.left() + plot.width() * static_cast<double>(i) / static_cast<double>(balances_.size() - 1);
+        };
+        p.setPen(hex_color(SOFT));
+        p.drawText(QRectF(plot.left(), 3, plot.width(), fm.height()), Qt::AlignRight | Qt::AlignTop,
+                   QStringLiteral("BALANCE THIS SESSION"));
+        p.drawText(QRectF(4, plot.top() - fm.ascent() / 2.0 - 2, label_w - 8, fm.height()), Qt::AlignRight, hi_text);
+        p.drawText(QRectF(4, plot.bottom() - fm.ascent() / 2.0 - 2, label_w - 8, fm.height()), Qt::AlignRight, lo_text);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen start_pen(hex_color(CHART_START), 1, Qt::DashLine);
+        p.setPen(start_pen);
+        p.drawLine(QPointF(plot.left(), y_of(balances_.front())), QPointF(plot.right(), y_of(balances_.front())));
+        QPainterPath path(QPointF(x_of(0), y_of(balances_[0])));
+        for (std::size_t i = 1; i < balances_.size(); ++i) path.lineTo(x_of(i), y_of(balances_[i]));
+        p.setPen(QPen(hex_color(CHART_LINE), 2));
+        p.drawPath(path);
+        p.setBrush(hex_color(CHART_LINE));
+        p.drawEllipse(QPointF(x_of(balances_.size() - 1), y_of(balances_.back())), 3, 3);
+    }
+
+private:
+    std::vector<std::int64_t> balances_;
+};
 
 }  // namespace
 
@@ -139,7 +198,9 @@ HistoryRowTexts history_row_texts(const GameRecord& g, std::int64_t now_ms) {
             game_kind_text(g.kind),
             g.mode,
             int_text(g.rtp_pct) + "%",
-            with_commas(g.bet),
+            // The price, when it is known; one paid in an earlier run is not this session's.
+            g.kind == GameKind::bought_bonus ? (g.price > 0 ? with_commas(g.price) + " BUY" : std::string("BUY"))
+                                             : with_commas(g.bet),
             with_commas(g.win),
             with_commas(g.balance_after)};
 }
@@ -157,6 +218,44 @@ std::vector<std::string> screen_choice_texts(const GameRecord& g) {
     return out;
 }
 
+std::vector<std::string> win_line_texts(const HistoryScreen& s) {
+    std::vector<std::string> out;
+    for (const HistoryWinLine& l : s.lines) {
+        std::string t = std::string(symbol_title(l.symbol)) + " (" + integer_text(l.length) + "-in-a-row) × " +
+                        grouped_text(l.ways) + " Ways";
+        if (l.mult > 1) t += " [Wild " + integer_text(l.mult) + "x]";
+        out.push_back(t + " = " + grouped_text(l.pay) + " CR");
+    }
+    if (s.awarded_games > 0) {
+        int balls = 0;
+        for (const auto& row : s.grid)
+            for (Symbol sym : row) balls += sym == Symbol::GOLD_BALL;
+        out.push_back(integer_text(balls) + " GOLD BALLS: +" + grouped_text(s.awarded_games) + " FREE GAMES & +" +
+                      grouped_text(s.scatter_pay) + " CR SCATTER PAY");
+    }
+    return out;
+}
+
+std::vector<std::int64_t> session_balances(const std::vector<GameRecord>& newest_first, std::int64_t session) {
+    std::vector<std::int64_t> out;
+    for (auto it = newest_first.rbegin(); it != newest_first.rend(); ++it) {
+        if (it->session != session) continue;
+        // Before the first game: its balance after, less what it paid, plus what it took.
+        if (out.empty()) out.push_back(it->balance_after - it->win + it->money_in());
+        out.push_back(it->balance_after);
+    }
+    return out;
+}
+
+std::string balance_chart_text(const std::vector<std::int64_t>& b) {
+    if (b.size() < 2) return "No games yet";
+    const auto [lo, hi] = std::minmax_element(b.begin(), b.end());
+    const std::size_t games = b.size() - 1;
+    return "Balance over " + grouped_text(static_cast<std::int64_t>(games)) + (games == 1 ? " game" : " games") +
+           ": from " + grouped_text(b.front()) + " to " + grouped_text(b.back()) + " credits, lowest " +
+           grouped_text(*lo) + ", highest " + grouped_text(*hi);
+}
+
 HistoryWindow::HistoryWindow(QWidget* parent, std::shared_ptr<HistorySource> source,
                              const std::array<QPixmap, SYMBOL_COUNT>& images, Clock now, const Theme& theme)
     : QWidget(parent, Qt::Dialog), source_(std::move(source)), now_(std::move(now)) {
@@ -166,15 +265,23 @@ HistoryWindow::HistoryWindow(QWidget* parent, std::shared_ptr<HistorySource> sou
                 .count();
         };
     }
-    // The cells are smaller than the reels; the images shrink by the same ratio, once.
-    const int side = HISTORY_CELL_SIZE * SYMBOL_IMAGE_SIZE / SlotCellWidget::DEFAULT_SIZE;
-    for (std::size_t i = 0; i < images.size(); ++i)
-        if (!images[i].isNull())
-            images_[i] = images[i].scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The cells are smaller than the reels. The images are drawn at the screen's pixel ratio, so
+    // they stay sharp on a scaled screen; one made for it is taken as it is, any other scaled once.
+    const qreal dpr = devicePixelRatioF();
+    const int side = static_cast<int>(std::lround(HISTORY_IMAGE_SIZE * dpr));
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (images[i].isNull()) continue;
+        QPixmap img = images[i];
+        if (img.width() != side || img.height() != side)
+            img = img.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        img.setDevicePixelRatio(dpr);
+        images_[i] = img;
+    }
 
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromUtf8(HISTORY_WINDOW_TITLE));
     set_background(this, hex_color(WINDOW_BG));
+    close_on_escape(this);
     build(theme);
     refresh();
 
@@ -212,8 +319,8 @@ void HistoryWindow::build(const Theme& theme) {
 
     list_ = new QTreeWidget(this);
     list_->setObjectName(QStringLiteral("history_games"));
-    use_dark_list_colors(list_);
-    use_dark_list_colors(list_->header());
+    kit::use_dark_list_colors(list_);
+    kit::use_dark_list_colors(list_->header());
     list_->setFont(game_font("Segoe UI", 9));
     list_->header()->setFont(game_font("Segoe UI", 9, true));
     list_->setColumnCount(HISTORY_COLUMNS);
@@ -237,10 +344,19 @@ void HistoryWindow::build(const Theme& theme) {
         list_width += col.width;
     }
     list_->setFixedWidth(list_width);
+    list_->setAccessibleName(QStringLiteral("Games, newest first"));
     QObject::connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
         if (item) select_game(list_->indexOfTopLevelItem(item));
     });
-    body->addWidget(list_);
+    // The balance over the session above the list, as wide.
+    auto* left = new QVBoxLayout;
+    left->setSpacing(6);
+    auto* chart = new BalanceChart(this);
+    chart->setFixedWidth(list_width);
+    chart_ = chart;
+    left->addWidget(chart);
+    left->addWidget(list_, 1);
+    body->addLayout(left);
 
     auto* panel = new QFrame(this);
     set_background(panel, hex_color(PANEL_BG));
@@ -258,7 +374,9 @@ void HistoryWindow::build(const Theme& theme) {
     col->addSpacing(4);
 
     auto* grid_frame = new QFrame(panel);
+    grid_frame_ = grid_frame;
     grid_frame->setObjectName(QStringLiteral("history_grid"));
+    a11y::mark_reel_table(grid_frame, QStringLiteral("Grid of the game"));
     set_background(grid_frame, hex_color(theme.bg_main));
     auto* grid = new QGridLayout(grid_frame);
     grid->setContentsMargins(4, 4, 4, 4);
@@ -278,9 +396,22 @@ void HistoryWindow::build(const Theme& theme) {
     screen_title_->setObjectName(QStringLiteral("history_screen_title"));
     col->addWidget(screen_title_);
 
+    // What the shown grid paid, one line per win group; picking one shows its cells alone.
+    lines_ = new QListWidget(panel);
+    lines_->setObjectName(QStringLiteral("history_lines"));
+    lines_->setAccessibleName(QStringLiteral("Wins of the grid"));
+    kit::use_dark_list_colors(lines_);
+    lines_->setFont(game_font("Segoe UI", 9, true));
+    lines_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lines_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lines_->setFixedHeight(4 * QFontMetrics(lines_->font()).lineSpacing() + 12);
+    QObject::connect(lines_, &QListWidget::currentRowChanged, this, [this](int row) { select_line(row); });
+    col->addWidget(lines_);
+
     screens_ = new QListWidget(panel);
     screens_->setObjectName(QStringLiteral("history_screens"));
-    use_dark_list_colors(screens_);
+    screens_->setAccessibleName(QStringLiteral("Grids of the game"));
+    kit::use_dark_list_colors(screens_);
     screens_->setFont(game_font("Segoe UI", 9));
     screens_->setSelectionMode(QAbstractItemView::SingleSelection);
     screens_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -291,6 +422,7 @@ void HistoryWindow::build(const Theme& theme) {
     // Takes the spare height while a paid spin hides the list, so the texts stay close together.
     col->addStretch(0);
     for (QLabel* l : {title_, summary_, screen_title_}) l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The cells are read as a table; the image tiles take no focus, the lists do.
 
     body->addWidget(panel, 1);
     root->addLayout(body, 1);
@@ -320,6 +452,7 @@ void HistoryWindow::refresh() {
     const std::int64_t session = source_->session().started_ms;
 
     show_session_line();
+    show_chart();
     const std::string notice = source_->notice();
     notice_->setText(qs(notice));
     notice_->setVisible(!notice.empty());
@@ -345,6 +478,16 @@ void HistoryWindow::refresh() {
     selected_game_ = -1;
     select_game(select);
     if (select >= 0 && games_[static_cast<std::size_t>(select)].id == keep_id) select_screen(keep_screen);
+}
+
+void HistoryWindow::follow_new_game() {
+    const bool at_newest = selected_game_ <= 0;
+    refresh();
+    if (at_newest && !games_.empty()) select_game(0);
+}
+
+void HistoryWindow::show_chart() {
+    static_cast<BalanceChart*>(chart_)->set_balances(session_balances(games_, source_->session().started_ms));
 }
 
 void HistoryWindow::select_game(int row) {
@@ -399,6 +542,13 @@ void HistoryWindow::select_screen(int index) {
         const QSignalBlocker quiet(screens_);
         screens_->setCurrentRow(index);
     }
+    selected_line_ = -1;
+    show_screen();
+}
+
+void HistoryWindow::select_line(int index) {
+    const HistoryScreen* s = shown_screen();
+    selected_line_ = s != nullptr && index >= 0 && index < static_cast<int>(s->lines.size()) ? index : -1;
     show_screen();
 }
 
@@ -411,8 +561,8 @@ const HistoryScreen* HistoryWindow::shown_screen() const {
 
 void HistoryWindow::show_screen() {
     const HistoryScreen* s = shown_screen();
-    auto* frame = findChild<QFrame*>(QStringLiteral("history_grid"));
-    frame->setVisible(s != nullptr);
+    grid_frame_->setVisible(s != nullptr);
+    lines_->setVisible(s != nullptr && (!s->lines.empty() || s->awarded_games > 0));
     if (!s) {
         screen_title_->setText(QString());
         screens_->setVisible(false);
@@ -420,17 +570,41 @@ void HistoryWindow::show_screen() {
     }
     const GameRecord& g = games_[static_cast<std::size_t>(selected_game_)];
     screen_title_->setText(qs(screen_choice_texts(g)[static_cast<std::size_t>(selected_screen_)]));
+    {
+        const QSignalBlocker quiet(lines_);
+        const std::vector<std::string> texts = win_line_texts(*s);
+        if (lines_->count() != static_cast<int>(texts.size()) ||
+            (!texts.empty() && lines_->item(0)->text() != qs(texts.front()))) {
+            lines_->clear();
+            for (const std::string& t : texts) lines_->addItem(qs(t));
+        }
+        lines_->setCurrentRow(selected_line_);
+    }
+    // One group picked: its cells alone; else every winning cell.
+    const HistoryWinLine* line = selected_line_ >= 0 ? &s->lines[static_cast<std::size_t>(selected_line_)] : nullptr;
+    const auto lit = [&](int r, int c) {
+        if (line == nullptr) return s->is_winning(r, c);
+        for (const Cell& cell : line->cells)
+            if (cell.row == r && cell.col == c) return true;
+        return false;
+    };
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) {
             const Symbol sym = s->grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
             const int mult = s->mults[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
             const auto i = static_cast<std::size_t>(sym);
-            cell(r, c)->render(sym, i < images_.size() ? images_[i] : QPixmap(), mult, s->is_winning(r, c));
+            cell(r, c)->render(sym, i < images_.size() ? images_[i] : QPixmap(), mult, lit(r, c));
         }
 }
 
-HistoryWindow* open_history_window(QWidget* main_window, std::shared_ptr<HistorySource> source,
-                                   const std::array<QPixmap, SYMBOL_COUNT>& images, const Theme& theme) {
+HistoryWindow* open_history_window(QWidget* main_window, std::shared_ptr<HistorySource> source, const Theme& theme) {
+    // Decoded from the sources at the cells' size on this screen, as the main window does its own.
+    const qreal dpr = main_window != nullptr ? main_window->devicePixelRatioF() : qApp->devicePixelRatio();
+    const int side = static_cast<int>(std::lround(HISTORY_IMAGE_SIZE * std::max<qreal>(dpr, 1.0)));
+    const SymbolImages decoded = load_symbol_images_cached(find_asset_dir(), side, symbol_cache_dir());
+    std::array<QPixmap, SYMBOL_COUNT> images;
+    for (std::size_t i = 0; i < decoded.size(); ++i)
+        images[i] = QPixmap::fromImage(decoded[i].isNull() ? missing_image_tile(side, side) : decoded[i]);
     auto* window = new HistoryWindow(main_window, std::move(source), images, {}, theme);
     if (main_window != nullptr) {
         if (main_window->layout() != nullptr) main_window->layout()->activate();

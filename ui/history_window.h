@@ -16,6 +16,7 @@
 #include "store/game_history.h"
 #include "ui/themes.h"
 
+class QFrame;
 class QLabel;
 class QListWidget;
 class QTimer;
@@ -26,9 +27,12 @@ namespace slot {
 class SlotCellWidget;
 
 inline constexpr const char* HISTORY_WINDOW_TITLE = "Game History - Quorvin's Slot";
-inline constexpr int HISTORY_WINDOW_WIDTH = 1000;
-inline constexpr int HISTORY_WINDOW_HEIGHT = 640;
+inline constexpr int HISTORY_WINDOW_WIDTH = 1060;
+inline constexpr int HISTORY_WINDOW_HEIGHT = 720;
 inline constexpr int HISTORY_CELL_SIZE = 72;
+// The symbols' size in a history cell, device-independent pixels (the main window's 98 scaled to
+// the smaller cell); they are made at this size times the screen's pixel ratio.
+inline constexpr int HISTORY_IMAGE_SIZE = 64;
 
 // ---- Texts (no display needed) ----------------------------------------------------------------
 // "14:03:27" for a game of today (local time), "2026-12-15 14:03" for an older one.
@@ -40,13 +44,26 @@ std::string session_line_text(const SessionTotals& s, std::int64_t now_ms);
 // "SPIN", "BONUS", "BOUGHT".
 std::string game_kind_text(GameKind kind);
 
-// One row of the list: time, game, mode, RTP, bet, win, balance after.
+// One row of the list: time, game, mode, RTP, bet, win, balance after. A bought bonus shows its
+// price in the bet column ("1,200 BUY"), so that the column adds up to the session's money in.
 inline constexpr int HISTORY_COLUMNS = 7;
 using HistoryRowTexts = std::array<std::string, HISTORY_COLUMNS>;
 HistoryRowTexts history_row_texts(const GameRecord& g, std::int64_t now_ms);
 
-// The grid choices of a game: its own grid first, then "FREE GAME 1 OF 12 ..." for a bonus.
+// The grid choices of a game: its own grid first, then "FREE GAME 1 OF 12 ..." for a bonus; a
+// grid that awarded free games says how many ("+5 FREE GAMES").
 std::vector<std::string> screen_choice_texts(const GameRecord& g);
+// One line per win group of a grid, as the game said it ("Black Paddle (3-in-a-row) × 4 Ways
+// [Wild 3x] = 152 CR"), then its scatters when they awarded free games ("3 GOLD BALLS: +8 FREE
+// GAMES & +61 CR SCATTER PAY").
+std::vector<std::string> win_line_texts(const HistoryScreen& s);
+
+// The balance over the games of one session, oldest first: the balance before the first game,
+// then after each.
+std::vector<std::int64_t> session_balances(const std::vector<GameRecord>& newest_first, std::int64_t session);
+// What the balance chart says to a screen reader: "Balance over 8 games: from 5,000 to 6,823
+// credits, lowest 4,950, highest 6,903".
+std::string balance_chart_text(const std::vector<std::int64_t>& balances);
 
 class HistoryWindow : public QWidget {
 public:
@@ -61,16 +78,23 @@ public:
     // Reads the games and the session again; the selected game stays selected while it is kept,
     // else the newest one is shown.
     void refresh();
+    // A game has ended: it joins the list, and is shown when the newest was (the list follows
+    // play; a game the player picked stays picked).
+    void follow_new_game();
     // Shows the game at a row of the list (0 = newest) and its own grid.
     void select_game(int row);
     // Shows one grid of the selected game: 0 its own, 1.. its free games.
     void select_screen(int index);
+    // Highlights one win group of the shown grid (its cells only); -1 all winning cells.
+    void select_line(int index);
 
     // What is shown, for tests.
     const std::vector<GameRecord>& games() const { return games_; }
     int selected_game() const { return selected_game_; }
     int selected_screen() const { return selected_screen_; }
     const HistoryScreen* shown_screen() const;
+    // The symbol images as drawn in the cells (at HISTORY_IMAGE_SIZE times the pixel ratio).
+    const QPixmap& image_for(Symbol s) const { return images_[static_cast<std::size_t>(s)]; }
     SlotCellWidget* cell(int row, int col) const {
         return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
     }
@@ -79,6 +103,7 @@ private:
     void build(const Theme& theme);
     void show_session_line();
     void show_screen();
+    void show_chart();
 
     std::shared_ptr<HistorySource> source_;
     std::array<QPixmap, SYMBOL_COUNT> images_;
@@ -94,13 +119,18 @@ private:
     QLabel* summary_ = nullptr;
     QLabel* screen_title_ = nullptr;
     QListWidget* screens_ = nullptr;
+    QListWidget* lines_ = nullptr;
+    QWidget* chart_ = nullptr;
+    QFrame* grid_frame_ = nullptr;
+    int selected_line_ = -1;
     std::array<std::array<SlotCellWidget*, COLS>, ROWS> cells_{};
     QTimer* tick_ = nullptr;
 };
 
-// Builds a history window over main_window, centred on it, and shows it; returns at once.
+// Builds a history window over main_window, centred on it, and shows it; returns at once. The
+// symbols are decoded for the window's cells at the screen's pixel ratio (from the cache of
+// decoded symbols when it has them).
 HistoryWindow* open_history_window(QWidget* main_window, std::shared_ptr<HistorySource> source,
-                                   const std::array<QPixmap, SYMBOL_COUNT>& images,
                                    const Theme& theme = theme_for(DEFAULT_BRIGHTNESS));
 
 }  // namespace slot

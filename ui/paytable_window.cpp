@@ -1,5 +1,7 @@
 #include "ui/paytable_window.h"
 
+#include <QKeyEvent>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWheelEvent>
@@ -78,6 +80,25 @@ PaytableWindow::PaytableWindow(const PaytableContent& content, std::shared_ptr<B
     strip->addWidget(build_donate_row(content.donate_text), 1);
     strip->addWidget(build_scroll_bar());
     root->addLayout(strip);
+
+    close_on_escape(this);
+    btn_donate->setAccessibleName(QStringLiteral("Support development via PayPal"));
+    lbl_rules->setAccessibleDescription(QStringLiteral("Game rules"));
+}
+
+void PaytableWindow::keyPressEvent(QKeyEvent* event) {
+    // The keyboard scrolls the content as the wheel does.
+    QScrollBar* bar = canvas->verticalScrollBar();
+    switch (event->key()) {
+        case Qt::Key_Down: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+        case Qt::Key_Up: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+        case Qt::Key_PageDown: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+        case Qt::Key_PageUp: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+        case Qt::Key_Home: bar->triggerAction(QAbstractSlider::SliderToMinimum); break;
+        case Qt::Key_End: bar->triggerAction(QAbstractSlider::SliderToMaximum); break;
+        default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
 }
 
 // The scroll area with the matrix and the rules. Its own bars stay hidden; the window's bar drives it.

@@ -54,6 +54,8 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    // Up, Down, Page Up, Page Down, Home and End scroll the content.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The window's parts: the scroll area (the matrix and the rules in it), the donation row and

@@ -1,5 +1,6 @@
 #include "ui/pingpong_slot_machine.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFutureWatcher>
@@ -14,11 +15,13 @@
 #include "engine/symbols.h"
 #include "play/speed.h"
 #include "store/game_history.h"
+#include "ui/accessibility.h"
 #include "ui/autoplay_dialog.h"
 #include "ui/fonts.h"
 #include "ui/game_menu.h"
 #include "ui/history_window.h"
 #include "ui/image_loader.h"
+#include "ui/keys_window.h"
 #include "ui/paytable_window.h"
 #include "ui/qt_platform.h"
 #include "ui/simulator_window.h"
@@ -61,31 +64,81 @@ void stack(QVBoxLayout* col, QWidget* w, int above, int below) {
 }
 
 
-// The extras are mentioned once, a little after the welcome, so the welcome is read first.
+// The extras are mentioned once, when the status line has stood this long with the machine idle,
+// so the welcome (or the result of a quick first spin) is read first.
 constexpr int EXTRAS_HINT_DELAY_MS = 4000;
 
 }  // namespace
+
+// Any click or key in any window of the game, while autoplay runs, stops it and is used up. It
+// sees every event first, as the program's own filter; a key that would be a shortcut in some
+// window is claimed for the key press, which then stops autoplay.
+class PingPongSlotMachine::AutoplayStopper : public QObject {
+public:
+    explicit AutoplayStopper(PingPongSlotMachine& m) : m_(m) { qApp->installEventFilter(this); }
+    ~AutoplayStopper() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (!m_.play_.autoplay().running()) return false;
+        switch (e->type()) {
+            case QEvent::ShortcutOverride:
+                e->accept();
+                return true;
+            case QEvent::KeyPress:
+                if (!o->isWindowType()) return false;
+                if (static_cast<QKeyEvent*>(e)->isAutoRepeat()) return true;
+                break;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                if (!o->isWindowType()) return false;
+                break;
+            default: return false;
+        }
+        if (o == m_.hooked_window_) ++m_.presses_seen_;
+        m_.play_.stop_autoplay_by_player();
+        return true;
+    }
+
+private:
+    PingPongSlotMachine& m_;
+};
 
 PingPongSlotMachine::PingPongSlotMachine(Platform platform, PlayView* tap)
     : QMainWindow(nullptr), tap_(tap), play_(*this, with_toolkit_defaults(std::move(platform), this)) {
     setWindowTitle(qs(WINDOW_TITLE));
     // Not resizable: the window always takes the natural size of its content.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    install_keyboard_focus();
+    a11y::install();
     load_images();
     setup_ui();
     apply_theme(play_.state().settings.theme());
     ask_autoplay_ = ask_autoplay_settings;
-    if (!play_.start()) {
-        // Once the first text has been read (the welcome, or the history's notice), and only
-        // while nothing has replaced it.
-        play_.schedule_timer(EXTRAS_HINT_DELAY_MS, [this, first = lbl_status->text()] {
-            if (lbl_status->text() == first) set_status(EXTRAS_HINT_TEXT);
-        });
-    }
+    autoplay_stopper_ = std::make_unique<AutoplayStopper>(*this);
+    // No control has the focus at first (the toolkit would give it to the first one), so the
+    // first Tab marks the first control.
+    main_container->setFocus(Qt::OtherFocusReason);
+    play_.start();
+    // The first grid (or the one a resumed game shows) is what the reel table reads from the start.
+    a11y::announce_cells(grid_frame);
+    arm_extras_hint();
 }
 
 PingPongSlotMachine::~PingPongSlotMachine() {
+    autoplay_stopper_.reset();
     if (hooked_window_) hooked_window_->removeEventFilter(this);
+}
+
+void PingPongSlotMachine::arm_extras_hint() {
+    if (extras_hint_shown_) return;
+    play_.cancel_timer(extras_hint_job_);
+    extras_hint_job_ = play_.schedule_timer(EXTRAS_HINT_DELAY_MS, [this] {
+        // Not over a spin, a panel, autoplay or win highlights: the next text will arm it again.
+        if (play_.phase() != Phase::idle || play_.autoplay().running() || !play_.state().win_details.empty()) return;
+        extras_hint_shown_ = true;
+        set_status(EXTRAS_HINT_TEXT);
+    });
 }
 
 void PingPongSlotMachine::load_images() {
@@ -213,6 +266,7 @@ void PingPongSlotMachine::setup_ui() {
     build_dashboard(main_col, fonts, theme);
     build_controls(main_col, theme, buttons);
     name_widgets();
+    name_controls();
     install_press_hook();
 }
 
@@ -291,6 +345,7 @@ void PingPongSlotMachine::build_text_lines(QVBoxLayout* main_col, const Fonts& f
     play_.refresh_subtitle_line();
 
     lbl_status = new FitLabel(qs(WELCOME_TEXT), main_container);
+    a11y::mark_status_line(lbl_status);
     lbl_status->set_base_font(f.seg10b);
     lbl_status->set_shrink_to_fit(true);
     lbl_status->setAlignment(Qt::AlignCenter);
@@ -308,6 +363,7 @@ void PingPongSlotMachine::build_text_lines(QVBoxLayout* main_col, const Fonts& f
 
 void PingPongSlotMachine::build_reels(QVBoxLayout* main_col, const Theme& theme) {
     grid_frame = new QFrame(main_container);
+    a11y::mark_reel_table(grid_frame, QStringLiteral("Reels"));
     set_border(grid_frame, Relief::sunken, 4);
     set_background(grid_frame, qc("#00140A"));
     auto* g = new QGridLayout(grid_frame);
@@ -474,53 +530,89 @@ bool PingPongSlotMachine::event(QEvent* e) {
 }
 
 bool PingPongSlotMachine::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == hooked_window_ && play_.autoplay().running()) {
-        // Any click or key stops autoplay and does nothing else: the press is used up.
-        const bool key_press = e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->isAutoRepeat();
-        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick || key_press) {
+    if (watched == hooked_window_) {
+        if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
             ++presses_seen_;
-            play_.stop_autoplay_by_player();
-            return true;
+            play_.handle_background_click();
         }
-    }
-    if (watched == hooked_window_ && e->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-        ++presses_seen_;
-        play_.handle_background_click();
-    }
-    if (watched == hooked_window_ && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
-        const auto* k = static_cast<QKeyEvent*>(e);
-        const auto mods = k->modifiers() & ~Qt::KeypadModifier;
-        if (k->key() == Qt::Key_Space && mods == Qt::NoModifier) {
-            // Taken here, before the focused widget: space on a focused bet or reset button
-            // would otherwise click that button. Held down, it does not repeat spins.
-            if (e->type() == QEvent::KeyPress && !k->isAutoRepeat()) press_spin_key();
+        // Taken here, before the focused widget, so that each key does one thing, the game's.
+        if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) &&
+            handle_key(*static_cast<QKeyEvent*>(e)))
             return true;
-        }
-        if (const auto entry = game_menu_entry_for_key(k->key(), k->modifiers())) {
-            if (e->type() == QEvent::KeyPress && !k->isAutoRepeat()) {
-                if (*entry == GameMenuEntry::history) open_history();
-                else open_autoplay();
-            }
-            return true;
-        }
     }
     return QMainWindow::eventFilter(watched, e);
 }
 
-void PingPongSlotMachine::press_spin_key() {
-    // As a mouse click on SPIN: the press first (it may skip a roll-up and arm the swallow), then
-    // the command, which a disabled button never runs.
+bool PingPongSlotMachine::handle_key(const QKeyEvent& k) {
+    const bool press = k.type() == QEvent::KeyPress;
+    // Held down, a key does not repeat its action.
+    const bool fresh = press && !k.isAutoRepeat();
+    const bool plain = (k.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    switch (k.key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!plain) return false;
+            if (fresh) press_main_key();
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            if (!plain) return false;
+            if (press) focusNextPrevChild(k.key() == Qt::Key_Right || k.key() == Qt::Key_Down);
+            return true;
+        default: break;
+    }
+    const auto entry = game_menu_entry_for_key(k.key(), k.modifiers());
+    if (!entry) return false;
+    if (fresh) {
+        switch (*entry) {
+            case GameMenuEntry::history: open_history(); break;
+            case GameMenuEntry::autoplay: open_autoplay(); break;
+            case GameMenuEntry::keys: open_keys(); break;
+            case GameMenuEntry::spin: press_main_key(); break;
+            // As clicks: a disabled button still gets the press (which skips a roll-up).
+            case GameMenuEntry::bet_up: press_control(btn_bet_inc); break;
+            case GameMenuEntry::bet_down: press_control(btn_bet_dec); break;
+        }
+    }
+    return true;
+}
+
+void PingPongSlotMachine::press_control(GameButton* button) {
     play_.handle_background_click();
-    if (btn_spin->isEnabled()) play_.on_spin_button_clicked();
+    if (button->isEnabled()) button->click();
+}
+
+void PingPongSlotMachine::press_spin_key() { press_control(btn_spin); }
+
+void PingPongSlotMachine::press_main_key() {
+    if (auto* marked = dynamic_cast<GameButton*>(keyboard_focus_widget()); marked != nullptr && marked->window() == this) {
+        press_control(marked);
+    } else if (bonus_panel) {
+        // Space is SPIN; at a panel it means the panel's button.
+        press_control(bonus_panel->button());
+    } else {
+        press_control(btn_spin);
+    }
+}
+
+GameMenuActions PingPongSlotMachine::menu_actions() {
+    GameMenuActions actions;
+    if (play_.platform().history) actions.open_history = [this] { open_history(); };
+    if (play_.phase() == Phase::idle && !play_.autoplay().running()) actions.open_autoplay = [this] { open_autoplay(); };
+    actions.open_keys = [this] { open_keys(); };
+    if (bonus_panel || btn_spin->isEnabled())
+        actions.spin = [this] { press_control(bonus_panel ? bonus_panel->button() : btn_spin); };
+    if (btn_bet_inc->isEnabled()) actions.bet_up = [this] { press_control(btn_bet_inc); };
+    if (btn_bet_dec->isEnabled()) actions.bet_down = [this] { press_control(btn_bet_dec); };
+    return actions;
 }
 
 void PingPongSlotMachine::contextMenuEvent(QContextMenuEvent* event) {
-    GameMenuActions actions;
-    if (play_.platform().history) actions.open_history = [this] { open_history(); };
-    if (play_.phase() == Phase::idle) actions.open_autoplay = [this] { open_autoplay(); };
     if (game_menu_) game_menu_->close();
-    QMenu* menu = build_game_menu(this, actions);
+    QMenu* menu = build_game_menu(this, menu_actions());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     game_menu_ = menu;
     menu->popup(event->globalPos());
@@ -535,7 +627,16 @@ void PingPongSlotMachine::open_history() {
         history_window_->activateWindow();
         return;
     }
-    history_window_ = open_history_window(this, history, loaded_images_, theme_for(play_.state().settings.theme()));
+    history_window_ = open_history_window(this, history, theme_for(play_.state().settings.theme()));
+}
+
+void PingPongSlotMachine::open_keys() {
+    if (keys_window_) {
+        keys_window_->raise();
+        keys_window_->activateWindow();
+        return;
+    }
+    keys_window_ = open_keys_window(this);
 }
 
 void PingPongSlotMachine::open_autoplay() {
@@ -560,18 +661,35 @@ void PingPongSlotMachine::show_bonus_panel(const BonusPanel& panel) {
         else play_.on_collect();
     });
     bonus_panel->setObjectName(QStringLiteral("bonus_panel"));
+    GameButton* button = bonus_panel->button();
+    button->setObjectName(QLatin1String(trigger ? "btn_start" : "btn_collect"));
+    // Read as the panel says it, the button in words.
+    QStringList lines;
+    for (const std::string& l : panel.lines)
+        if (!l.empty()) lines << qs(l);
+    a11y::set_texts(bonus_panel, trigger ? QStringLiteral("Grand slam bonus") : QStringLiteral("Championship complete"),
+                    lines.join(QLatin1Char('\n')));
+    a11y::set_texts(button, trigger ? QStringLiteral("Press to start free spins") : QStringLiteral("Collect bonus payout"));
+    // In reading order it sits over the reels: after the top row, before the bet.
+    QWidget::setTabOrder(btn_reset_all, button);
+    QWidget::setTabOrder(button, btn_bet_dec);
+    // A keyboard player finds the panel's button marked.
+    if (keyboard_in_use()) button->setFocus(Qt::OtherFocusReason);
     if (tap_) tap_->show_bonus_panel(panel);
 }
 
 void PingPongSlotMachine::destroy_bonus_panel() {
     if (tap_) tap_->destroy_bonus_panel();
     if (!bonus_panel) return;
+    const bool had_focus = bonus_panel->isAncestorOf(focusWidget());
     // Its own button may be running this: hide now, delete once back in the event loop. Its name
     // goes at once, so that only a panel being shown is found by it.
     bonus_panel->setObjectName(QString());
     bonus_panel->hide();
     bonus_panel->deleteLater();
     bonus_panel = nullptr;
+    // The keyboard goes on at SPIN (as soon as it can be pressed).
+    if (had_focus) btn_spin->take_focus();
 }
 
 void PingPongSlotMachine::open_simulation_dialog() { open_simulator_window(this, play_.platform()); }
@@ -606,7 +724,46 @@ void PingPongSlotMachine::show_dashboard(const DashboardView& v) {
     if (v.bet_inc_enabled) btn_bet_inc->setEnabled(*v.bet_inc_enabled);
     btn_topup->setEnabled(v.topup_enabled);
     btn_topup->set_colors(qc(v.topup_background), qc(v.topup_foreground));
+    speak_dashboard(v);
     if (tap_) tap_->show_dashboard(v);
+}
+
+void PingPongSlotMachine::name_controls() {
+    const auto name = [](QWidget* w, const char* n, const char* d = "") {
+        a11y::set_texts(w, QString::fromUtf8(n), QString::fromUtf8(d));
+    };
+    name(lbl_header, "Marlstone Slots");
+    name(btn_rtp_dec, "RTP down");
+    name(btn_rtp_inc, "RTP up");
+    name(btn_simulate, "Simulate", "Opens the RTP simulator window");
+    name(btn_reset_current, "Reset audit", "Sets money in and out of the current mode and RTP to zero");
+    name(btn_reset_all, "Reset all audits", "Sets money in and out of every mode and RTP to zero");
+    name(btn_bet_dec, "Bet down");
+    name(btn_bet_inc, "Bet up");
+    name(btn_paytable, "Pay table", "Opens the pay table and the rules");
+    name(btn_topup, "Top up", "Sets the balance to 5,000 credits when it is below the bet");
+    for (const StatBox& b : stat_boxes) b.title->setAccessibleDescription(QStringLiteral("Title"));
+}
+
+void PingPongSlotMachine::speak_dashboard(const DashboardView& v) {
+    const SpokenDashboard s = spoken_dashboard(v);
+    const auto q = [](const std::string& t) { return QString::fromStdString(t); };
+    a11y::set_texts(lbl_credits_val, q(s.credits));
+    a11y::set_texts(lbl_bet_val, q(s.bet));
+    a11y::set_texts(lbl_win_val, q(s.win));
+    a11y::set_texts(lbl_bonus_val, q(s.bonus));
+    a11y::set_texts(lbl_mode_val, q(s.game_state));
+    a11y::set_texts(btn_spin, q(s.spin));
+    if (!s.buy_bonus.empty()) a11y::set_texts(btn_buy_bonus, q(s.buy_bonus));
+    a11y::set_texts(btn_sound, q(s.sound), QStringLiteral("Press for the next sound level"));
+    a11y::set_texts(btn_bright, q(s.bright), QStringLiteral("Press for the next brightness"));
+    a11y::set_texts(btn_volatility, q(s.mode), QStringLiteral("Press for the next volatility mode"));
+    a11y::set_texts(btn_speed, q(s.speed), QStringLiteral("Press for the next speed"));
+    a11y::set_texts(lbl_rtp_display, q(s.rtp));
+    a11y::set_texts(btn_rtp_dec, btn_rtp_dec->accessibleName(), q(s.rtp));
+    a11y::set_texts(btn_rtp_inc, btn_rtp_inc->accessibleName(), q(s.rtp));
+    a11y::set_texts(btn_bet_dec, btn_bet_dec->accessibleName(), q(s.bet));
+    a11y::set_texts(btn_bet_inc, btn_bet_inc->accessibleName(), q(s.bet));
 }
 
 void PingPongSlotMachine::show_subtitle(const std::string& text) {
@@ -615,12 +772,23 @@ void PingPongSlotMachine::show_subtitle(const std::string& text) {
 }
 
 void PingPongSlotMachine::set_status(const std::string& text) {
+    const QString before = lbl_status->text();
+    // A screen reader hears the reels first (the cells that changed since it last heard them),
+    // then the line; a repeated line after a new grid is a new outcome and is said again.
+    const bool new_grid = a11y::announce_cells(grid_frame);
     lbl_status->set_text(qs(text));
+    a11y::announce_status(lbl_status, before, new_grid);
+    arm_extras_hint();
     if (tap_) tap_->set_status(text);
 }
 
 void PingPongSlotMachine::on_stats_written(const StatsWrite& write) {
     if (tap_) tap_->on_stats_written(write);
+}
+
+void PingPongSlotMachine::on_game_recorded(const GameRecord& game) {
+    if (auto* h = dynamic_cast<HistoryWindow*>(history_window_.data())) h->follow_new_game();
+    if (tap_) tap_->on_game_recorded(game);
 }
 
 void PingPongSlotMachine::render_cell(int row, int col, Symbol sym, int multiplier, bool highlight) {

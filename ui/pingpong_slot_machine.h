@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "play/play_controller.h"
 #include "play/autoplay.h"
 #include "ui/bonus_panel.h"
+#include "ui/game_menu.h"
 #include "ui/image_loader.h"
 #include "ui/slot_cell_widget.h"
 #include "ui/themes.h"
@@ -64,6 +66,9 @@ public:
     // The space bar: a click on SPIN (the press reaches the press hook, the command runs only
     // while the button is enabled).
     void press_spin_key();
+    // Space and Return: a click on the control the keyboard has marked; without one, on the
+    // button of a bonus panel that is shown, else on SPIN.
+    void press_main_key();
 
     // ---- Extras: the right-click menu and its keys --------------------------------------------
     // The game history window (key H); one at a time, raised when already open.
@@ -75,6 +80,10 @@ public:
     void set_autoplay_asker(AutoplayAsker asker) { ask_autoplay_ = std::move(asker); }
     // The right-click menu as it pops up (for tests: the menu of the last right-click).
     QMenu* game_menu() const { return game_menu_; }
+    // The keys window (F1); one at a time, raised when already open.
+    void open_keys();
+    // What the menu entries and their keys run now; an entry that cannot run now has none.
+    GameMenuActions menu_actions();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,8 +102,20 @@ private:
     void show_bonus_panel(const BonusPanel& panel) override;
     void destroy_bonus_panel() override;
     void on_stats_written(const StatsWrite& write) override;
+    void on_game_recorded(const GameRecord& game) override;
 
     void install_press_hook();
+    // A key of the main window (press or release); true when it was the game's.
+    bool handle_key(const QKeyEvent& key);
+    // A click on a control as the mouse makes it: the press hook first, then its command (which a
+    // disabled control never runs).
+    void press_control(GameButton* button);
+    // Names and descriptions in words for screen readers, from what a refresh shows.
+    void name_controls();
+    void speak_dashboard(const DashboardView& view);
+    // The extras are mentioned once: at the first moment the machine is idle and the status line
+    // has stood for a while (from the welcome, or after the player's first spins).
+    void arm_extras_hint();
     void set_symbol_images(const SymbolImages& images, int pixel_size);
 
     // ---- Builders of setup_ui, in the order of the window from top to bottom ------------------
@@ -163,6 +184,12 @@ private:
 
     PlayView* tap_ = nullptr;
     QPointer<QWindow> hooked_window_;
+    // Any click or key in any window of the game stops autoplay, and does nothing else.
+    class AutoplayStopper;
+    std::unique_ptr<AutoplayStopper> autoplay_stopper_;
+    QPointer<QWidget> keys_window_;
+    bool extras_hint_shown_ = false;
+    std::optional<TimerId> extras_hint_job_;
     // The extras.
     AutoplayAsker ask_autoplay_;
     AutoplaySettings last_autoplay_;

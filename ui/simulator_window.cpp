@@ -254,6 +254,11 @@ SimulatorWindow::SimulatorWindow(QWidget* main_window, SimulatorServices service
 
     // A disabled button fades its text, as the standard buttons do.
     for (GameButton* b : {btn_run, btn_copy, btn_close}) b->set_dim_when_disabled(true);
+    close_on_escape(this);
+    combo_spins->setAccessibleName(QStringLiteral("Spins per mode and RTP"));
+    btn_run->setAccessibleName(QStringLiteral("Run simulation"));
+    btn_copy->setAccessibleName(QStringLiteral("Copy table"));
+    tree->setAccessibleName(QStringLiteral("Results per mode and RTP"));
 
     resize(SIM_WINDOW_WIDTH, SIM_WINDOW_HEIGHT);
 }

@@ -1,7 +1,12 @@
 #include "ui/widget_kit.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -273,10 +278,65 @@ void set_border(QFrame* frame, Relief relief, int width) {
 }
 
 GameButton::GameButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
-    // The space bar is the game's own key; no button may take it as a click.
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it, a click never focuses it: a mouse player never has a focused button.
+    setFocusPolicy(Qt::TabFocus);
     setAutoDefault(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void GameButton::keyPressEvent(QKeyEvent* event) {
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int k = event->key();
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) && mods == Qt::NoModifier) {
+        // Only the control the ring marks takes them; a focus the player never saw (the first
+        // control of a window just opened) leaves them to the window (Return: its default).
+        if (keyboard_focus_widget() != this) {
+            event->ignore();
+            return;
+        }
+        if (k != Qt::Key_Space) {
+            if (!event->isAutoRepeat() && isEnabled()) click();
+            event->accept();
+            return;
+        }
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+namespace {
+// The one button the focus is parked on, while no widget has it; any widget taking the focus ends
+// the parking (see KeyboardFocus).
+QPointer<GameButton>& parked_focus() {
+    static QPointer<GameButton> parked;
+    return parked;
+}
+}  // namespace
+
+bool GameButton::focusNextPrevChild(bool next) {
+    // Called on this button when it is disabled while it has the focus: park the focus here
+    // (the toolkit then clears it) instead of handing it to the next control.
+    if (!isEnabled() && hasFocus()) {
+        parked_focus() = this;
+        return false;
+    }
+    return QPushButton::focusNextPrevChild(next);
+}
+
+void GameButton::take_focus() {
+    if (isEnabled()) {
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (QWidget* holder = window()->focusWidget()) holder->clearFocus();
+    parked_focus() = this;
+}
+
+void GameButton::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange || !isEnabled() || parked_focus() != this) return;
+    parked_focus() = nullptr;
+    // Back only when nothing took the focus meanwhile.
+    if (isVisible() && window()->focusWidget() == nullptr) setFocus(Qt::OtherFocusReason);
 }
 
 void GameButton::set_colors(const QColor& background, const QColor& foreground) {
@@ -402,6 +462,202 @@ void couple_scroll_bar(QScrollBar* outer, QScrollBar* view_bar) {
     QObject::connect(outer, &QScrollBar::valueChanged, view_bar, &QScrollBar::setValue);
 }
 
+// ---- Keyboard focus -------------------------------------------------------------------------------
+
+namespace {
+
+double relative_luminance(const QColor& c) {
+    const auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+// The ring drawn around a control: transparent inside, on top of everything in its window, blind
+// to the mouse.
+class FocusRingOverlay : public QWidget {
+public:
+    explicit FocusRingOverlay(QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("focus_ring"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    // ring: the ring's outer edge in window coordinates; visible: what of it may be drawn.
+    void place(const QRect& ring, const QRect& visible) {
+        ring_ = ring;
+        setGeometry(visible);
+        raise();
+        show();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect r = ring_.translated(-pos());
+        const int gold = FOCUS_RING_WIDTH;
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::NoBrush);
+        // Gold outside, the black line inside it, each as four filled bands.
+        const auto frame = [&p](const QRect& outer, int width, const QColor& c) {
+            p.fillRect(QRect(outer.left(), outer.top(), outer.width(), width), c);
+            p.fillRect(QRect(outer.left(), outer.bottom() - width + 1, outer.width(), width), c);
+            p.fillRect(QRect(outer.left(), outer.top() + width, width, outer.height() - 2 * width), c);
+            p.fillRect(QRect(outer.right() - width + 1, outer.top() + width, width, outer.height() - 2 * width), c);
+        };
+        frame(r, gold, QColor(FOCUS_RING_GOLD));
+        frame(r.adjusted(gold, gold, -gold, -gold), FOCUS_RING_GAP, QColor(FOCUS_RING_EDGE));
+    }
+
+private:
+    QRect ring_;
+};
+
+class KeyboardFocus : public QObject {
+public:
+    KeyboardFocus() {
+        qApp->installEventFilter(this);
+        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now != nullptr) parked_focus() = nullptr;
+            update_ring();
+        });
+    }
+
+    bool in_use = false;
+    QPointer<QWidget> target;
+    QPointer<FocusRingOverlay> overlay;
+    QList<QPointer<QWidget>> watched;  // the target and its ancestors, for moves and resizes
+
+    QWidget* shown_target() const {
+        QWidget* w = QApplication::focusWidget();
+        if (!in_use || w == nullptr || !w->isVisible() || !(w->focusPolicy() & Qt::TabFocus)) return nullptr;
+        return w;
+    }
+
+    void set_in_use(bool on) {
+        if (in_use == on) return;
+        in_use = on;
+        update_ring();
+    }
+
+    void update_ring() {
+        QWidget* w = shown_target();
+        if (w != target) {
+            for (const auto& o : watched)
+                if (o) o->removeEventFilter(this);
+            watched.clear();
+            target = w;
+            for (QWidget* a = w; a != nullptr; a = a->isWindow() ? nullptr : a->parentWidget()) {
+                a->installEventFilter(this);
+                watched.append(a);
+            }
+        }
+        if (w == nullptr) {
+            if (overlay) overlay->hide();
+            return;
+        }
+        QWidget* window = w->window();
+        if (!overlay || overlay->parentWidget() != window) {
+            if (overlay) overlay->deleteLater();
+            overlay = new FocusRingOverlay(window);
+        }
+        const int out = FOCUS_RING_WIDTH + FOCUS_RING_GAP;
+        const QRect control(w->mapTo(window, QPoint(0, 0)), w->size());
+        const QRect ring = control.adjusted(-out, -out, out, out);
+        // Clipped where the control is: a scrolled view shows only part of its content.
+        QRect visible = ring & window->rect();
+        for (QWidget* a = w->parentWidget(); a != nullptr && a != window; a = a->parentWidget())
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(a->parentWidget()); area && area->viewport() == a)
+                visible &= QRect(a->mapTo(window, QPoint(0, 0)), a->size());
+        overlay->place(ring, visible);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::KeyPress:
+                if (o->isWindowType()) {
+                    switch (static_cast<QKeyEvent*>(e)->key()) {
+                        case Qt::Key_Tab:
+                        case Qt::Key_Backtab:
+                        case Qt::Key_Left:
+                        case Qt::Key_Right:
+                        case Qt::Key_Up:
+                        case Qt::Key_Down:
+                            if (!in_use) {
+                                set_in_use(true);
+                                // The first key shows where the focus is rather than moving it.
+                                if (shown_target() != nullptr) return true;
+                            }
+                            break;
+                        default: break;
+                    }
+                }
+                break;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                if (o->isWindowType()) set_in_use(false);
+                break;
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::ZOrderChange:
+                if (!target.isNull() && o != overlay && watched.contains(qobject_cast<QWidget*>(o))) {
+                    // After the toolkit has done with the change.
+                    QMetaObject::invokeMethod(this, [this] { update_ring(); }, Qt::QueuedConnection);
+                }
+                break;
+            default: break;
+        }
+        return false;
+    }
+};
+
+KeyboardFocus* keyboard_focus() {
+    static QPointer<KeyboardFocus> instance;
+    if (!instance && qApp != nullptr) {
+        instance = new KeyboardFocus;
+        instance->setParent(qApp);
+    }
+    return instance;
+}
+
+}  // namespace
+
+double contrast_ratio(const QColor& a, const QColor& b) {
+    const double la = relative_luminance(a), lb = relative_luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+void install_keyboard_focus() { keyboard_focus(); }
+
+QWidget* keyboard_focus_widget() {
+    KeyboardFocus* k = keyboard_focus();
+    return k ? k->shown_target() : nullptr;
+}
+
+bool keyboard_in_use() {
+    KeyboardFocus* k = keyboard_focus();
+    return k && k->in_use;
+}
+
+void set_keyboard_in_use(bool on) {
+    if (KeyboardFocus* k = keyboard_focus()) k->set_in_use(on);
+}
+
+QWidget* focus_ring_overlay() {
+    KeyboardFocus* k = keyboard_focus();
+    return k && k->overlay && k->overlay->isVisible() ? k->overlay.data() : nullptr;
+}
+
+void close_on_escape(QWidget* window) {
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, window);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, window, [window] { window->close(); });
+    }
+}
+
 namespace kit {
 
 QString qs(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
@@ -417,6 +673,25 @@ QLabel* make_label(QWidget* parent, std::string_view text, const QFont& font, st
     auto* l = new QLabel(qs(text), parent);
     l->setTextFormat(Qt::PlainText);
     return style_label(l, font, fg, bg);
+}
+
+void use_dark_list_colors(QWidget* w) {
+    QPalette pal = w->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Base, hex_color("#081810"));
+        pal.setColor(group, QPalette::AlternateBase, hex_color("#0C2318"));
+        pal.setColor(group, QPalette::Window, hex_color("#081810"));
+        pal.setColor(group, QPalette::Text, hex_color("#E8F5E9"));
+        pal.setColor(group, QPalette::WindowText, hex_color("#E8F5E9"));
+        pal.setColor(group, QPalette::Button, hex_color("#123824"));
+        pal.setColor(group, QPalette::ButtonText, hex_color("#FFD700"));
+        pal.setColor(group, QPalette::Highlight, hex_color("#2E7D52"));
+        pal.setColor(group, QPalette::HighlightedText, hex_color("#FFD700"));
+        pal.setColor(group, QPalette::Light, hex_color("#2E7D52"));
+        pal.setColor(group, QPalette::Mid, hex_color("#16432B"));
+        pal.setColor(group, QPalette::Dark, hex_color("#040D08"));
+    }
+    w->setPalette(pal);
 }
 
 GameButton* make_button(QWidget* parent, std::string_view text, const QFont& font, std::string_view bg,

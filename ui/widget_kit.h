@@ -50,6 +50,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// A button in the game's own colours. The keyboard reaches it (Tab), the mouse never gives it
+// focus, so a mouse player's window looks as it always did; Space and Return press it. A button
+// that is disabled while it has the focus keeps its place: the focus is parked rather than passed
+// on, and comes back when the button is enabled again and nothing else took it meanwhile (SPIN is
+// disabled during every spin, and the player expects to press it again).
 class GameButton : public QPushButton {
 public:
     GameButton(const QString& text, QWidget* parent);
@@ -65,6 +70,9 @@ public:
     // the widest of the texts the button will ever show so that none is cut off. chars 0 sizes to
     // the texts alone.
     void set_size_in_chars(int chars, int lines, const QStringList& texts = {});
+    // Takes the focus now, or, while disabled, as soon as it is enabled (the focus its window
+    // holds meanwhile is let go).
+    void take_focus();
     // A disabled button shows its text colour faded towards its background.
     void set_dim_when_disabled(bool dim) { dim_when_disabled_ = dim; update(); }
 
@@ -77,6 +85,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QColor bg_{"#F0F0F0"};
@@ -109,6 +120,35 @@ private:
     bool shrink_ = false;
 };
 
+// ---- Keyboard focus ---------------------------------------------------------------------------
+// The focus ring: 2 px of the title's gold outside the focused control, with a 1 px black line
+// between it and the control, so it stands out against every button colour (the gold against the
+// dark ones and the window backgrounds, the black against the bright ones). It is drawn only while
+// the player moves through the controls with the keyboard (Tab, Shift+Tab, the arrows) and goes
+// with the next mouse press, so a mouse player never sees it; one overlay for the whole program,
+// in every window.
+inline constexpr const char* FOCUS_RING_GOLD = "#FFD700";
+inline constexpr const char* FOCUS_RING_EDGE = "#000000";
+inline constexpr int FOCUS_RING_WIDTH = 2;  // the gold
+inline constexpr int FOCUS_RING_GAP = 1;    // the black line between the gold and the control
+
+// WCAG contrast ratio of two colours (1 to 21).
+double contrast_ratio(const QColor& a, const QColor& b);
+
+// Starts the focus ring for the whole program (once; later calls do nothing). Needs a QApplication.
+void install_keyboard_focus();
+// The control the ring marks now, or null: the focus widget while the keyboard is in use.
+QWidget* keyboard_focus_widget();
+// Whether the keyboard is in use: a Tab, Shift+Tab or arrow key came after the last mouse press.
+bool keyboard_in_use();
+// Marks the keyboard as in use (a window that moves the focus by keys of its own).
+void set_keyboard_in_use(bool on);
+// The ring's overlay while it is shown, for tests; null otherwise.
+QWidget* focus_ring_overlay();
+
+// Escape and Ctrl+W close the window (a dialog is rejected).
+void close_on_escape(QWidget* window);
+
 // The small builders every window uses. In a namespace of their own, so that a file can still
 // hold helpers of the same name while it moves over to these.
 namespace kit {
@@ -120,6 +160,9 @@ QString qs(std::string_view utf8);
 QLabel* style_label(QLabel* label, const QFont& font, std::string_view fg, std::string_view bg);
 // A plain-text label with its font and colours (text, then background).
 QLabel* make_label(QWidget* parent, std::string_view text, const QFont& font, std::string_view fg, std::string_view bg);
+// The dark look of the game's lists and tables: light text on the strip colour, the selected row
+// in the tiles' green with gold text, headings in gold.
+void use_dark_list_colors(QWidget* w);
 // A game button with its font and colours (background, then text).
 GameButton* make_button(QWidget* parent, std::string_view text, const QFont& font, std::string_view bg,
                         std::string_view fg);

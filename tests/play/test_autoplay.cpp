@@ -153,6 +153,13 @@ TEST(Autoplay, StartRefusesWhatCannotRun) {
     EXPECT_EQ(a.start(s, 49, 50), (AutoplayStop{R::cannot_cover_bet, 50, 0}));
     EXPECT_FALSE(a.running());
     EXPECT_EQ(a.start(s, 50, 50), std::nullopt);
+    // A condition already met stops before the first spin; it comes before the bet.
+    AutoplaySettings below = s;
+    below.stop_below_balance = {true, 1000};
+    EXPECT_EQ(a.start(below, 999, 50), (AutoplayStop{R::balance_below, 999, 1000}));
+    EXPECT_FALSE(a.running());
+    EXPECT_EQ(a.start(below, 40, 50), (AutoplayStop{R::balance_below, 40, 1000}));
+    EXPECT_EQ(a.start(below, 1000, 50), std::nullopt);
 
     for (int spins : {0, 1, 11, 251, -10}) {
         s.spins = spins;

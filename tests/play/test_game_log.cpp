@@ -72,8 +72,14 @@ TEST_F(LogFixture, StepsOutsideAGameRecordNothing) {
 TEST(ScreenOf, WinCellsAreTheGroupsAndAwardingScatters) {
     EvalResult eval;
     WinGroup g;
+    g.symbol = Symbol::NET;
+    g.length = 2;
+    g.ways = 1;
+    g.wild_mult = 3;
+    g.subtotal = 46.5;
     g.cells = {{0, 0}, {1, 1}};
     eval.win_groups = {g};
+    eval.scatter_pay = 30.5;
     eval.scatter_cells = {{2, 2}, {3, 3}, {0, 4}};
     WildMults mults{};
     Grid grid{};
@@ -82,6 +88,11 @@ TEST(ScreenOf, WinCellsAreTheGroupsAndAwardingScatters) {
     const HistoryScreen s = screen_of(grid, mults, eval, 5);
     EXPECT_EQ(s.win_cells.size(), 5u);
     EXPECT_EQ(s.mults[3][4], 1);  // a missing multiplier reads as 1
+    // Each group keeps its own line, its pay rounded as the game pays it.
+    ASSERT_EQ(s.lines.size(), 1u);
+    EXPECT_EQ(s.lines[0], (HistoryWinLine{Symbol::NET, 2, 1, 3, 46, {{0, 0}, {1, 1}}}));
+    EXPECT_EQ(s.awarded_games, 10);
+    EXPECT_EQ(s.scatter_pay, 30);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // game history filled game by game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "engine/draw_rules.h"
 #include "store/game_history.h"
 #include "tests/play/play_rig.h"
@@ -68,6 +72,147 @@ TEST(AutoplayInPlay, StartsOnlyFromIdleAndWithTheBetCovered) {
     EXPECT_FALSE(rig.m->autoplay().running());
     EXPECT_EQ(rig.status(), "AUTOPLAY STOPPED: NOT ENOUGH CREDITS FOR 50 CR");
     EXPECT_TRUE(rig.grids->draw_calls.empty());
+}
+
+// Every way autoplay ends says why, and the words stay readable: after the last spin's own texts
+// (its result, its win counting up) and for a while before the win highlights take the line.
+TEST(AutoplayInPlay, StopReasonStaysReadableAfterTheSpinsOwnTexts) {
+    using R = AutoplayStopReason;
+    const Grid win = testing::paddle_line(2);  // 38 credits at bet 50
+    const std::int64_t pay = testing::pay_of(win, false);
+    const Grid lose = testing::no_win_grid();
+    struct Case {
+        const char* name;
+        std::int64_t balance;
+        std::vector<Grid> grids;  // then losing spins
+        std::function<void(AutoplaySettings&)> settings;
+        AutoplayStop stop;
+        bool ends_on_a_win;
+    };
+    std::vector<Grid> nine_then_win(9, lose);
+    nine_then_win.push_back(win);
+    const Case cases[] = {
+        {"done after a win", 5000, nine_then_win, [](AutoplaySettings& s) { s.spins = 10; }, {R::spins_done, 10, 0}, true},
+        {"one win reached", 5000, {lose, win}, [](AutoplaySettings& s) { s.stop_on_win = {true, 30}; },
+         {R::win_reached, pay, 30}, true},
+        {"balance below", 5000, {lose, lose}, [](AutoplaySettings& s) { s.stop_below_balance = {true, 4910}; },
+         {R::balance_below, 4900, 4910}, false},
+        {"loss reached", 5000, {lose, lose}, [](AutoplaySettings& s) { s.stop_on_loss = {true, 74}; },
+         {R::loss_reached, 100, 74}, false},
+        {"bet no longer covered after a win", 60, {win}, [](AutoplaySettings&) {}, {R::cannot_cover_bet, 50, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::Rig rig(testing::general_ini(c.balance, 0, 0));
+        for (std::size_t i = 0; i < 12; ++i) rig.grids->push_grid(i < c.grids.size() ? c.grids[i] : lose);
+        AutoplaySettings s;
+        c.settings(s);
+        rig.m->start_autoplay(s);
+        ASSERT_TRUE(rig.run_until([&] { return !rig.m->autoplay().running() && rig.m->phase() == Phase::idle; }));
+        const std::string said = autoplay_stop_text(c.stop);
+        EXPECT_EQ(rig.status(), said);
+        if (c.ends_on_a_win) {
+            // The win's own text came first, its highlight waits.
+            EXPECT_NE(std::find(rig.v.statuses.begin(), rig.v.statuses.end(), "WIN: " + std::to_string(pay) + " CREDITS!"),
+                      rig.v.statuses.end());
+            rig.clock->advance(AUTOPLAY_STOP_HOLD_MS - 1);
+            EXPECT_EQ(rig.status(), said) << "held before the highlights";
+            rig.clock->advance(1);
+            EXPECT_EQ(rig.status().rfind("LINE WIN: ", 0), 0u) << rig.status();
+        } else {
+            rig.clock->advance(60'000);
+            EXPECT_EQ(rig.status(), said) << "nothing takes the line";
+        }
+    }
+}
+
+TEST(AutoplayInPlay, BonusStopsAreSaidAtThePanelAfterTheTriggerText) {
+    for (bool stop_on_bonus : {true, false}) {
+        SCOPED_TRACE(stop_on_bonus);
+        testing::Rig rig;
+        rig.grids->push_grid(testing::no_win_grid());
+        rig.grids->push_grid(trigger_grid());
+        AutoplaySettings s;
+        s.stop_on_bonus = stop_on_bonus;
+        rig.m->start_autoplay(s);
+        ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::spinning && rig.status().rfind("🏆", 0) == 0; }));
+        EXPECT_EQ(rig.status(), "🏆 3 GOLD BALLS HIT! BONUS TRIGGERED! (+61 SCATTER PAY)") << "the trigger is read first";
+        ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::trigger_panel; }));
+        EXPECT_EQ(rig.status(), stop_on_bonus ? "AUTOPLAY STOPPED: BONUS TRIGGERED" : "AUTOPLAY STOPPED: START YOUR FREE SPINS");
+        EXPECT_FALSE(rig.m->autoplay().running());
+    }
+}
+
+TEST(AutoplayInPlay, PlayersStopDuringASpinIsSaidAgainWhenItEnds) {
+    const Grid win = testing::paddle_line(3);
+    {
+        // While the reels turn: the spin settles with its own texts, then the stop again.
+        testing::Rig rig;
+        rig.grids->push_grid(win);
+        AutoplaySettings s;
+        s.spins = 25;
+        rig.m->start_autoplay(s);
+        rig.clock->advance(100);
+        ASSERT_TRUE(rig.m->stop_autoplay_by_player());
+        EXPECT_EQ(rig.status(), "AUTOPLAY STOPPED");
+        ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::idle; }));
+        EXPECT_EQ(rig.status(), "AUTOPLAY STOPPED");
+        rig.clock->advance(AUTOPLAY_STOP_HOLD_MS);
+        EXPECT_EQ(rig.status().rfind("LINE WIN: ", 0), 0u);
+    }
+    {
+        // During the count-up: the press was autoplay's, so the line says how to claim the win.
+        testing::Rig rig;
+        rig.grids->push_grid(win);
+        rig.m->start_autoplay(AutoplaySettings{});
+        ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::rolling_up; }));
+        ASSERT_TRUE(rig.m->stop_autoplay_by_player());
+        EXPECT_EQ(rig.status(), std::string("AUTOPLAY STOPPED") + AUTOPLAY_CLAIM_HINT);
+        EXPECT_TRUE(rig.m->state().is_rolling_up);
+        rig.m->on_spin_button_clicked();  // the claim
+        EXPECT_EQ(rig.m->phase(), Phase::idle);
+        EXPECT_EQ(rig.status(), "AUTOPLAY STOPPED");
+    }
+    {
+        // Between two spins: said at once and held before the highlights of the last win.
+        testing::Rig rig;
+        rig.grids->push_grid(win);
+        rig.m->start_autoplay(AutoplaySettings{});
+        ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::idle && rig.status().rfind("LINE WIN", 0) == 0; }));
+        ASSERT_TRUE(rig.m->stop_autoplay_by_player());
+        EXPECT_EQ(rig.status(), "AUTOPLAY STOPPED");
+        rig.clock->advance(AUTOPLAY_STOP_HOLD_MS - 1);
+        EXPECT_EQ(rig.status(), "AUTOPLAY STOPPED");
+        EXPECT_EQ(rig.grids->draw_calls.size(), 1u);
+    }
+}
+
+TEST(AutoplayInPlay, ConditionMetAtTheStartPlaysNoSpin) {
+    testing::Rig rig(testing::general_ini(900, 0, 0));
+    AutoplaySettings s;
+    s.stop_below_balance = {true, 1000};
+    rig.m->start_autoplay(s);
+    EXPECT_FALSE(rig.m->autoplay().running());
+    EXPECT_TRUE(rig.grids->draw_calls.empty());
+    EXPECT_EQ(rig.status(), "AUTOPLAY STOPPED: BALANCE 900 CR (LIMIT 1,000)");
+    EXPECT_EQ(rig.m->state().credits, 900);
+}
+
+TEST(AutoplayInPlay, MassiveWinSaysHowToStopAutoplayAndClaim) {
+    Grid all_paddles{};
+    for (auto& row : all_paddles) row.fill(Symbol::BLACK_PADDLE);
+    const std::int64_t pay = testing::pay_of(all_paddles, false);
+    ASSERT_GE(pay, 25 * 50);
+    for (bool autoplay : {false, true}) {
+        testing::Rig rig;
+        rig.grids->push_grid(all_paddles);
+        if (autoplay) rig.m->start_autoplay(AutoplaySettings{});
+        else rig.m->start_spin();
+        ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::rolling_up; }));
+        EXPECT_EQ(rig.status(), massive_win_text(pay, autoplay));
+    }
+    EXPECT_EQ(massive_win_text(1250, false), "🌟 MASSIVE WIN! 1250 CREDITS! (CLICK ANYWHERE OR 'SPIN' TO CLAIM)");
+    EXPECT_EQ(massive_win_text(1250, true), "🌟 MASSIVE WIN! 1250 CREDITS! (CLICK: STOP AUTOPLAY · AGAIN: CLAIM)");
 }
 
 TEST(HistoryOfPlay, EachGameIsOneRowWithItsGrids) {

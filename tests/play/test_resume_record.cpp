@@ -50,7 +50,14 @@ ResumeRecord record_of(K kind) {
     }
     if (kind == K::free_games || kind == K::summary) {
         r.trigger = screen(40, {{0, 1}, {2, 3}, {3, 4}});
+        r.trigger->awarded_games = 8;
+        r.trigger->scatter_pay = 40;
         r.played = {screen(0, {}), screen(9'000, {{1, 2}, {0, 0}})};
+        // A retrigger with a win group: what the history shows of it comes back whole.
+        r.played[0].lines = {{Symbol::NET, 2, 1, 7, 30, {{0, 0}, {1, 1}}}};
+        r.played[0].awarded_games = 5;
+        r.played[0].scatter_pay = 31;
+        r.played[0].win = 61;
     }
     return r;
 }

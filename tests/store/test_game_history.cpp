@@ -84,8 +84,15 @@ GameRecord bonus(GameKind kind) {
     g.bet = 500;
     g.price = kind == GameKind::bought_bonus ? 41'250 : 0;
     g.grid = screen(S::GOLD_BALL, 4000, {{0, 1}, {3, 2}, {2, 4}});
+    g.grid.awarded_games = 8;
+    g.grid.scatter_pay = 4000;
     g.free_games = {screen(S::TABLE, 0), screen(S::WILD, 12'500, {{0, 0}, {1, 2}, {3, 4}}, 2, 7),
                     screen(S::COIN, 35, {{1, 0}})};
+    // Each group of a free game with its own cells; the last free game retriggers.
+    g.free_games[1].lines = {{S::NET, 3, 2, 7, 12'000, {{0, 0}, {1, 2}}}, {S::COIN, 2, 1, 1, 500, {{3, 4}}}};
+    g.free_games[2].lines = {{S::BLACK_PADDLE, 5, 1024, 1, 20, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {3, 4}}}};
+    g.free_games[2].awarded_games = 5;
+    g.free_games[2].scatter_pay = 15;
     g.win = 4000 + 12'500 + 35;
     g.balance_after = 123'456'789'012;
     return g;
@@ -94,8 +101,9 @@ GameRecord bonus(GameKind kind) {
 // Cells come back row by row; compare them as sets.
 void normalise(GameRecord& g) {
     auto sort_cells = [](HistoryScreen& s) {
-        std::sort(s.win_cells.begin(), s.win_cells.end(),
-                  [](Cell a, Cell b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+        const auto by_row = [](Cell a, Cell b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
+        std::sort(s.win_cells.begin(), s.win_cells.end(), by_row);
+        for (HistoryWinLine& l : s.lines) std::sort(l.cells.begin(), l.cells.end(), by_row);
     };
     sort_cells(g.grid);
     for (auto& f : g.free_games) sort_cells(f);
@@ -122,6 +130,9 @@ void expect_same(GameRecord want, GameRecord got) {
         EXPECT_EQ(g.mults, w.mults);
         EXPECT_EQ(g.win_cells, w.win_cells);
         EXPECT_EQ(g.win, w.win);
+        EXPECT_EQ(g.lines, w.lines);
+        EXPECT_EQ(g.awarded_games, w.awarded_games);
+        EXPECT_EQ(g.scatter_pay, w.scatter_pay);
     }
 }
 
@@ -143,7 +154,7 @@ TEST_F(GameHistoryTest, GamesComeBackNewestFirstWithTheirGridsInWalMode) {
         EXPECT_TRUE(h->record(bought));
         OtherConnection other(db);
         EXPECT_EQ(other.text("PRAGMA journal_mode"), "wal");
-        EXPECT_EQ(other.text("PRAGMA user_version"), "1");
+        EXPECT_EQ(other.text("PRAGMA user_version"), std::to_string(HISTORY_SCHEMA_VERSION));
         EXPECT_TRUE(fs::exists(std::string(HISTORY_FILE) + "-wal"));
     }
     // A later run reads what an earlier one wrote.
@@ -343,7 +354,8 @@ TEST_F(GameHistoryTest, ForeignOrNewerDatabaseIsNeverWrittenTo) {
     {
         // A newer game's history: left as it is, the history stays off.
         OtherConnection other(db);
-        ASSERT_EQ(other.exec("PRAGMA user_version = 2"), SQLITE_OK);
+        const std::string newer = "PRAGMA user_version = " + std::to_string(HISTORY_SCHEMA_VERSION + 1);
+        ASSERT_EQ(other.exec(newer.c_str()), SQLITE_OK);
     }
     const auto before = read_bytes(db);
     auto h = GameHistory::open(db, SESSION);
@@ -352,6 +364,44 @@ TEST_F(GameHistoryTest, ForeignOrNewerDatabaseIsNeverWrittenTo) {
     EXPECT_FALSE(h->record(paid_spin(1)));
     EXPECT_EQ(read_bytes(db), before);
     EXPECT_FALSE(fs::exists("quorvin_slot_history.sqlite3.damaged-2"));
+}
+
+TEST_F(GameHistoryTest, FileOfTheFirstLayoutIsBroughtUpToDateWithItsGamesKept) {
+    {
+        // The layout as the first version of the game made it, with one game in it.
+        OtherConnection other(db);
+        ASSERT_EQ(other.exec("CREATE TABLE games (id INTEGER PRIMARY KEY, session INTEGER NOT NULL, ended_ms INTEGER NOT "
+                             "NULL, mode TEXT NOT NULL, rtp INTEGER NOT NULL, kind TEXT NOT NULL CHECK (kind IN ('spin', "
+                             "'bonus', 'bought')), bet INTEGER NOT NULL, price INTEGER NOT NULL, win INTEGER NOT NULL, "
+                             "balance_after INTEGER NOT NULL);"
+                             "CREATE TABLE screens (game_id INTEGER NOT NULL, seq INTEGER NOT NULL, symbols TEXT NOT NULL, "
+                             "mults TEXT NOT NULL, win_cells INTEGER NOT NULL, win INTEGER NOT NULL, PRIMARY KEY "
+                             "(game_id, seq)) WITHOUT ROWID;"
+                             "INSERT INTO games VALUES (1, 5, 6, 'CLASSIC', 95, 'spin', 50, 0, 38, 4988);"
+                             "PRAGMA user_version = 1;"),
+                  SQLITE_OK);
+        std::string grid, mults;
+        for (int i = 0; i < 20; ++i) {
+            grid += std::string(i ? " " : "") + "COIN";
+            mults += std::string(i ? " " : "") + "1";
+        }
+        const std::string row = "INSERT INTO screens VALUES (1, 0, '" + grid + "', '" + mults + "', 3, 38)";
+        ASSERT_EQ(other.exec(row.c_str()), SQLITE_OK);
+    }
+    auto h = GameHistory::open(db, SESSION);
+    ASSERT_TRUE(h->is_on()) << h->notice();
+    const GameRecord bought = bonus(GameKind::bought_bonus);
+    ASSERT_TRUE(h->record(bought));
+    const auto games = h->recent_games();
+    ASSERT_EQ(games.size(), 2u);
+    expect_same(bought, games[0]);
+    // The old game reads back as it was kept: its winning cells, no groups.
+    EXPECT_EQ(games[1].win, 38);
+    EXPECT_TRUE(games[1].grid.is_winning(0, 1));
+    EXPECT_TRUE(games[1].grid.lines.empty());
+    EXPECT_EQ(games[1].grid.awarded_games, 0);
+    OtherConnection other(db);
+    EXPECT_EQ(other.text("PRAGMA user_version"), std::to_string(HISTORY_SCHEMA_VERSION));
 }
 
 }  // namespace

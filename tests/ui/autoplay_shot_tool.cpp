@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     m.view().set_status(slot::EXTRAS_HINT_TEXT);
     ok = save(m, out, "extras_hint.png") && ok;
 
-    QMenu* menu = slot::build_game_menu(&m, {[] {}, [] {}});
+    QMenu* menu = slot::build_game_menu(&m, m.menu_actions());
     menu->popup(m.mapToGlobal(QPoint(400, 300)));
     menu->setActiveAction(menu->actions()[1]);
     ok = save(*menu, out, "game_menu.png") && ok;

@@ -22,13 +22,20 @@ inline HistoryScreen filler_screen(std::uint32_t seed) {
     return s;
 }
 
-// sym on reels 1..length in the given rows, those cells winning.
-inline void plant_line(HistoryScreen& s, Symbol sym, int length, std::initializer_list<int> rows) {
-    for (int c = 0; c < length; ++c)
+// sym on reels 1..length in the given rows, those cells winning as one group that paid `pay`.
+inline HistoryWinLine& plant_line(HistoryScreen& s, Symbol sym, int length, std::initializer_list<int> rows,
+                                  std::int64_t pay) {
+    HistoryWinLine line{sym, length, 1, 1, pay, {}};
+    for (int c = 0; c < length; ++c) {
+        line.ways *= static_cast<int>(rows.size());
         for (int r : rows) {
             s.grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = sym;
             s.win_cells.push_back({r, c});
+            line.cells.push_back({r, c});
         }
+    }
+    s.lines.push_back(line);
+    return s.lines.back();
 }
 
 inline std::vector<GameRecord> scripted_session(std::int64_t session_start_ms) {
@@ -58,14 +65,14 @@ inline std::vector<GameRecord> scripted_session(std::int64_t session_start_ms) {
     add(spin(1, 50, 0));
     {
         GameRecord g = spin(2, 50, 120);
-        plant_line(g.grid, Symbol::TABLE, 3, {0, 2});
+        plant_line(g.grid, Symbol::TABLE, 3, {0, 2}, 120);
         add(g);
     }
     add(spin(3, 50, 0));
     {
         // A base-game wild: its column multiplier is the wild count, no badge.
         GameRecord g = spin(4, 75, 450);
-        plant_line(g.grid, Symbol::RED_PADDLE, 4, {1});
+        plant_line(g.grid, Symbol::RED_PADDLE, 4, {1}, 450);
         g.grid.grid[1][2] = Symbol::WILD;
         add(g);
     }
@@ -79,20 +86,26 @@ inline std::vector<GameRecord> scripted_session(std::int64_t session_start_ms) {
             g.grid.win_cells.push_back({r, c});
         }
         g.grid.win = 120;
+        g.grid.awarded_games = 8;
+        g.grid.scatter_pay = 120;
         std::int64_t total = g.grid.win;
         for (int i = 0; i < 8; ++i) {
             HistoryScreen f = filler_screen(100 + static_cast<std::uint32_t>(i));
             if (i == 2) {
-                plant_line(f, Symbol::BLACK_PADDLE, 4, {0, 3});
+                HistoryWinLine& line = plant_line(f, Symbol::BLACK_PADDLE, 4, {0, 3}, 2'690);
                 f.grid[1][1] = Symbol::WILD;
                 f.mults[1][1] = 3;
                 f.win_cells.push_back({1, 1});
                 f.grid[2][3] = Symbol::WILD;
                 f.mults[2][3] = 5;
                 f.win_cells.push_back({2, 3});
+                line.mult = 7;
+                line.cells.push_back({1, 1});
+                line.cells.push_back({2, 3});
+                plant_line(f, Symbol::COIN, 2, {2}, 10);
                 f.win = 2'700;
             } else if (i % 3 == 0) {
-                plant_line(f, Symbol::COIN, 2, {1});
+                plant_line(f, Symbol::COIN, 2, {1}, 6);
                 f.win = 6;
             }
             total += f.win;
@@ -114,11 +127,13 @@ inline std::vector<GameRecord> scripted_session(std::int64_t session_start_ms) {
             g.grid.win_cells.push_back({r, c});
         }
         g.grid.win = 160;
+        g.grid.awarded_games = 8;
+        g.grid.scatter_pay = 160;
         std::int64_t total = g.grid.win;
         for (int i = 0; i < 8; ++i) {
             HistoryScreen f = filler_screen(200 + static_cast<std::uint32_t>(i));
             if (i == 5) {
-                plant_line(f, Symbol::NET, 5, {2});
+                plant_line(f, Symbol::NET, 5, {2}, 6'300).mult = 10;
                 f.grid[2][2] = Symbol::WILD;
                 f.mults[2][2] = 10;
                 f.win = 6'300;
@@ -133,7 +148,7 @@ inline std::vector<GameRecord> scripted_session(std::int64_t session_start_ms) {
         GameRecord g = spin(8, 100, 80);
         g.mode = "EXTREME";
         g.rtp_pct = 92;
-        plant_line(g.grid, Symbol::BALL_2STAR, 3, {3});
+        plant_line(g.grid, Symbol::BALL_2STAR, 3, {3}, 80);
         add(g);
     }
     return games;  // oldest first

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -33,11 +34,30 @@ int main(int argc, char** argv) {
 
     constexpr std::int64_t start = 1'765'000'000'000;
     auto history = std::shared_ptr<slot::GameHistory>(slot::GameHistory::open(scratch / slot::HISTORY_FILE, start));
-    for (const slot::GameRecord& g : slot::test::scripted_session(start)) history->record(g);
+    const auto session = slot::test::scripted_session(start);
+    for (const slot::GameRecord& g : session) history->record(g);
+    {
+        // One more bonus, whose fourth free game retriggers: two scatters, five more games.
+        slot::GameRecord g = session[4];
+        slot::HistoryScreen& retrigger = g.free_games[3];
+        retrigger.grid[0][1] = retrigger.grid[3][3] = slot::Symbol::GOLD_BALL;
+        retrigger.win_cells.push_back({0, 1});
+        retrigger.win_cells.push_back({3, 3});
+        retrigger.awarded_games = 5;
+        retrigger.scatter_pay = 31;
+        retrigger.win += 31;
+        g.win += 31;
+        for (int i = 0; i < 5; ++i) g.free_games.push_back(slot::test::filler_screen(300 + static_cast<std::uint32_t>(i)));
+        g.ended_ms += 200'000;
+        g.balance_after += g.win;
+        history->record(g);
+    }
     if (!history->is_on()) std::fprintf(stderr, "%s\n", history->notice().c_str());
 
+    // Made for the cells at the screen's pixel ratio, as the game's own opening does.
+    const int side = static_cast<int>(std::lround(slot::HISTORY_IMAGE_SIZE * app.devicePixelRatio()));
     std::array<QPixmap, slot::SYMBOL_COUNT> images;
-    const auto loaded = slot::load_symbol_images(fs::path(SLOT_SOURCE_DIR) / slot::ASSET_DIR);
+    const auto loaded = slot::load_symbol_images(fs::path(SLOT_SOURCE_DIR) / slot::ASSET_DIR, side);
     for (std::size_t i = 0; i < loaded.size(); ++i) images[i] = QPixmap::fromImage(loaded[i]);
 
     slot::HistoryWindow w(nullptr, history, images, [] { return start + 2'530'000; });
@@ -45,14 +65,20 @@ int main(int argc, char** argv) {
     w.show();
     bool ok = save(w, out, "history_list.png");
 
-    w.select_game(4);  // a paid spin with a win and a base-game wild
+    w.select_game(5);  // a paid spin with a win and a base-game wild
     ok = save(w, out, "history_paid_spin.png") && ok;
 
-    w.select_game(3);  // the triggered bonus, its free game with two multiplier wilds
+    w.select_game(4);  // the triggered bonus, its free game with two multiplier wilds
     w.select_screen(3);
     ok = save(w, out, "history_bonus_free_game.png") && ok;
+    w.select_line(0);  // one of its win groups picked
+    ok = save(w, out, "history_win_line.png") && ok;
 
-    w.select_game(1);  // the bought bonus
+    w.select_game(0);  // the bonus with a retrigger
+    w.select_screen(4);
+    ok = save(w, out, "history_retrigger.png") && ok;
+
+    w.select_game(2);  // the bought bonus
     w.select_screen(6);
     ok = save(w, out, "history_bought_bonus.png") && ok;
     w.close();

@@ -138,31 +138,65 @@ TEST(AutoplayDialog, AskReturnsSettingsOnStartAndNothingOtherwise) {
               25);
     EXPECT_EQ(answer([](AutoplayDialog* d) { QTest::mouseClick(d->cancel_button(), Qt::LeftButton); }), std::nullopt);
     EXPECT_EQ(answer([](AutoplayDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }), std::nullopt);
+    EXPECT_EQ(answer([](AutoplayDialog* d) { QTest::keyClick(d->windowHandle(), Qt::Key_W, Qt::ControlModifier); }),
+              std::nullopt);
+    // A then Return: the first spin count has the focus, unmarked, so Return is the dialog's START.
+    set_keyboard_in_use(false);
+    EXPECT_EQ(answer([](AutoplayDialog* d) { QTest::keyClick(d->windowHandle(), Qt::Key_Return); }), s);
+    // A control the keyboard marked takes Return as its own click.
+    EXPECT_EQ(answer([](AutoplayDialog* d) {
+                  QTest::keyClick(d->windowHandle(), Qt::Key_Tab);
+                  ASSERT_EQ(keyboard_focus_widget(), d->spin_button(0)) << "the first Tab shows the focus";
+                  QTest::keyClick(d->windowHandle(), Qt::Key_Tab);
+                  QTest::keyClick(d->windowHandle(), Qt::Key_Return);  // chooses 25
+                  EXPECT_EQ(d->result(), 0) << "still open";
+                  QTest::mouseClick(d->start_button(), Qt::LeftButton);
+              })->spins,
+              25);
     EXPECT_EQ(answer([](AutoplayDialog* d) { d->close(); }), std::nullopt);
 }
 
 TEST(GameMenu, EntriesRunTheirCallbacksAndShowTheirKeys) {
     QWidget parent;
-    int history = 0, autoplay = 0;
-    QMenu* menu = build_game_menu(&parent, {[&] { ++history; }, [&] { ++autoplay; }});
-    ASSERT_EQ(menu->actions().size(), 2);
-    QAction* h = menu->actions()[0];
-    QAction* a = menu->actions()[1];
-    EXPECT_EQ(h->text(), "Game history…");
-    EXPECT_EQ(a->text(), "Autoplay…");
-    EXPECT_EQ(h->shortcut(), QKeySequence(Qt::Key_H));
-    EXPECT_EQ(a->shortcut(), QKeySequence(Qt::Key_A));
-    // The keys belong to the window's own handling; in the menu they only label the entries.
-    EXPECT_EQ(h->shortcutContext(), Qt::WidgetShortcut);
-    h->trigger();
-    a->trigger();
-    a->trigger();
-    EXPECT_EQ(history, 1);
-    EXPECT_EQ(autoplay, 2);
+    int runs[6] = {};
+    GameMenuActions all;
+    all.open_history = [&] { ++runs[0]; };
+    all.open_autoplay = [&] { ++runs[1]; };
+    all.open_keys = [&] { ++runs[2]; };
+    all.spin = [&] { ++runs[3]; };
+    all.bet_up = [&] { ++runs[4]; };
+    all.bet_down = [&] { ++runs[5]; };
+    QMenu* menu = build_game_menu(&parent, all);
+    struct Entry {
+        const char* text;
+        QKeySequence key;
+    };
+    // The extras, a separator, then the play's keys; each entry labelled with its key.
+    const Entry want[] = {{"Game history…", QKeySequence(Qt::Key_H)}, {"Autoplay…", QKeySequence(Qt::Key_A)},
+                          {"Keys…", QKeySequence(Qt::Key_F1)},        {"", QKeySequence()},
+                          {"Spin", QKeySequence(Qt::Key_Space)},      {"Bet up", QKeySequence(Qt::Key_Plus)},
+                          {"Bet down", QKeySequence(Qt::Key_Minus)}};
+    ASSERT_EQ(menu->actions().size(), static_cast<qsizetype>(std::size(want)));
+    int run = 0;
+    for (std::size_t i = 0; i < std::size(want); ++i) {
+        QAction* a = menu->actions()[static_cast<qsizetype>(i)];
+        EXPECT_EQ(a->isSeparator(), want[i].key.isEmpty()) << i;
+        if (a->isSeparator()) continue;
+        EXPECT_EQ(a->text(), QString::fromUtf8(want[i].text));
+        EXPECT_EQ(a->shortcut(), want[i].key) << want[i].text;
+        // The keys belong to the window's own handling; in the menu they only label the entries.
+        EXPECT_EQ(a->shortcutContext(), Qt::WidgetShortcut);
+        a->trigger();
+        EXPECT_EQ(runs[run], 1) << want[i].text;
+        ++run;
+    }
 
-    QMenu* partial = build_game_menu(&parent, {nullptr, [&] { ++autoplay; }});
+    GameMenuActions partial_actions;
+    partial_actions.open_autoplay = [&] { ++runs[1]; };
+    QMenu* partial = build_game_menu(&parent, partial_actions);
     EXPECT_FALSE(partial->actions()[0]->isEnabled());
     EXPECT_TRUE(partial->actions()[1]->isEnabled());
+    EXPECT_FALSE(partial->actions()[4]->isEnabled()) << "no spin to run, shown greyed";
 }
 
 TEST(GameMenu, KeysOfTheEntries) {
@@ -176,10 +210,16 @@ TEST(GameMenu, KeysOfTheEntries) {
         {Qt::Key_A, Qt::NoModifier, GameMenuEntry::autoplay},
         {Qt::Key_H, Qt::ShiftModifier, GameMenuEntry::history},  // caps lock or shift
         {Qt::Key_A, Qt::KeypadModifier, GameMenuEntry::autoplay},
+        {Qt::Key_F1, Qt::NoModifier, GameMenuEntry::keys},
+        {Qt::Key_Space, Qt::NoModifier, GameMenuEntry::spin},
+        {Qt::Key_Plus, Qt::ShiftModifier, GameMenuEntry::bet_up},  // + is Shift+= on many keyboards
+        {Qt::Key_Equal, Qt::NoModifier, GameMenuEntry::bet_up},
+        {Qt::Key_Plus, Qt::KeypadModifier, GameMenuEntry::bet_up},
+        {Qt::Key_Minus, Qt::KeypadModifier, GameMenuEntry::bet_down},
+        {Qt::Key_F1, Qt::ControlModifier, std::nullopt},
         {Qt::Key_H, Qt::ControlModifier, std::nullopt},
         {Qt::Key_A, Qt::AltModifier, std::nullopt},
         {Qt::Key_A, Qt::MetaModifier, std::nullopt},
-        {Qt::Key_Space, Qt::NoModifier, std::nullopt},
         {Qt::Key_S, Qt::NoModifier, std::nullopt},
     };
     for (const Key& k : keys) EXPECT_EQ(game_menu_entry_for_key(k.key, k.mods), k.entry) << k.key;
@@ -216,6 +256,9 @@ TEST_F(ExtrasInTheWindow, HintAndStopTextsFitTheStatusLine) {
     using R = AutoplayStopReason;
     // The longest each stop text gets with amounts of up to nine digits.
     constexpr std::int64_t BIG = 999'999'999;
+    // The massive win during autoplay, with the largest win a bet of 500 can bring.
+    EXPECT_TRUE(fits_status_line(massive_win_text(999'999'999, true))) << massive_win_text(999'999'999, true);
+    EXPECT_TRUE(fits_status_line(autoplay_stop_text({R::player, 0, 0}) + AUTOPLAY_CLAIM_HINT));
     for (const AutoplayStop& stop : {AutoplayStop{R::spins_done, 250, 0}, AutoplayStop{R::player, 0, 0},
                                      AutoplayStop{R::bonus, 0, 0}, AutoplayStop{R::trigger_panel, 0, 0},
                                      AutoplayStop{R::win_reached, BIG, BIG}, AutoplayStop{R::balance_below, BIG, BIG},

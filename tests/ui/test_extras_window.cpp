@@ -66,19 +66,24 @@ TEST_F(ExtrasWindow, RightClickMenuOffersWhatCanBeDoneNow) {
     QWidget* cell = testing::cell_at(*m_, 1, 1);
     QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), cell->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(cell, &ev);
+    const auto enabled = [&](const char* name) {
+        auto* a = m_->game_menu()->findChild<QAction*>(QLatin1String(name));
+        return a != nullptr && a->isEnabled();
+    };
     QMenu* menu = m_->game_menu();
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text().section('\t', 0, 0), QString::fromUtf8(MENU_HISTORY_TEXT));
-    EXPECT_TRUE(menu->actions()[0]->isEnabled());
-    EXPECT_TRUE(menu->actions()[1]->isEnabled());
+    for (const char* name : {"menu_history", "menu_autoplay", "menu_keys", "menu_spin", "menu_bet_up", "menu_bet_down"})
+        EXPECT_TRUE(enabled(name)) << name;
     menu->close();
 
     grids_->push_grid(no_win_grid());
     m_->play().start_spin();
     QApplication::sendEvent(cell, &ev);
     ASSERT_NE(m_->game_menu(), nullptr);
-    EXPECT_FALSE(m_->game_menu()->actions()[1]->isEnabled()) << "autoplay starts from idle only";
+    EXPECT_FALSE(enabled("menu_autoplay")) << "autoplay starts from idle only";
+    EXPECT_FALSE(enabled("menu_spin")) << "as SPIN, while the reels turn";
+    EXPECT_TRUE(enabled("menu_keys"));
     m_->game_menu()->close();
 }
 

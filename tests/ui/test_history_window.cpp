@@ -1,14 +1,17 @@
 // The history window fed by a scripted source: its texts, the list newest first, a game's grid
 // with its winning cells and multipliers, a bonus's free games, and what a refresh keeps.
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
 
+#include "engine/symbols.h"
 #include "tests/ui/history_script.h"
 #include "ui/history_window.h"
 #include "ui/slot_cell_widget.h"
@@ -78,8 +81,8 @@ TEST_F(HistoryTexts, TimesSessionLineAndRows) {
     const auto games = test::scripted_session(START);
     const GameRecord& bought = games[6];
     EXPECT_EQ(history_row_texts(bought, bought.ended_ms),
-              (HistoryRowTexts{"05:50:10", "BOUGHT", "EXTREME", "92%", "100", "6,460", "6,843"}));
-    EXPECT_EQ(screen_choice_texts(bought).front(), "BOUGHT TRIGGER  ·  WIN 160");
+              (HistoryRowTexts{"05:50:10", "BOUGHT", "EXTREME", "92%", "7,650 BUY", "6,460", "6,843"}));
+    EXPECT_EQ(screen_choice_texts(bought).front(), "BOUGHT TRIGGER  ·  WIN 160  ·  +8 FREE GAMES");
     EXPECT_EQ(screen_choice_texts(bought)[6], "FREE GAME 6 OF 8  ·  WIN 6,300");
     EXPECT_EQ(screen_choice_texts(bought)[1], "FREE GAME 1 OF 8  ·  NO WIN");
     EXPECT_EQ(screen_choice_texts(games[0]), std::vector<std::string>{"PAID SPIN  ·  NO WIN"});
@@ -153,8 +156,8 @@ TEST_F(HistoryWindowTest, ABonusShowsEachFreeGameWithItsMultipliers) {
     auto* screens = find<QListWidget>("history_screens");
     EXPECT_FALSE(screens->isHidden());
     ASSERT_EQ(screens->count(), 9);
-    EXPECT_EQ(screens->item(0)->text().toStdString(), "TRIGGERING SPIN  ·  WIN 120");
-    EXPECT_EQ(text("history_screen_title").toStdString(), "TRIGGERING SPIN  ·  WIN 120");
+    EXPECT_EQ(screens->item(0)->text().toStdString(), "TRIGGERING SPIN  ·  WIN 120  ·  +8 FREE GAMES");
+    EXPECT_EQ(text("history_screen_title").toStdString(), "TRIGGERING SPIN  ·  WIN 120  ·  +8 FREE GAMES");
     EXPECT_EQ(window->cell(2, 2)->current_symbol, Symbol::GOLD_BALL);
     EXPECT_EQ(window->cell(2, 2)->items().border, QColor(SlotCellWidget::HIGHLIGHT_BORDER));
 
@@ -167,8 +170,8 @@ TEST_F(HistoryWindowTest, ABonusShowsEachFreeGameWithItsMultipliers) {
     EXPECT_EQ(wild->items().badge_text.toStdString(), "5x");
     EXPECT_EQ(wild->items().border, QColor(SlotCellWidget::HIGHLIGHT_BORDER));
     EXPECT_NE(window->cell(1, 4)->items().border, QColor(SlotCellWidget::HIGHLIGHT_BORDER));
-    // The images are the game's, scaled to the smaller cell.
-    EXPECT_EQ(wild->items().image.width(), HISTORY_CELL_SIZE * 98 / SlotCellWidget::DEFAULT_SIZE);
+    // The images are the game's, scaled to the smaller cell at the screen's pixel ratio.
+    EXPECT_EQ(wild->items().image.width(), std::lround(HISTORY_IMAGE_SIZE * window->devicePixelRatioF()));
 
     // A new game arrives: the same game and free game stay on screen, one row further down.
     source->play(test::scripted_session(START + 999'000).front());
@@ -201,6 +204,125 @@ TEST_F(HistoryWindowTest, EmptyOrOffHistorySaysSo) {
     EXPECT_EQ(window->selected_game(), 0);
     EXPECT_FALSE(find<QFrame>("history_grid")->isHidden());
     EXPECT_TRUE(find<QLabel>("history_notice")->isHidden());
+}
+
+TEST_F(HistoryTexts, EachWinGroupHasItsLineAndAwardsSayTheirFreeGames) {
+    // A free game that retriggers: a multiplied line, a plain one, two scatters awarding 5 more.
+    HistoryScreen f = test::filler_screen(7);
+    f.lines = {{Symbol::BLACK_PADDLE, 3, 4, 6, 1'152, {}}, {Symbol::NET, 2, 1, 1, 6, {}}};
+    f.grid[0][3] = f.grid[2][4] = Symbol::GOLD_BALL;
+    f.awarded_games = 5;
+    f.scatter_pay = 31;
+    f.win = 1'189;
+    EXPECT_EQ(win_line_texts(f),
+              (std::vector<std::string>{"Black Paddle (3-in-a-row) × 4 Ways [Wild 6x] = 1,152 CR",
+                                        std::string(symbol_title(Symbol::NET)) + " (2-in-a-row) × 1 Ways = 6 CR",
+                                        "2 GOLD BALLS: +5 FREE GAMES & +31 CR SCATTER PAY"}));
+    GameRecord bonus;
+    bonus.kind = GameKind::bonus;
+    bonus.free_games = {HistoryScreen{}, f};
+    EXPECT_EQ(screen_choice_texts(bonus)[2], "FREE GAME 2 OF 2  ·  WIN 1,189  ·  +5 FREE GAMES");
+    EXPECT_EQ(screen_choice_texts(bonus)[1], "FREE GAME 1 OF 2  ·  NO WIN");
+    EXPECT_TRUE(win_line_texts(HistoryScreen{}).empty()) << "a game kept before the groups were: no lines";
+
+    // The bet column adds up to the session's money in; a price paid in an earlier run is not in it.
+    const auto amount = [](const std::string& text) {  // "7,650 BUY" -> 7650
+        std::int64_t v = 0;
+        for (char c : text) {
+            if (c == ' ') break;
+            if (c != ',') v = v * 10 + (c - '0');
+        }
+        return v;
+    };
+    SessionTotals totals{START};
+    std::int64_t column = 0;
+    for (const GameRecord& g : test::scripted_session(START)) {
+        totals.money_in += g.money_in();
+        column += amount(history_row_texts(g, START)[4]);
+    }
+    EXPECT_EQ(column, totals.money_in);
+    GameRecord resumed;
+    resumed.kind = GameKind::bought_bonus;
+    resumed.bet = 50;
+    EXPECT_EQ(history_row_texts(resumed, START)[4], "BUY");
+}
+
+TEST_F(HistoryTexts, BalanceOverTheSession) {
+    std::vector<GameRecord> newest_first;
+    for (const GameRecord& g : test::scripted_session(START)) newest_first.insert(newest_first.begin(), g);
+    newest_first.back().session = START - 1;  // the oldest game belongs to an earlier run
+    const std::vector<std::int64_t> b = session_balances(newest_first, START);
+    ASSERT_EQ(b.size(), 8u) << "seven games of this session and the balance before them";
+    const GameRecord& first = newest_first[6];
+    EXPECT_EQ(b.front(), first.balance_after - first.win + first.money_in());
+    EXPECT_EQ(b.back(), newest_first.front().balance_after);
+    EXPECT_EQ(balance_chart_text(b), "Balance over 7 games: from 4,950 to 6,823 credits, lowest 4,950, highest 8,108");
+    EXPECT_EQ(balance_chart_text({5000}), "No games yet");
+}
+
+TEST_F(HistoryWindowTest, APickedWinLineLightsItsCellsAlone) {
+    for (const GameRecord& g : test::scripted_session(START)) source->play(g);
+    open();
+    window->select_game(3);
+    window->select_screen(3);
+    auto* lines = find<QListWidget>("history_lines");
+    ASSERT_FALSE(lines->isHidden());
+    ASSERT_EQ(lines->count(), 2);
+    EXPECT_EQ(lines->item(0)->text().toStdString(), "Black Paddle (4-in-a-row) × 16 Ways [Wild 7x] = 2,690 CR");
+    const auto lit = [&](int r, int c) { return window->cell(r, c)->items().border == QColor(SlotCellWidget::HIGHLIGHT_BORDER); };
+    EXPECT_TRUE(lit(2, 0)) << "every group's cells while none is picked";
+    lines->setCurrentRow(0);  // as a click on the line
+    EXPECT_TRUE(lit(0, 0));
+    EXPECT_TRUE(lit(2, 3)) << "its multiplier wild";
+    EXPECT_FALSE(lit(2, 0)) << "the other group's cell";
+    lines->setCurrentRow(1);
+    EXPECT_TRUE(lit(2, 0));
+    EXPECT_FALSE(lit(0, 0));
+    window->select_screen(2);  // another grid: nothing picked, no wins to list
+    EXPECT_TRUE(lines->isHidden());
+}
+
+TEST_F(HistoryWindowTest, ListFollowsPlayUnlessAnOlderGameIsPicked) {
+    const auto session = test::scripted_session(START);
+    source->play(session[0]);
+    open();
+    auto* list = find<QTreeWidget>("history_games");
+    source->play(session[1]);
+    window->follow_new_game();
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(window->selected_game(), 0) << "the newest was shown, so the new one is";
+    EXPECT_EQ(window->shown_screen()->win, session[1].win);
+    EXPECT_EQ(text("history_session").toStdString(), session_line_text(source->totals, now));
+
+    window->select_game(1);  // the player looks at an older game
+    source->play(session[2]);
+    window->follow_new_game();
+    EXPECT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(window->selected_game(), 2) << "the same game, one row further down";
+    EXPECT_EQ(window->games()[2].id, session[0].id);
+}
+
+// At every scale the symbols are made for the screen's pixels: 64 of the window's units, times
+// the pixel ratio (CTest runs this once more with QT_SCALE_FACTOR=2).
+TEST_F(HistoryWindowTest, SymbolsAreDrawnAtTheScreensPixelRatio) {
+    source->play(test::scripted_session(START).front());
+    const qreal dpr = qApp->devicePixelRatio();
+    if (qEnvironmentVariableIsSet("SLOT_EXPECT_SCALE")) {
+        ASSERT_EQ(dpr, qEnvironmentVariable("SLOT_EXPECT_SCALE").toDouble());
+    }
+    HistoryWindow* opened = open_history_window(nullptr, source);
+    opened->setAttribute(Qt::WA_DeleteOnClose, false);
+    const int side = static_cast<int>(std::lround(HISTORY_IMAGE_SIZE * dpr));
+    for (Symbol s : {Symbol::BLACK_PADDLE, Symbol::WILD, Symbol::GOLD_BALL}) {
+        EXPECT_EQ(opened->image_for(s).width(), side) << "device pixels";
+        EXPECT_EQ(opened->image_for(s).devicePixelRatio(), dpr);
+    }
+    EXPECT_EQ(opened->cell(0, 0)->items().image.width(), side);
+    delete opened;
+    // Images given at another size (the main window's) are brought to it as well.
+    open();
+    EXPECT_EQ(window->image_for(Symbol::COIN).width(), side);
+    EXPECT_EQ(window->image_for(Symbol::COIN).deviceIndependentSize().width(), HISTORY_IMAGE_SIZE);
 }
 
 }  // namespace

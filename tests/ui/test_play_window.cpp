@@ -219,10 +219,9 @@ TEST_F(PlayWindow, TriggerPanelOverTheReelsAndItsStartButton) {
     const QRect grid_rect(testing::child<QFrame>(*m_, "grid_frame")->mapTo(testing::child<QFrame>(*m_, "main_container"), QPoint(0, 0)), testing::child<QFrame>(*m_, "grid_frame")->size());
     EXPECT_TRUE(p->geometry().intersects(grid_rect));
 
-    // SPIN and the space bar do nothing while the panel is up, and the bonus keeps its stake:
-    // the bet buttons are off and MODE changes nothing.
+    // SPIN is disabled while the panel is up, and the bonus keeps its stake: the bet buttons are
+    // off and MODE changes nothing. The space bar means the panel's button.
     EXPECT_FALSE(testing::child<GameButton>(*m_, "btn_spin")->isEnabled());
-    space();
     EXPECT_EQ(grids_->draw_calls.size(), 1u);
     for (const char* bet : {"btn_bet_dec", "btn_bet_inc"}) {
         EXPECT_FALSE(testing::child<GameButton>(*m_, bet)->isEnabled()) << bet;
@@ -233,7 +232,7 @@ TEST_F(PlayWindow, TriggerPanelOverTheReelsAndItsStartButton) {
     EXPECT_EQ(testing::child<GameButton>(*m_, "btn_volatility")->text(), "MODE: CLASSIC");
 
     grids_->push_grid(no_win_grid());
-    click(p->button());
+    space();
     EXPECT_EQ(m_->play().state().free_spins_left, 8);
     EXPECT_TRUE(m_->play().state().is_spinning);
     EXPECT_EQ(grids_->draw_calls.size(), 2u);

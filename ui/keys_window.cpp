@@ -1,0 +1,103 @@
+#include "ui/keys_window.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLayout>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "ui/fonts.h"
+#include "ui/game_menu.h"
+#include "ui/placement.h"
+#include "ui/widget_kit.h"
+
+namespace slot {
+
+using kit::make_button;
+using kit::make_label;
+
+namespace {
+constexpr const char* WINDOW_BG = "#0B1E14";
+constexpr const char* GOLD = "#FFD700";
+constexpr const char* SOFT = "#A5D6A7";
+}  // namespace
+
+KeysWindow::KeysWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromUtf8(KEYS_WINDOW_TITLE));
+    set_background(this, hex_color(WINDOW_BG));
+    close_on_escape(this);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(14, 10, 14, 12);
+    root->setSpacing(8);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* heading = make_label(this, "KEYS", game_font("Impact", 18), GOLD, WINDOW_BG);
+    heading->setAlignment(Qt::AlignCenter);
+    root->addWidget(heading);
+
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(QStringLiteral("keys_list"));
+    list_->setAccessibleName(QStringLiteral("Keys of the game"));
+    kit::use_dark_list_colors(list_);
+    kit::use_dark_list_colors(list_->header());
+    list_->setFont(game_font("Segoe UI", 10));
+    list_->header()->setFont(game_font("Segoe UI", 9, true));
+    list_->setColumnCount(2);
+    list_->setHeaderLabels({QStringLiteral("KEY"), QStringLiteral("WHAT IT DOES")});
+    list_->setRootIsDecorated(false);
+    list_->setIndentation(0);
+    list_->setUniformRowHeights(true);
+    list_->setAlternatingRowColors(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QFont bold = game_font("Segoe UI", 10, true);
+    for (const KeyHelp& k : GAME_KEYS) {
+        auto* item = new QTreeWidgetItem({QString::fromUtf8(k.keys), QString::fromUtf8(k.what)});
+        item->setFont(0, bold);
+        item->setForeground(0, hex_color(GOLD));
+        list_->addTopLevelItem(item);
+    }
+    list_->resizeColumnToContents(0);
+    list_->resizeColumnToContents(1);
+    list_->setColumnWidth(0, list_->columnWidth(0) + 16);
+    // Every row shown without scrolling.
+    const int rows = list_->topLevelItemCount();
+    const int row_h = list_->sizeHintForRow(0);
+    list_->setFixedSize(list_->columnWidth(0) + list_->columnWidth(1) + 2 * list_->frameWidth() + 8,
+                        list_->header()->sizeHint().height() + rows * row_h + 2 * list_->frameWidth() + 2);
+    list_->setCurrentItem(list_->topLevelItem(0));
+    root->addWidget(list_);
+
+    auto* note = make_label(this, "The gold ring appears when you use Tab or the arrow keys; a click hides it.",
+                            game_font("Segoe UI", 8, true), SOFT, WINDOW_BG);
+    note->setAlignment(Qt::AlignCenter);
+    root->addWidget(note);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    GameButton* close_btn = make_button(this, "Close", game_font("Segoe UI", 10, true), "#424242", "#FFFFFF");
+    close_btn->setObjectName(QStringLiteral("keys_close"));
+    close_btn->set_relief_width(2);
+    close_btn->set_size_in_chars(10, 1);
+    QObject::connect(close_btn, &QPushButton::clicked, this, [this] { close(); });
+    bottom->addWidget(close_btn);
+    root->addLayout(bottom);
+}
+
+KeysWindow* open_keys_window(QWidget* main_window) {
+    auto* window = new KeysWindow(main_window);
+    window->adjustSize();
+    if (main_window != nullptr) {
+        const QRect frame = main_window->geometry();
+        const WindowPosition at =
+            centred_over(frame.x(), frame.y(), frame.width(), frame.height(), window->width(), window->height());
+        window->move(at.x, at.y);
+    }
+    window->show();
+    return window;
+}
+
+}  // namespace slot
