@@ -155,24 +155,25 @@ int main(int argc, char** argv) {
             slot::SimulatorWindow* sim = simulator_of(machine);
             sim->set_selected_spins(20000);
             sim->run_simulation();
-            slot::testing::widgets(*sim).control_strip->grab().save(QDir(out).filePath(QStringLiteral("sim_window_strip_running.png")));
+            const slot::testing::SimulatorWidgets ui = slot::testing::widgets(*sim);
+            ui.control_strip->grab().save(QDir(out).filePath(QStringLiteral("sim_window_strip_running.png")));
             auto* poll = new QTimer(&machine);
-            QObject::connect(poll, &QTimer::timeout, &machine, [&, sim, poll, out] {
+            QObject::connect(poll, &QTimer::timeout, &machine, [&, sim, ui, poll, out] {
                 if (sim->is_running()) return;
                 poll->stop();
                 const QString path = QDir(out).filePath(QStringLiteral("sim_window.png"));
-                QScrollBar* vb = slot::testing::widgets(*sim).tree->verticalScrollBar();
+                QScrollBar* vb = ui.tree->verticalScrollBar();
                 std::printf("view bar %d..%d page %d value %d; window bar %d..%d page %d value %d\n", vb->minimum(),
-                            vb->maximum(), vb->pageStep(), vb->value(), slot::testing::widgets(*sim).scrollbar->minimum(),
-                            slot::testing::widgets(*sim).scrollbar->maximum(), slot::testing::widgets(*sim).scrollbar->pageStep(), slot::testing::widgets(*sim).scrollbar->value());
+                            vb->maximum(), vb->pageStep(), vb->value(), ui.scrollbar->minimum(),
+                            ui.scrollbar->maximum(), ui.scrollbar->pageStep(), ui.scrollbar->value());
                 sim->grab().save(path);
-                slot::testing::widgets(*sim).tree->scrollToTop();
+                ui.tree->scrollToTop();
                 QApplication::processEvents();
                 sim->grab().save(QDir(out).filePath(QStringLiteral("sim_window_top.png")));
                 // The longest progress notice, to see that it shows whole.
-                slot::testing::widgets(*sim).lbl_sim_status->set_text(QStringLiteral("Simulating VOLATILE @ 88% (13/36)..."));
+                ui.lbl_sim_status->set_text(QStringLiteral("Simulating VOLATILE @ 88% (13/36)..."));
                 QApplication::processEvents();
-                slot::testing::widgets(*sim).control_strip->grab().save(QDir(out).filePath(QStringLiteral("sim_window_strip.png")));
+                ui.control_strip->grab().save(QDir(out).filePath(QStringLiteral("sim_window_strip.png")));
                 std::printf("%s %dx%d\n", qPrintable(path), sim->width(), sim->height());
                 QApplication::quit();
             });
