@@ -62,13 +62,12 @@ PaytableWindow::PaytableWindow(const PaytableContent& content, std::shared_ptr<B
 }
 
 void PaytableWindow::name_widgets() {
-    const std::pair<QWidget*, const char*> names[] = {
-        {lbl_header, "lbl_header"},       {canvas, "canvas"},           {inner_frame, "inner_frame"},
-        {lbl_matrix_title, "lbl_matrix_title"}, {matrix_frame, "matrix_frame"}, {lbl_rules_title, "lbl_rules_title"},
-        {rules_frame, "rules_frame"},     {lbl_rules, "lbl_rules"},     {scrollbar, "scrollbar"},
-        {donate_row, "donate_row"},       {btn_donate, "btn_donate"},
-    };
-    for (const auto& [w, name] : names) w->setObjectName(QLatin1String(name));
+    name_by_field({
+        {lbl_header, "lbl_header"}, {canvas, "canvas"}, {inner_frame, "inner_frame"},
+        {lbl_matrix_title, "lbl_matrix_title"}, {matrix_frame, "matrix_frame"},
+        {lbl_rules_title, "lbl_rules_title"}, {rules_frame, "rules_frame"}, {lbl_rules, "lbl_rules"},
+        {scrollbar, "scrollbar"}, {donate_row, "donate_row"}, {btn_donate, "btn_donate"},
+    });
     for (std::size_t c = 0; c < heading_labels.size(); ++c)
         heading_labels[c]->setObjectName(QStringLiteral("heading_label_%1").arg(c));
     for (std::size_t r = 0; r < cell_labels.size(); ++r)

@@ -476,7 +476,7 @@ void PingPongSlotMachine::build_controls(QVBoxLayout* main_col, const Theme& the
 }
 
 void PingPongSlotMachine::name_widgets() {
-    const std::pair<QWidget*, const char*> names[] = {
+    name_by_field({
         {main_container, "main_container"}, {top_bar, "top_bar"}, {btn_sound, "btn_sound"},
         {btn_bright, "btn_bright"}, {btn_volatility, "btn_volatility"}, {btn_speed, "btn_speed"},
         {rtp_frame, "rtp_frame"}, {btn_rtp_dec, "btn_rtp_dec"}, {lbl_rtp_display, "lbl_rtp_display"},
@@ -488,8 +488,7 @@ void PingPongSlotMachine::name_widgets() {
         {lbl_bonus_val, "lbl_bonus_val"}, {lbl_mode_val, "lbl_mode_val"}, {ctrls, "ctrls"},
         {btn_paytable, "btn_paytable"}, {btn_topup, "btn_topup"}, {btn_buy_bonus, "btn_buy_bonus"},
         {btn_spin, "btn_spin"},
-    };
-    for (const auto& [w, name] : names) w->setObjectName(QLatin1String(name));
+    });
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c)
             reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]->setObjectName(

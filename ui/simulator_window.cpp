@@ -307,13 +307,12 @@ QFrame* SimulatorWindow::build_bottom_strip() {
 }
 
 void SimulatorWindow::name_widgets() {
-    const std::pair<QWidget*, const char*> names[] = {
-        {control_strip, "control_strip"}, {lbl_spins, "lbl_spins"},         {combo_spins, "combo_spins"},
-        {btn_run, "btn_run"},             {lbl_sim_status, "lbl_sim_status"}, {table_area, "table_area"},
-        {tree, "tree"},                   {scrollbar, "scrollbar"},           {bottom_strip, "bottom_strip"},
-        {btn_copy, "btn_copy"},           {btn_close, "btn_close"},
-    };
-    for (const auto& [w, name] : names) w->setObjectName(QLatin1String(name));
+    name_by_field({
+        {control_strip, "control_strip"}, {lbl_spins, "lbl_spins"}, {combo_spins, "combo_spins"},
+        {btn_run, "btn_run"}, {lbl_sim_status, "lbl_sim_status"}, {table_area, "table_area"}, {tree, "tree"},
+        {scrollbar, "scrollbar"}, {bottom_strip, "bottom_strip"}, {btn_copy, "btn_copy"},
+        {btn_close, "btn_close"},
+    });
 }
 
 SimulatorWindow::~SimulatorWindow() {

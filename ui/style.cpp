@@ -13,6 +13,20 @@ QColor hex_color(std::string_view hex) {
 
 namespace style {
 
+namespace {
+
+// What every dark palette shares: the chosen entry in the tiles' green with gold text, and the
+// light, middle and dark edges the style draws frames and boxes with.
+void set_dark_edges(QPalette& pal, QPalette::ColorGroup group) {
+    pal.setColor(group, QPalette::Highlight, hex_color(CHOSEN_ROW));
+    pal.setColor(group, QPalette::HighlightedText, hex_color(GOLD));
+    pal.setColor(group, QPalette::Light, hex_color(CHOSEN_ROW));
+    pal.setColor(group, QPalette::Mid, hex_color(LINE_GREEN));
+    pal.setColor(group, QPalette::Dark, hex_color(DARK_EDGE));
+}
+
+}  // namespace
+
 void use_dark_list_colors(QWidget* w) {
     QPalette pal = w->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -23,11 +37,7 @@ void use_dark_list_colors(QWidget* w) {
         pal.setColor(group, QPalette::WindowText, hex_color(LIGHT_TEXT));
         pal.setColor(group, QPalette::Button, hex_color(CONTROL_FACE));
         pal.setColor(group, QPalette::ButtonText, hex_color(GOLD));
-        pal.setColor(group, QPalette::Highlight, hex_color(CHOSEN_ROW));
-        pal.setColor(group, QPalette::HighlightedText, hex_color(GOLD));
-        pal.setColor(group, QPalette::Light, hex_color(CHOSEN_ROW));
-        pal.setColor(group, QPalette::Mid, hex_color(LINE_GREEN));
-        pal.setColor(group, QPalette::Dark, hex_color(DARK_EDGE));
+        set_dark_edges(pal, group);
     }
     w->setPalette(pal);
 }
@@ -43,11 +53,7 @@ void use_field_colors(QWidget* w) {
         pal.setColor(group, QPalette::Text, hex_color(GOLD));
         pal.setColor(group, QPalette::Button, hex_color(CONTROL_FACE));
         pal.setColor(group, QPalette::ButtonText, hex_color(GOLD));
-        pal.setColor(group, QPalette::Highlight, hex_color(CHOSEN_ROW));
-        pal.setColor(group, QPalette::HighlightedText, hex_color(GOLD));
-        pal.setColor(group, QPalette::Light, hex_color(CHOSEN_ROW));
-        pal.setColor(group, QPalette::Mid, hex_color(LINE_GREEN));
-        pal.setColor(group, QPalette::Dark, hex_color(DARK_EDGE));
+        set_dark_edges(pal, group);
     }
     pal.setColor(QPalette::Disabled, QPalette::Window, hex_color(OLDER_TEXT));
     pal.setColor(QPalette::Disabled, QPalette::WindowText, hex_color(OLDER_TEXT));
@@ -66,11 +72,7 @@ void use_menu_colors(QWidget* w) {
         pal.setColor(group, QPalette::WindowText, hex_color(LIGHT_TEXT));
         pal.setColor(group, QPalette::Text, hex_color(LIGHT_TEXT));
         pal.setColor(group, QPalette::ButtonText, hex_color(LIGHT_TEXT));
-        pal.setColor(group, QPalette::Highlight, hex_color(CHOSEN_ROW));
-        pal.setColor(group, QPalette::HighlightedText, hex_color(GOLD));
-        pal.setColor(group, QPalette::Light, hex_color(CHOSEN_ROW));
-        pal.setColor(group, QPalette::Mid, hex_color(LINE_GREEN));
-        pal.setColor(group, QPalette::Dark, hex_color(DARK_EDGE));
+        set_dark_edges(pal, group);
     }
     pal.setColor(QPalette::Disabled, QPalette::Window, hex_color(WINDOW_BG));
     pal.setColor(QPalette::Disabled, QPalette::WindowText, hex_color(TEXT_OFF));

@@ -646,6 +646,10 @@ QWidget* focus_ring_overlay() {
     return k && k->overlay && k->overlay->isVisible() ? k->overlay.data() : nullptr;
 }
 
+void name_by_field(std::initializer_list<FieldName> fields) {
+    for (const FieldName& f : fields) f.widget->setObjectName(QLatin1String(f.name));
+}
+
 void close_on_escape(QWidget* window) {
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
         auto* shortcut = new QShortcut(keys, window);

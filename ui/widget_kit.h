@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <string_view>
 
 #include "ui/style.h"
@@ -143,6 +144,14 @@ bool keyboard_in_use();
 void set_keyboard_in_use(bool on);
 // The ring's overlay while it is shown, for tests; null otherwise.
 QWidget* focus_ring_overlay();
+
+// Gives each widget the name of the field that holds it as its objectName, by which tests and
+// tools find the widgets a window keeps private.
+struct FieldName {
+    QWidget* widget;
+    const char* name;
+};
+void name_by_field(std::initializer_list<FieldName> fields);
 
 // Escape and Ctrl+W close the window (a dialog is rejected).
 void close_on_escape(QWidget* window);
