@@ -4,25 +4,11 @@
 
 #include "engine/sim_report.h"
 #include "tools/slot_sim/exact_table.h"
+#include "tools/slot_sim/markup_text.h"
 
 namespace slot {
 
 namespace {
-
-std::string escape(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char ch : s) {
-        switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += ch;
-        }
-    }
-    return out;
-}
 
 // An id for links within the page: "classic-95".
 std::string anchor(const ComboSheet& s) {
@@ -63,22 +49,22 @@ code { font-size: 12px; }
 )";
 
 void table_html(std::string& out, const SheetTable& t, bool simulated) {
-    out += "<div><h3>" + escape(t.title) + "</h3>\n<table>\n<tr><th>" + escape(t.label_heading) + "</th>";
+    out += "<div><h3>" + markup_text(t.title) + "</h3>\n<table>\n<tr><th>" + markup_text(t.label_heading) + "</th>";
     for (const std::string& c : t.columns) {
-        out += "<th>" + escape(c) + (simulated ? " (exact)" : "") + "</th>";
+        out += "<th>" + markup_text(c) + (simulated ? " (exact)" : "") + "</th>";
         if (simulated) out += "<th>simulated ± std err</th>";
     }
     out += "</tr>\n";
     for (const SheetRow& r : t.rows) {
-        out += "<tr><td class=\"label\">" + escape(r.label) + "</td>";
+        out += "<tr><td class=\"label\">" + markup_text(r.label) + "</td>";
         for (const Figure& f : r.cells) {
-            out += "<td class=\"num\">" + escape(figure_text(f, false, false)) + "</td>";
-            if (simulated) out += "<td class=\"num sim\">" + escape(figure_text(f, true, true)) + "</td>";
+            out += "<td class=\"num\">" + markup_text(figure_text(f, false, false)) + "</td>";
+            if (simulated) out += "<td class=\"num sim\">" + markup_text(figure_text(f, true, true)) + "</td>";
         }
         out += "</tr>\n";
     }
     out += "</table>\n";
-    if (!t.note.empty()) out += "<p class=\"note\">" + escape(t.note) + "</p>\n";
+    if (!t.note.empty()) out += "<p class=\"note\">" + markup_text(t.note) + "</p>\n";
     out += "</div>\n";
 }
 
@@ -86,38 +72,38 @@ void table_html(std::string& out, const SheetTable& t, bool simulated) {
 
 std::string html_report(const ReportInputs& in) {
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>PAR sheet: slot-sim " +
-                      escape(in.version) + "</title>\n<style>" + std::string(STYLE) + "</style>\n</head>\n<body>\n";
+                      markup_text(in.version) + "</title>\n<style>" + std::string(STYLE) + "</style>\n</head>\n<body>\n";
     out += "<h1>PAR sheet of the table-tennis slot machine</h1>\n";
-    out += "<p class=\"note\">Made by slot-sim " + escape(in.version) + ": <code>" + escape(in.command_line) + "</code></p>\n";
+    out += "<p class=\"note\">Made by slot-sim " + markup_text(in.version) + ": <code>" + markup_text(in.command_line) + "</code></p>\n";
     out += "<h2>Sources of the figures</h2>\n<ul class=\"sources\">\n";
-    for (const std::string& s : in.sources) out += "<li>" + escape(s) + "</li>\n";
+    for (const std::string& s : in.sources) out += "<li>" + markup_text(s) + "</li>\n";
     out += "</ul>\n";
     if (!in.agreements.empty()) {
         out += "<h2>Judgement of the runs</h2>\n<ul>\n";
         for (const std::string& a : in.agreements) {
             const bool misses = a.find("does not agree") != std::string::npos;
             const bool open = a.find("nothing to judge") != std::string::npos;
-            out += std::string("<li class=\"") + (misses ? "misses" : open ? "open" : "agrees") + "\">" + escape(a) + "</li>\n";
+            out += std::string("<li class=\"") + (misses ? "misses" : open ? "open" : "agrees") + "\">" + markup_text(a) + "</li>\n";
         }
         out += "</ul>\n";
     }
 
     // The exact table of the chosen combos, as slot-sim --exact prints it.
     out += "<h2>Exact figures of the chosen combos</h2>\n<div class=\"wide\"><table class=\"summary\">\n<tr>";
-    for (std::string_view h : EXACT_HEADINGS) out += "<th>" + escape(h) + "</th>";
+    for (std::string_view h : EXACT_HEADINGS) out += "<th>" + markup_text(h) + "</th>";
     out += "</tr>\n";
     for (const ExactComboResult& e : in.exact) {
         out += "<tr>";
         const ExactRowTexts row = exact_row_texts(e, in.spins);
-        for (std::size_t i = 0; i < row.size(); ++i) out += std::string(i < 2 ? "<td>" : "<td class=\"num\">") + escape(row[i]) + "</td>";
+        for (std::size_t i = 0; i < row.size(); ++i) out += std::string(i < 2 ? "<td>" : "<td class=\"num\">") + markup_text(row[i]) + "</td>";
         out += "</tr>\n";
     }
-    out += "</table></div>\n<p class=\"note\">Coin In and Coin Out for " + escape(group_thousands(in.spins)) +
+    out += "</table></div>\n<p class=\"note\">Coin In and Coin Out for " + markup_text(group_thousands(in.spins)) +
            " base spins per combo at bet 50; \"Exact RTP\" is the simulation's counting, \"Game RTP\" what the game pays.</p>\n";
     out += "<p>Combos: ";
     for (std::size_t i = 0; i < in.sheets.size(); ++i) {
         if (i > 0) out += " · ";
-        out += "<a href=\"#" + anchor(in.sheets[i]) + "\">" + escape(in.sheets[i].mode + " " + std::to_string(in.sheets[i].target_rtp) + "%") + "</a>";
+        out += "<a href=\"#" + anchor(in.sheets[i]) + "\">" + markup_text(in.sheets[i].mode + " " + std::to_string(in.sheets[i].target_rtp) + "%") + "</a>";
     }
     out += "</p>\n";
 
@@ -135,12 +121,12 @@ std::string html_report(const ReportInputs& in) {
         for (const SheetTable& t : s.tables)
             for (const SheetRow& r : t.rows)
                 for (const Figure& f : r.cells) simulated |= f.has_simulated();
-        out += "<section class=\"combo\" id=\"" + anchor(s) + "\"><h2>" + escape(s.heading) + "</h2>\n";
+        out += "<section class=\"combo\" id=\"" + anchor(s) + "\"><h2>" + markup_text(s.heading) + "</h2>\n";
         if (!s.verdicts.empty()) {
             out += "<ul>\n";
             for (const SheetVerdict& v : s.verdicts) {
                 const char* cls = !v.holds ? "open" : *v.holds ? "agrees" : "misses";
-                out += std::string("<li class=\"") + cls + "\">" + escape(v.text) + "</li>\n";
+                out += std::string("<li class=\"") + cls + "\">" + markup_text(v.text) + "</li>\n";
             }
             out += "</ul>\n";
         }

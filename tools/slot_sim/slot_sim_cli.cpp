@@ -422,8 +422,8 @@ int run_sheets(const SlotSimArgs& a, std::span<const std::string_view> args, std
     return SLOT_SIM_EXIT_OK;
 }
 
-// The copy table with each combo judged beside it.
-int run_confidence(const SlotSimArgs& a, std::ostream& out, std::ostream& err, bool err_is_terminal) {
+// The plain simulation of every chosen combo, with the progress line on stderr.
+std::vector<ComboResult> simulate_with_progress(const SlotSimArgs& a, std::ostream& err, bool err_is_terminal) {
     std::vector<ComboResult> results;
     const std::atomic<bool> never_stop{false};
     {
@@ -435,6 +435,12 @@ int run_confidence(const SlotSimArgs& a, std::ostream& out, std::ostream& err, b
             [&](const ComboResult& r) { results.push_back(r); }, never_stop, opt);
     }
     err << SIM_COMPLETE_TEXT << '\n' << std::flush;
+    return results;
+}
+
+// The copy table with each combo judged beside it.
+int run_confidence(const SlotSimArgs& a, std::ostream& out, std::ostream& err, bool err_is_terminal) {
+    const std::vector<ComboResult> results = simulate_with_progress(a, err, err_is_terminal);
     const std::vector<ExactComboResult> exact = exact_rtp_table(a.sim.modes, a.sim.rtps);
     return write_out(out, err, confidence_table_text(results, exact) + "\n") ? SLOT_SIM_EXIT_OK : SLOT_SIM_EXIT_FAILED;
 }
@@ -525,19 +531,7 @@ int run_slot_sim(std::span<const std::string_view> args, std::ostream& out, std:
         if (a.confidence) return run_confidence(a, out, err, err_is_terminal);
         if (a.par || a.buy) return run_sheets(a, args, out, err, err_is_terminal);
         std::vector<SimRowTexts> rows;
-        const std::atomic<bool> never_stop{false};
-        {
-            ProgressLine line(err, err_is_terminal, a.spins * combo_count(a.sim));
-            SimOptions opt = a.sim;
-            opt.played = line.counter();
-            run_rtp_simulation(
-                a.spins,
-                [&](int index, int total, std::string_view mode, int rtp) {
-                    line.notice(sim_progress_text(index, total, mode, rtp));
-                },
-                [&](const ComboResult& r) { rows.push_back(sim_row_texts(r)); }, never_stop, opt);
-        }
-        err << SIM_COMPLETE_TEXT << '\n' << std::flush;
+        for (const ComboResult& r : simulate_with_progress(a, err, err_is_terminal)) rows.push_back(sim_row_texts(r));
         return write_out(out, err, sim_copy_text(rows) + "\n") ? SLOT_SIM_EXIT_OK : SLOT_SIM_EXIT_FAILED;
     } catch (const std::exception& e) {
         err << "slot-sim: " << e.what() << '\n';

@@ -14,6 +14,7 @@
 #include "engine/symbols.h"
 #include "tools/slot_sim/number_text.h"
 #include "tools/slot_sim/par_sheet.h"
+#include "tools/slot_sim/markup_text.h"
 
 namespace slot {
 
@@ -29,20 +30,6 @@ constexpr double LEGEND_W = 190.0;
 constexpr std::array<std::string_view, 3> MODE_COLOURS{"#1f77b4", "#d9730d", "#c01c28"};
 
 std::string num(double v) { return fixed_text(v, 2); }
-
-std::string escape(std::string_view s) {
-    std::string out;
-    for (char ch : s) {
-        switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += ch;
-        }
-    }
-    return out;
-}
 
 // The mode's colour, darkened for higher targets so the lines of one mode stay apart; each line
 // also carries its target at its right end.
@@ -110,7 +97,7 @@ public:
                  std::to_string(px) + "\" text-anchor=\"" + std::string(anchor) + "\" fill=\"" + std::string(colour) + "\"";
         if (bold) body_ += " font-weight=\"bold\"";
         if (rotate != 0.0) body_ += " transform=\"rotate(" + num(rotate) + " " + num(x) + " " + num(y) + ")\"";
-        body_ += ">" + escape(s) + "</text>\n";
+        body_ += ">" + markup_text(s) + "</text>\n";
     }
     // A line through points, cut to the frame (the SVG of some renderers does not clip).
     void polyline(const std::vector<std::pair<double, double>>& pts, const Frame& fr, std::string_view colour, double width,
@@ -123,7 +110,7 @@ public:
     std::string document(int width, int height, std::string_view title) const {
         return "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" baseProfile=\"tiny\" width=\"" +
                std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
-               std::to_string(width) + " " + std::to_string(height) + "\">\n<title>" + escape(title) + "</title>\n" +
+               std::to_string(width) + " " + std::to_string(height) + "\">\n<title>" + markup_text(title) + "</title>\n" +
                "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
                "\" fill=\"#ffffff\"/>\n" + body_ + "</svg>\n";
     }
