@@ -13,9 +13,6 @@ namespace slot {
 
 namespace {
 
-// Multiplier 1 in every cell: a block copy, cheaper than filling cell by cell.
-constexpr const WildMults& ALL_PLAIN = ALL_ONES_MULTS;
-
 // Keeps the topmost `limit` picks of `s`; each one below is replaced, from the top down, by a
 // choice from `fill`. A replaced pick is not looked at again in this turn.
 template <std::size_t N>
@@ -148,7 +145,7 @@ Outcome generate_grid_outcome(const ReelPools& pools, bool is_bonus, Combo combo
     // A local copy of the generator: stores of symbols (bytes) could otherwise alias its state
     // and force it through memory on every draw.
     Rng local = rng;
-    Outcome out{Grid{}, ALL_PLAIN};
+    Outcome out{Grid{}, ALL_ONES_MULTS};  // a block copy, cheaper than filling cell by cell
     for (int c = 0; c < COLS; ++c) {
         const ReelPool& pool = pools[static_cast<std::size_t>(c)];
         const auto pos = local.sample_small<ROWS>(static_cast<std::uint32_t>(pool.size()));

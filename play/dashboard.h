@@ -1,9 +1,8 @@
 // What one refresh shows: texts, colours and enabled states of every control the play manages,
-// the top row's setting texts included. An empty optional means "leave that widget as the last
-// refresh (or construction) left it".
+// the top row's setting texts included. Every field is computed from the play state at each
+// refresh; the window sets every widget from it and keeps nothing of its own.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace slot {
@@ -40,9 +39,9 @@ struct DashboardView {
     std::string bet_text;      // lbl_bet_val
     std::string win_text;      // lbl_win_val
     std::string bonus_text;    // lbl_bonus_val
-    std::optional<LabelLook> mode_look;  // lbl_mode_val (GAME STATE)
+    LabelLook mode_look;  // lbl_mode_val (GAME STATE)
 
-    std::optional<ButtonLook> buy_bonus_look;  // btn_buy_bonus
+    ButtonLook buy_bonus_look;  // btn_buy_bonus
     bool buy_bonus_enabled = false;
 
     // btn_spin: its text colour never changes.
@@ -50,8 +49,8 @@ struct DashboardView {
     std::string spin_background;
     bool spin_enabled = false;
 
-    std::optional<bool> bet_dec_enabled;  // btn_bet_dec
-    std::optional<bool> bet_inc_enabled;  // btn_bet_inc
+    bool bet_dec_enabled = false;  // btn_bet_dec
+    bool bet_inc_enabled = false;  // btn_bet_inc
 
     bool topup_enabled = false;  // btn_topup
     std::string topup_background;

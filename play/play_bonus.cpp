@@ -45,6 +45,7 @@ void PlayController::buy_bonus_feature() {
         drawn.grid[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.col)] = Symbol::GOLD_BALL;
     const EvalResult eval =
         evaluate_1024_ways_core(drawn.grid, drawn.wild_mults, false, state_.settings.combo(), state_.bet_amount, true);
+    hold_buy_bonus_offer();
     state_.is_spinning = true;
     update_stats();
     begin_reels(drawn, eval, false);
@@ -143,6 +144,7 @@ void PlayController::on_collect() {
     write_bonus_bank();
     game_log_.bonus_collected(total_payout, saturating_add(state_.credits, total_payout));
     update_stats();
+    hold_buy_bonus_offer();
     const int duration = rollup_duration_ms(total_payout, state_.bet_amount);
     const std::int64_t start = state_.credits;
     const std::int64_t end = saturating_add(state_.credits, total_payout);

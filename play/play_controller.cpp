@@ -57,7 +57,6 @@ PlayController::~PlayController() {
     for (TimerId id : live_timers_) platform_.scheduler->cancel(id);
 }
 
-WildMults PlayController::all_ones() { return ALL_ONES_MULTS; }
 
 void PlayController::restore(const PlayState& state) {
     forget_running();
@@ -91,7 +90,7 @@ void PlayController::forget_running() {
     skip_rollup_callback_ = nullptr;
     rollup_shown_credits_.reset();
     spin_in_play_.reset();
-    counting_up_ = 0;
+    rollup_unsaved_ = 0;
 }
 
 void PlayController::cancel_timer(std::optional<TimerId>& job) {
@@ -117,9 +116,10 @@ void PlayController::init_play_state() {
     state_.win_details.clear();
     state_.win_cycle_idx = 0;
     state_.last_grid.reset();
-    state_.last_wild_mults = all_ones();
+    state_.last_wild_mults = ALL_ONES_MULTS;
     reel_pools_ = get_calibrated_reel_pools(state_.settings.mode());
     state_.bonus_overlay.reset();
+    state_.offer_when_left_idle.reset();
     tell_store_status();
 }
 
@@ -152,7 +152,7 @@ void PlayController::close_machine() {
         state_.is_rolling_up = false;
         state_.display_credits = static_cast<double>(state_.credits);
         skip_rollup_callback_ = nullptr;
-        counting_up_ = 0;
+        rollup_unsaved_ = 0;
     }
     // Anything else in progress (a spin's reels, a trigger, free games) keeps its record and
     // goes on at the next start.

@@ -185,8 +185,6 @@ public:
     StatsStore& store() const { return *platform_.store; }
     const Platform& platform() const { return platform_; }
 
-    static WildMults all_ones();
-
     // ---- Machinery (read only, for tests and diagnostics) --------------------------------------
     const ReelPools& reel_pools() const { return reel_pools_; }
     std::optional<TimerId> countup_job() const { return countup_job_; }
@@ -236,10 +234,13 @@ private:
     // The CREDITS text: the rounded shown value, exact also beyond the reach of a double.
     std::string shown_credits_text() const;
 
-    // Shows the settings' texts in the top row; the rest of the refresh repeats the last one, so
-    // the widgets it drives keep what they show (the dashboard is not refreshed after every change
-    // of the state: under the bonus summary it still shows the last free game).
+    // Shows the settings' texts in the top row only: the dashboard is refreshed where the play
+    // changes it, not by every setting (under the bonus summary it still shows the last free game).
     void refresh_top_row();
+    // The buy-bonus offer of the state as it stands, and the same kept in the state as the play
+    // leaves idle (see PlayState::offer_when_left_idle).
+    BuyBonusOffer buy_bonus_offer() const;
+    void hold_buy_bonus_offer();
 
     // One play step's writes: they reach the file in one save when the outermost step ends,
     // together with the record of the game in progress as the step leaves it, and the player is
@@ -270,7 +271,6 @@ private:
     std::optional<TimerId> cycle_job_;
     std::optional<TimerId> auto_spin_job_;
     ReelPools reel_pools_{};  // of the current mode
-    std::optional<DashboardView> last_shown_;
     // During a roll-up beyond 2^53 credits: the whole number the roll-up has reached.
     std::optional<std::int64_t> rollup_shown_credits_;
     bool told_not_saving_ = false;
@@ -279,7 +279,7 @@ private:
     // The spin in play (see PlayInProgress::Spin) and what a running roll-up still has to add to
     // the stored balance: with the play state, all that the record of a game in progress needs.
     std::optional<PlayInProgress::Spin> spin_in_play_;
-    std::int64_t counting_up_ = 0;
+    std::int64_t rollup_unsaved_ = 0;
     int open_steps_ = 0;
     std::string told_history_notice_;
     GameLog game_log_;

@@ -59,6 +59,25 @@ std::int64_t PlayController::calculate_bonus_cost() const {
     return bonus_price(state_.bet_amount, state_.settings.combo());
 }
 
+BuyBonusOffer PlayController::buy_bonus_offer() const {
+    // The price is computed on every call, whatever the state.
+    return BuyBonusOffer{state_.spins_without_bonus, state_.credits, calculate_bonus_cost()};
+}
+
+namespace {
+
+// The buy button of an idle machine for an offer; the comparison uses the true balance.
+ButtonLook buy_bonus_look(const BuyBonusOffer& o) {
+    if (o.spins_without_bonus < BUY_BONUS_LOCK_SPINS)
+        return {"LOCKED (" + std::to_string(BUY_BONUS_LOCK_SPINS - o.spins_without_bonus) + ")", "#212121", "#757575"};
+    if (o.credits < o.cost) return {"NEED " + with_commas(o.cost) + " CR", "#37474F", "#FF8A80"};
+    return {"BUY BONUS\n(" + with_commas(o.cost) + " CR)", "#E65100", "#FFFFFF"};
+}
+
+bool can_buy(const BuyBonusOffer& o) { return o.spins_without_bonus >= BUY_BONUS_LOCK_SPINS && o.credits >= o.cost; }
+
+}  // namespace
+
 DashboardView PlayController::dashboard_view() const {
     DashboardView v;
     v.top_row = top_row_texts(state_.settings);
@@ -67,52 +86,40 @@ DashboardView PlayController::dashboard_view() const {
     v.win_text = rounded_text(state_.display_win);
     v.bonus_text = std::to_string(state_.accumulated_bonus_bank);
 
-    // Computed on every call, whatever the state.
-    const std::int64_t cost = calculate_bonus_cost();
-    // A bonus panel on the screen counts as busy: its bonus is still to be played or paid.
+    // A bonus panel on the screen counts as busy: its bonus is still to be played or paid. Busy,
+    // the button shows the offer the play left idle with, so the lock a bonus was won from stays
+    // on it until the bonus is paid.
     const Phase phase = this->phase();
-    if (phase != Phase::idle) {
-        v.buy_bonus_enabled = false;  // keeps its last text and colours
-    } else if (state_.spins_without_bonus < BUY_BONUS_LOCK_SPINS) {
-        v.buy_bonus_look = ButtonLook{"LOCKED (" + std::to_string(BUY_BONUS_LOCK_SPINS - state_.spins_without_bonus) + ")",
-                                      "#212121", "#757575"};
-        v.buy_bonus_enabled = false;
-    } else if (state_.credits < cost) {
-        v.buy_bonus_look = ButtonLook{"NEED " + with_commas(cost) + " CR", "#37474F", "#FF8A80"};
-        v.buy_bonus_enabled = false;
-    } else {
-        v.buy_bonus_look = ButtonLook{"BUY BONUS\n(" + with_commas(cost) + " CR)", "#E65100", "#FFFFFF"};
-        v.buy_bonus_enabled = true;
-    }
+    const BuyBonusOffer now = buy_bonus_offer();
+    const BuyBonusOffer offer = phase == Phase::idle ? now : state_.offer_when_left_idle.value_or(now);
+    v.buy_bonus_look = buy_bonus_look(offer);
+    v.buy_bonus_enabled = phase == Phase::idle && can_buy(offer);
+
+    const bool free_games = phase == Phase::free_spinning || phase == Phase::free_game;
+    const std::string n = std::to_string(state_.free_spins_left);
+    // Wins count up only in the base game (free-game wins go to the bank).
+    v.mode_look = free_games ? LabelLook{"FREE (" + n + ")", "#FFD700"} : LabelLook{"BASE GAME", "#40C4FF"};
 
     if (counting_up(phase)) {
         v.spin_text = "SKIP / CLAIM ⏩";
         v.spin_background = "#FFA000";
         v.spin_enabled = true;
-        v.bet_dec_enabled = false;
-        v.bet_inc_enabled = false;
-    } else if (phase == Phase::free_spinning || phase == Phase::free_game) {
-        const std::string n = std::to_string(state_.free_spins_left);
-        v.mode_look = LabelLook{"FREE (" + n + ")", "#FFD700"};
+    } else if (free_games) {
         v.spin_text = "FREE SPIN (" + n + ")";
         v.spin_background = "#FFD700";
         v.spin_enabled = phase == Phase::free_game;
-        v.bet_dec_enabled = false;
-        v.bet_inc_enabled = false;
     } else {
-        v.mode_look = LabelLook{"BASE GAME", "#40C4FF"};
         v.spin_text = "SPIN (" + std::to_string(state_.bet_amount) + " CR)";
         v.spin_background = "#00E676";
         v.spin_enabled = phase == Phase::idle;
-        if (bet_and_mode_open(phase)) {
-            v.bet_dec_enabled = state_.bet_amount > MIN_BET;
-            v.bet_inc_enabled = state_.bet_amount < MAX_BET;
-        } else if (phase != Phase::spinning) {  // a base spin keeps what the refresh before it decided
-            // The trigger panel: the bonus is played at the stake that won it.
-            v.bet_dec_enabled = false;
-            v.bet_inc_enabled = false;
-        }
     }
+
+    // The bet moves by its buttons only where it may change. A base spin shows them as the idle
+    // machine it started from had them (the bet cannot change under it and its commands refuse);
+    // from the trigger panel on, the bonus is played at the stake that won it.
+    const bool bet_shown_open = bet_and_mode_open(phase) || phase == Phase::spinning;
+    v.bet_dec_enabled = bet_shown_open && state_.bet_amount > MIN_BET;
+    v.bet_inc_enabled = bet_shown_open && state_.bet_amount < MAX_BET;
 
     if (autoplay_.running()) {
         v.spin_text = autoplay_.button_text();
@@ -131,6 +138,8 @@ DashboardView PlayController::dashboard_view() const {
     return v;
 }
 
+void PlayController::hold_buy_bonus_offer() { state_.offer_when_left_idle = buy_bonus_offer(); }
+
 std::string PlayController::shown_credits_text() const {
     // A double holds every whole number up to 2^53 and the rounding rule works on it as it is.
     // Beyond that it skips whole numbers, so the shown value comes from the integers instead:
@@ -140,17 +149,9 @@ std::string PlayController::shown_credits_text() const {
     return integer_text(state_.credits);
 }
 
-void PlayController::update_stats() {
-    last_shown_ = dashboard_view();
-    view_.show_dashboard(*last_shown_);
-}
+void PlayController::update_stats() { view_.show_dashboard(dashboard_view()); }
 
-void PlayController::refresh_top_row() {
-    DashboardView v = last_shown_ ? *last_shown_ : dashboard_view();
-    v.top_row = top_row_texts(state_.settings);
-    last_shown_ = v;
-    view_.show_dashboard(v);
-}
+void PlayController::refresh_top_row() { view_.show_top_row(top_row_texts(state_.settings)); }
 
 std::string PlayController::subtitle_text() const {
     const std::string_view mode = state_.settings.mode_name();

@@ -23,7 +23,7 @@ constexpr int RESUME_SHOW_MS = 1500;
 std::optional<ResumeRecord> PlayController::resume_record() const {
     PlayInProgress in_progress;
     in_progress.spin = spin_in_play_;
-    in_progress.counting_up = counting_up_;
+    in_progress.rollup_unsaved = rollup_unsaved_;
     in_progress.game = game_log_.current();
     return resume_record_of(state_, in_progress);
 }
@@ -106,6 +106,7 @@ void PlayController::resume(const ResumeRecord& rec) {
     state_.bet_amount = rec.bet;
     refresh_subtitle_line();
     update_stats();
+    hold_buy_bonus_offer();
     view_.set_status(resume_status_text(rec));
     if (rec.game) {
         // The history gets the game whole: its price, its trigger and the free games played.

@@ -43,7 +43,7 @@ struct PlayController::RollUp {
 void PlayController::animate_countup(std::int64_t start_val, std::int64_t end_val, int duration_ms,
                                      std::int64_t win_amount, std::function<void()> on_complete) {
     state_.is_rolling_up = true;
-    counting_up_ = saturating_sub(end_val, start_val);
+    rollup_unsaved_ = saturating_sub(end_val, start_val);
     update_stats();
     sounds().win_tally(tally_tier(win_amount, state_.bet_amount), duration_ms);
 
@@ -112,7 +112,7 @@ void PlayController::finalize_rollup(std::int64_t final_val, std::int64_t target
     skip_rollup_callback_ = nullptr;
     {
         StepSave save(*this);
-        counting_up_ = 0;
+        rollup_unsaved_ = 0;
         write_balance();
     }
     update_stats();

@@ -67,6 +67,7 @@ void PlayController::start_spin() {
     // the bet without its spin.
     StepSave save(*this);
     if (state_.free_spins_left == 0) {
+        hold_buy_bonus_offer();
         game_log_.paid_spin_started(state_.settings.combo(), state_.bet_amount);
         state_.credits -= state_.bet_amount;
         state_.display_credits = static_cast<double>(state_.credits);

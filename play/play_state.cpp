@@ -26,7 +26,7 @@ bool operator==(const PlayState& a, const PlayState& b) {
            a._just_interrupted == b._just_interrupted && a.free_spins_left == b.free_spins_left &&
            same_groups(a.win_details, b.win_details) && a.win_cycle_idx == b.win_cycle_idx &&
            a.last_grid == b.last_grid && a.last_wild_mults == b.last_wild_mults && a.settings == b.settings &&
-           a.bonus_overlay == b.bonus_overlay;
+           a.bonus_overlay == b.bonus_overlay && a.offer_when_left_idle == b.offer_when_left_idle;
 }
 
 Phase phase_of(const PlayState& s) {

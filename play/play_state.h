@@ -36,6 +36,15 @@ struct BonusPanel {
     friend bool operator==(const BonusPanel&, const BonusPanel&) = default;
 };
 
+// What the buy-bonus button's look is computed from: the lock count, the true balance and the
+// price at the bet, mode and target RTP of the moment.
+struct BuyBonusOffer {
+    std::int64_t spins_without_bonus = 0;
+    std::int64_t credits = 0;
+    std::int64_t cost = 0;
+    friend bool operator==(const BuyBonusOffer&, const BuyBonusOffer&) = default;
+};
+
 // Every field of the play state, in the order in which it is set up.
 struct PlayState {
     std::int64_t credits = 0;
@@ -59,6 +68,11 @@ struct PlayState {
     // the bonus cannot be bought and the balance cannot be topped up, so a second panel can never
     // come up over it and no free game can start while another spin runs.
     std::optional<BonusPanel> bonus_overlay;
+    // The buy-bonus offer as it stood when the play last left idle (a paid spin, a bought bonus,
+    // a collected bonus, a resumed game). While the machine is busy the button shows this offer,
+    // disabled: a bonus reads the lock it was won from until it is paid. None (a busy state put in
+    // place from outside) shows the offer of the state itself.
+    std::optional<BuyBonusOffer> offer_when_left_idle;
 };
 
 // Field by field (the win groups by their every member).

@@ -29,6 +29,8 @@ public:
     virtual ~PlayView() = default;
     // One refresh: every managed control (stat boxes, bet, buy, top-up, SPIN and the top row).
     virtual void show_dashboard(const DashboardView& view) = 0;
+    // A setting of the top row changed: its texts only (the same texts a refresh shows).
+    virtual void show_top_row(const TopRowTexts& texts) = 0;
     virtual void show_subtitle(const std::string& text) = 0;
     virtual void set_status(const std::string& text) = 0;
     virtual void render_cell(int row, int col, Symbol sym, int multiplier, bool highlight) = 0;

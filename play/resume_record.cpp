@@ -221,7 +221,7 @@ std::optional<ResumeRecord> resume_record_of(const PlayState& s, const PlayInPro
     r.bet = s.bet_amount;
     r.bonus_bank = s.accumulated_bonus_bank;
     // During a roll-up the balance already holds what is still being counted; the file does not.
-    r.balance = saturating_sub(s.credits, p.counting_up);
+    r.balance = saturating_sub(s.credits, p.rollup_unsaved);
     const auto grid_in_play = [&s]() -> std::optional<Outcome> {
         if (!s.last_grid) return std::nullopt;
         return Outcome{*s.last_grid, s.last_wild_mults};
@@ -251,9 +251,9 @@ std::optional<ResumeRecord> resume_record_of(const PlayState& s, const PlayInPro
         switch (phase) {
             case Phase::rolling_up:
             case Phase::payout:
-                if (p.counting_up <= 0) return std::nullopt;
+                if (p.rollup_unsaved <= 0) return std::nullopt;
                 r.kind = Kind::win;
-                r.amount = p.counting_up;
+                r.amount = p.rollup_unsaved;
                 r.bonus = phase == Phase::payout;
                 break;
             case Phase::trigger_panel:

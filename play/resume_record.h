@@ -68,7 +68,7 @@ struct PlayInProgress {
     };
     std::optional<Spin> spin;
     // What a running roll-up adds to the balance that the stored balance does not hold yet.
-    std::int64_t counting_up = 0;
+    std::int64_t rollup_unsaved = 0;
     // The game gathered so far for the history; null once it is listed.
     const GameRecord* game = nullptr;
 };

@@ -35,6 +35,7 @@ struct Run {
     double end_ms = 0;                // the tally's end time
     std::size_t index = 0;            // entries placed so far
     bool failure_logged = false;
+    bool clock_failure_logged = false;
 };
 
 std::atomic<std::uint64_t> shutdowns{0};  // a run ends when this changes
@@ -197,8 +198,12 @@ private:
                 try {
                     wait = it->service->real_time_until(*next);
                 } catch (...) {
-                    log::warning("sound", std::string("the sound service's clock failed (") +
-                                              std::string(log::current_exception_text()) + ")");
+                    // Asked again every 10 ms while it fails: told once per run.
+                    if (!it->clock_failure_logged) {
+                        it->clock_failure_logged = true;
+                        log::warning("sound", std::string(it->name) + ": the sound service's clock failed (" +
+                                                  std::string(log::current_exception_text()) + "); looking again in 10 ms");
+                    }
                     wait = std::chrono::milliseconds(10);
                 }
                 if (!wait) until_woken = true;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/draw_rules.h"
 #include "engine/types.h"
 
 struct sqlite3;
@@ -44,18 +45,13 @@ struct HistoryWinLine {
 // were kept have no lines (their cells still show).
 struct HistoryScreen {
     Grid grid{};
-    WildMults mults = all_one_mults();
+    WildMults mults = ALL_ONES_MULTS;
     std::vector<Cell> win_cells;  // row by row after a read; any order and repeats when written
     std::int64_t win = 0;
     std::vector<HistoryWinLine> lines;  // in the order the game paid them
     int awarded_games = 0;              // free games awarded by this grid (a trigger or a retrigger)
     std::int64_t scatter_pay = 0;       // what its scatters paid, credits
 
-    static WildMults all_one_mults() {
-        WildMults m{};
-        for (auto& row : m) row.fill(1);
-        return m;
-    }
     bool is_winning(int row, int col) const;
 };
 

@@ -68,16 +68,28 @@ std::string spoken_cell(std::optional<Symbol> symbol, int multiplier) {
     return s;
 }
 
-SpokenDashboard spoken_dashboard(const DashboardView& v) {
+SpokenDashboard spoken_top_row(const TopRowTexts& t) {
     SpokenDashboard s;
+    const std::string sound = value_after_colon(t.sound);
+    s.sound = sound == "off" ? "Sound off" : "Sound level " + sound;
+    const std::string bright = value_after_colon(t.bright);
+    s.bright = "Brightness " + (bright == "med" ? std::string("medium") : bright);
+    s.mode = "Mode " + value_after_colon(t.mode);
+    s.speed = "Speed " + value_after_colon(t.speed);
+    s.rtp = "Target RTP " + grouped_text(number_in(t.rtp).value_or(0)) + "%";
+    return s;
+}
+
+SpokenDashboard spoken_dashboard(const DashboardView& v) {
+    SpokenDashboard s = spoken_top_row(v.top_row);
     s.credits = credits_of("Balance ", v.credits_text);
     s.bet = credits_of("Bet ", v.bet_text);
     s.win = credits_of("Total win ", v.win_text);
     s.bonus = credits_of("Bonus bank ", v.bonus_text);
-    if (v.mode_look && starts_with(v.mode_look->text, "FREE")) {
-        s.game_state = "Game state: free games, " + grouped_text(number_in(v.mode_look->text).value_or(0)) + " left";
+    if (starts_with(v.mode_look.text, "FREE")) {
+        s.game_state = "Game state: free games, " + grouped_text(number_in(v.mode_look.text).value_or(0)) + " left";
     } else {
-        s.game_state = "Game state: " + lower(v.mode_look ? v.mode_look->text : std::string("BASE GAME"));
+        s.game_state = "Game state: " + lower(v.mode_look.text);
     }
 
     const std::string_view spin = v.spin_text;
@@ -87,21 +99,11 @@ SpokenDashboard spoken_dashboard(const DashboardView& v) {
     else if (starts_with(spin, "FREE SPIN")) s.spin = "Free spin, " + grouped_text(spin_n) + " left";
     else s.spin = "Spin for " + grouped_text(spin_n) + " credits";
 
-    if (v.buy_bonus_look) {
-        const std::string_view buy = v.buy_bonus_look->text;
-        const std::int64_t n = number_in(buy).value_or(0);
-        if (starts_with(buy, "LOCKED")) s.buy_bonus = "Buy bonus: locked for " + count_text(n, "more spin", "more spins");
-        else if (starts_with(buy, "NEED")) s.buy_bonus = "Buy bonus: needs " + grouped_text(n) + " credits";
-        else s.buy_bonus = "Buy bonus for " + grouped_text(n) + " credits";
-    }
-
-    const std::string sound = value_after_colon(v.top_row.sound);
-    s.sound = sound == "off" ? "Sound off" : "Sound level " + sound;
-    const std::string bright = value_after_colon(v.top_row.bright);
-    s.bright = "Brightness " + (bright == "med" ? std::string("medium") : bright);
-    s.mode = "Mode " + value_after_colon(v.top_row.mode);
-    s.speed = "Speed " + value_after_colon(v.top_row.speed);
-    s.rtp = "Target RTP " + grouped_text(number_in(v.top_row.rtp).value_or(0)) + "%";
+    const std::string_view buy = v.buy_bonus_look.text;
+    const std::int64_t n = number_in(buy).value_or(0);
+    if (starts_with(buy, "LOCKED")) s.buy_bonus = "Buy bonus: locked for " + count_text(n, "more spin", "more spins");
+    else if (starts_with(buy, "NEED")) s.buy_bonus = "Buy bonus: needs " + grouped_text(n) + " credits";
+    else s.buy_bonus = "Buy bonus for " + grouped_text(n) + " credits";
     return s;
 }
 

@@ -38,6 +38,8 @@ struct SpokenDashboard {
     std::string rtp;         // "Target RTP 95%"
 };
 SpokenDashboard spoken_dashboard(const DashboardView& view);
+// The top row alone: only sound, bright, mode, speed and rtp are filled in.
+SpokenDashboard spoken_top_row(const TopRowTexts& top_row);
 
 namespace a11y {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/symbols.h"
+#include "ui/logging.h"
 #include "ui/symbol_cache.h"
 
 namespace slot {
@@ -37,14 +38,26 @@ bool is_inside(const fs::path& path, const fs::path& dir) {
     return d == dir.end();
 }
 
+// Set once by open_decoder, before the decoder is handed out (the future orders the two).
+SlotPngLastErrorFn decoder_last_error = nullptr;
+
 SlotPngDecodeFn open_decoder() {
     const fs::path path = png_decoder_module_path();
     void* module = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (module == nullptr) return nullptr;
+    if (module == nullptr) {
+        const char* why = ::dlerror();
+        qCWarning(lc_ui) << "no PNG decoder, every symbol is a blank tile:" << (why ? why : path.c_str());
+        return nullptr;
+    }
     // Never closed: the image library cannot be unloaded once it has been set up.
     const auto init = reinterpret_cast<SlotPngInitFn>(::dlsym(module, SLOT_PNG_INIT_SYMBOL));
     const auto decode = reinterpret_cast<SlotPngDecodeFn>(::dlsym(module, SLOT_PNG_DECODE_SYMBOL));
-    if (init == nullptr || decode == nullptr || init() != 0) return nullptr;
+    if (init == nullptr || decode == nullptr || init() != 0) {
+        qCWarning(lc_ui) << "no PNG decoder, every symbol is a blank tile:" << path.c_str()
+                         << (init == nullptr || decode == nullptr ? "lacks its entry points" : "could not start the image library");
+        return nullptr;
+    }
+    decoder_last_error = reinterpret_cast<SlotPngLastErrorFn>(::dlsym(module, SLOT_PNG_LAST_ERROR_SYMBOL));
     return decode;
 }
 
@@ -195,7 +208,12 @@ QImage load_scaled_png(const fs::path& path, int width, int height) {
     if (decode == nullptr) return {};
     QImage out(width, height, QImage::Format_RGBA8888);
     if (out.isNull() || out.bytesPerLine() != static_cast<qsizetype>(width) * 4) return {};
-    if (decode(path.c_str(), width, height, out.bits()) != 0) return {};
+    if (decode(path.c_str(), width, height, out.bits()) != 0) {
+        // Once per file and load: the tile shows the rest.
+        const char* why = decoder_last_error ? decoder_last_error() : nullptr;
+        qCWarning(lc_ui) << "image not decoded, shown as a blank tile:" << path.c_str() << "-" << (why && *why ? why : "no reason given");
+        return {};
+    }
     return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 

@@ -686,30 +686,36 @@ void PingPongSlotMachine::open_paytable() {
     open_paytable_window(this, take_paytable_figures(play_), play_.platform().browser);
 }
 
+void PingPongSlotMachine::set_top_row(const TopRowTexts& t) {
+    btn_sound->setText(qs(t.sound));
+    btn_bright->setText(qs(t.bright));
+    btn_volatility->setText(qs(t.mode));
+    btn_speed->setText(qs(t.speed));
+    lbl_rtp_display->setText(qs(t.rtp));
+}
+
+void PingPongSlotMachine::show_top_row(const TopRowTexts& t) {
+    set_top_row(t);
+    speak_top_row(spoken_top_row(t));
+    if (tap_) tap_->show_top_row(t);
+}
+
 void PingPongSlotMachine::show_dashboard(const DashboardView& v) {
-    btn_sound->setText(qs(v.top_row.sound));
-    btn_bright->setText(qs(v.top_row.bright));
-    btn_volatility->setText(qs(v.top_row.mode));
-    btn_speed->setText(qs(v.top_row.speed));
-    lbl_rtp_display->setText(qs(v.top_row.rtp));
+    set_top_row(v.top_row);
     lbl_credits_val->set_text(qs(v.credits_text));
     lbl_bet_val->set_text(qs(v.bet_text));
     lbl_win_val->set_text(qs(v.win_text));
     lbl_bonus_val->set_text(qs(v.bonus_text));
-    if (v.mode_look) {
-        lbl_mode_val->set_text(qs(v.mode_look->text));
-        set_text_color(lbl_mode_val, hex_color(v.mode_look->foreground));
-    }
-    if (v.buy_bonus_look) {
-        btn_buy_bonus->setText(qs(v.buy_bonus_look->text));
-        btn_buy_bonus->set_colors(Fg{v.buy_bonus_look->foreground}, Bg{v.buy_bonus_look->background});
-    }
+    lbl_mode_val->set_text(qs(v.mode_look.text));
+    set_text_color(lbl_mode_val, hex_color(v.mode_look.foreground));
+    btn_buy_bonus->setText(qs(v.buy_bonus_look.text));
+    btn_buy_bonus->set_colors(Fg{v.buy_bonus_look.foreground}, Bg{v.buy_bonus_look.background});
     btn_buy_bonus->setEnabled(v.buy_bonus_enabled);
     btn_spin->setText(qs(v.spin_text));
     btn_spin->set_background(hex_color(v.spin_background));
     btn_spin->setEnabled(v.spin_enabled);
-    if (v.bet_dec_enabled) btn_bet_dec->setEnabled(*v.bet_dec_enabled);
-    if (v.bet_inc_enabled) btn_bet_inc->setEnabled(*v.bet_inc_enabled);
+    btn_bet_dec->setEnabled(v.bet_dec_enabled);
+    btn_bet_inc->setEnabled(v.bet_inc_enabled);
     btn_topup->setEnabled(v.topup_enabled);
     btn_topup->set_colors(Fg{v.topup_foreground}, Bg{v.topup_background});
     speak_dashboard(v);
@@ -742,7 +748,14 @@ void PingPongSlotMachine::speak_dashboard(const DashboardView& v) {
     a11y::set_texts(lbl_bonus_val, q(s.bonus));
     a11y::set_texts(lbl_mode_val, q(s.game_state));
     a11y::set_texts(btn_spin, q(s.spin));
-    if (!s.buy_bonus.empty()) a11y::set_texts(btn_buy_bonus, q(s.buy_bonus));
+    a11y::set_texts(btn_buy_bonus, q(s.buy_bonus));
+    a11y::set_texts(btn_bet_dec, btn_bet_dec->accessibleName(), q(s.bet));
+    a11y::set_texts(btn_bet_inc, btn_bet_inc->accessibleName(), q(s.bet));
+    speak_top_row(s);
+}
+
+void PingPongSlotMachine::speak_top_row(const SpokenDashboard& s) {
+    const auto q = [](const std::string& t) { return QString::fromStdString(t); };
     a11y::set_texts(btn_sound, q(s.sound), QStringLiteral("Press for the next sound level"));
     a11y::set_texts(btn_bright, q(s.bright), QStringLiteral("Press for the next brightness"));
     a11y::set_texts(btn_volatility, q(s.mode), QStringLiteral("Press for the next volatility mode"));
@@ -750,8 +763,6 @@ void PingPongSlotMachine::speak_dashboard(const DashboardView& v) {
     a11y::set_texts(lbl_rtp_display, q(s.rtp));
     a11y::set_texts(btn_rtp_dec, btn_rtp_dec->accessibleName(), q(s.rtp));
     a11y::set_texts(btn_rtp_inc, btn_rtp_inc->accessibleName(), q(s.rtp));
-    a11y::set_texts(btn_bet_dec, btn_bet_dec->accessibleName(), q(s.bet));
-    a11y::set_texts(btn_bet_inc, btn_bet_inc->accessibleName(), q(s.bet));
 }
 
 void PingPongSlotMachine::show_subtitle(const std::string& text) {

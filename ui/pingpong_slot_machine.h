@@ -31,6 +31,8 @@
 
 namespace slot {
 
+struct SpokenDashboard;
+
 inline constexpr const char* WINDOW_TITLE = "Quorvin's Marlstone Table Tennis Slot";
 inline constexpr const char* WELCOME_TEXT = "WELCOME TO QUORVIN'S MARLSTONE TABLE TENNIS SLOT! 1024 WAYS TO WIN.";
 
@@ -93,6 +95,7 @@ protected:
 private:
     // ---- The play's view ----------------------------------------------------------------------
     void show_dashboard(const DashboardView& view) override;
+    void show_top_row(const TopRowTexts& texts) override;
     void show_subtitle(const std::string& text) override;
     void set_status(const std::string& text) override;
     void render_cell(int row, int col, Symbol sym, int multiplier, bool highlight) override;
@@ -111,6 +114,8 @@ private:
     // Names and descriptions in words for screen readers, from what a refresh shows.
     void name_controls();
     void speak_dashboard(const DashboardView& view);
+    void set_top_row(const TopRowTexts& texts);
+    void speak_top_row(const SpokenDashboard& spoken);
     // The extras are mentioned once: at the first moment the machine is idle and the status line
     // has stood for a while (from the welcome, or after the player's first spins).
     void arm_extras_hint();

@@ -17,7 +17,11 @@ using SlotPngInitFn = int (*)();
 // premultiplied, row by row into `out`. Returns 0 on success; anything else leaves `out` undefined
 // (file missing, not a PNG, truncated, too large). Safe to call from several threads at once.
 using SlotPngDecodeFn = int (*)(const char* path, int width, int height, unsigned char* out);
+// Why the last failed decode on the calling thread failed ("" after a success); valid until the
+// thread's next decode.
+using SlotPngLastErrorFn = const char* (*)();
 }
 
 inline constexpr const char* SLOT_PNG_INIT_SYMBOL = "slot_png_init";
 inline constexpr const char* SLOT_PNG_DECODE_SYMBOL = "slot_png_decode_scaled";
+inline constexpr const char* SLOT_PNG_LAST_ERROR_SYMBOL = "slot_png_last_error";

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <system_error>
 
 #include "ui/png_decoder.h"
@@ -40,18 +41,30 @@ vips::VImage to_rgba8(vips::VImage img) {
     return img;
 }
 
+// Why the last decode on this thread failed, for the caller to log (this module has no log).
+thread_local std::string last_error;
+
+int fail(std::string why) {
+    last_error = std::move(why);
+    return -1;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int slot_png_init() { return init_once(); }
 
+extern "C" __attribute__((visibility("default"))) const char* slot_png_last_error() { return last_error.c_str(); }
+
 extern "C" __attribute__((visibility("default"))) int slot_png_decode_scaled(const char* path, int width, int height,
                                                                               unsigned char* out) {
-    if (path == nullptr || out == nullptr || width <= 0 || height <= 0) return -1;
+    last_error.clear();
+    if (path == nullptr || out == nullptr || width <= 0 || height <= 0) return fail("bad arguments");
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return -1;
+    if (!std::filesystem::is_regular_file(path, ec)) return fail("not a file");
     const auto bytes = std::filesystem::file_size(path, ec);
-    if (ec || bytes == 0 || bytes > static_cast<std::uintmax_t>(MAX_SOURCE_FILE_BYTES)) return -1;
-    if (init_once() != 0) return -1;
+    if (ec || bytes == 0 || bytes > static_cast<std::uintmax_t>(MAX_SOURCE_FILE_BYTES))
+        return fail("empty or larger than the limit");
+    if (init_once() != 0) return fail("the image library did not start");
     try {
         // Only the header is read here; pixels are decoded as the pipeline pulls them.
         vips::VImage img = vips::VImage::pngload(path, vips::VImage::option()
@@ -61,7 +74,7 @@ extern "C" __attribute__((visibility("default"))) int slot_png_decode_scaled(con
         const int h = img.height();
         if (w <= 0 || h <= 0 || w > MAX_SOURCE_SIDE || h > MAX_SOURCE_SIDE ||
             static_cast<long long>(w) * h > MAX_SOURCE_PIXELS)
-            return -1;
+            return fail("image larger than the limit");
 
         img = to_rgba8(img);
         // Filtering premultiplied colour keeps the colour of transparent pixels out of the edges.
@@ -83,9 +96,12 @@ extern "C" __attribute__((visibility("default"))) int slot_png_decode_scaled(con
         const bool ok = mem != nullptr && len == static_cast<std::size_t>(width) * height * 4;
         if (ok) std::memcpy(out, mem, len);
         g_free(mem);
-        return ok ? 0 : -1;
-    } catch (const vips::VError&) {
+        return ok ? 0 : fail("the resized image could not be read back");
+    } catch (const vips::VError& e) {
+        // The library's own text says what was wrong with the file (truncated, not a PNG, ...).
+        std::string why = e.what();
+        while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
         vips_error_clear();
-        return -1;
+        return fail(why.empty() ? std::string("the image library refused it") : why);
     }
 }

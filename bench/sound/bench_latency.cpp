@@ -148,6 +148,7 @@ private:
 class Headless final : public slot::PlayView {
 public:
     void show_dashboard(const slot::DashboardView&) override {}
+    void show_top_row(const slot::TopRowTexts&) override {}
     void show_subtitle(const std::string&) override {}
     void set_status(const std::string&) override {}
     void render_cell(int, int, slot::Symbol, int, bool) override {}

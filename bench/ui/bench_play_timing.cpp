@@ -78,6 +78,7 @@ public:
             spin_started_at_ = -1;
         }
     }
+    void show_top_row(const slot::TopRowTexts&) override {}
     void show_subtitle(const std::string&) override {}
     void render_cell(int, int, slot::Symbol, int, bool) override {}
     void apply_theme(int) override {}

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/draw_rules.h"
 #include "engine/pricing.h"
 #include "engine/random.h"
 #include "engine/reels.h"
@@ -39,12 +40,6 @@ Grid grid_of(const std::array<const char*, 4>& rows) {
     return g;
 }
 
-WildMults ones() {
-    WildMults m{};
-    for (auto& row : m) row.fill(1);
-    return m;
-}
-
 const WinGroup* group_of(const EvalResult& res, Symbol s) {
     for (const auto& g : res.win_groups)
         if (g.symbol == s) return &g;
@@ -63,7 +58,7 @@ EvalResult eval(const Grid& g, const WildMults& m, bool bonus, int vol, int rtp,
 
 TEST(Ways, NothingContinuesFromReelOne) {
     const Grid g = grid_of({"TA B1 GB SB SB", "NE B1 B2 SB SB", "BP BA B2 GB SB", "RP BA B2 SB SB"});
-    const EvalResult res = eval(g, ones(), false, 0, 95, 50);
+    const EvalResult res = eval(g, ALL_ONES_MULTS, false, 0, 95, 50);
     EXPECT_EQ(res.total_payout, 0.0);
     EXPECT_TRUE(res.win_groups.empty());
     EXPECT_EQ(res.awarded_spins, 0);
@@ -75,7 +70,7 @@ TEST(Ways, NothingContinuesFromReelOne) {
 TEST(Ways, WildOnReelTwoCompletesTwoReelPaysOnly) {
     // TABLE and NET win for two reels through the wild; SCOREBOARD needs three reels.
     const Grid g = grid_of({"TA B1 B2 SB SB", "NE WI B2 SB SB", "SB BA B2 SB SB", "B3 BA B2 SB SB"});
-    const EvalResult res = eval(g, ones(), false, 0, 95, 50);
+    const EvalResult res = eval(g, ALL_ONES_MULTS, false, 0, 95, 50);
     ASSERT_EQ(res.win_groups.size(), 2u);
     for (Symbol s : {S::TABLE, S::NET}) {
         const WinGroup* wg = group_of(res, s);
@@ -93,7 +88,7 @@ TEST(Ways, WildOnReelTwoCompletesTwoReelPaysOnly) {
 
 TEST(Ways, TwoPlainWildsInAColumnDoubleTheGroupAndCountTwice) {
     const Grid g = grid_of({"BP WI BP CO B1", "B2 WI B2 CO B1", "B2 B3 B2 CO B1", "B2 B3 B2 CO B1"});
-    const EvalResult res = eval(g, ones(), false, 0, 95, 50, false);
+    const EvalResult res = eval(g, ALL_ONES_MULTS, false, 0, 95, 50, false);
     const WinGroup* bp = group_of(res, S::BLACK_PADDLE);
     ASSERT_NE(bp, nullptr);
     EXPECT_EQ(bp->length, 3);
@@ -112,7 +107,7 @@ TEST(Ways, TwoPlainWildsInAColumnDoubleTheGroupAndCountTwice) {
 TEST(Ways, FreeGameMultipliersPerColumnAndRunLength) {
     // VOLATILE: 3x wild over a plain wild on reel 2, no wild on reel 3, 5x wild on reel 4.
     const Grid g = grid_of({"BP WI BP RP BA", "TA WI TA WI BA", "NE B3 NE B3 BA", "SB B3 SB B3 BA"});
-    WildMults m = ones();
+    WildMults m = ALL_ONES_MULTS;
     m[0][1] = 3;
     m[1][3] = 5;
     const EvalResult res = eval(g, m, true, 1, 95, 50);
@@ -149,7 +144,7 @@ TEST(Ways, LargestGroupMultipliers) {
     const std::pair<int, std::int64_t> cases[] = {{0, 64}, {1, 216}, {2, 1331}};
     const int top[] = {3, 5, 10};
     for (const auto& [mode, expected] : cases) {
-        WildMults m = ones();
+        WildMults m = ALL_ONES_MULTS;
         for (std::size_t c = 1; c <= 3; ++c) m[0][c] = top[mode];
         const EvalResult res = eval(g, m, true, mode, 95, 50);
         const WinGroup* bp = group_of(res, S::BLACK_PADDLE);
@@ -185,8 +180,8 @@ TEST(Ways, RoundingTiesToEvenAndSmallestPays) {
     };
     for (const auto& c : cases) {
         const Grid g = grid_of(c.rows);
-        const EvalResult rounded = eval(g, ones(), false, c.vol, c.rtp, c.bet);
-        const EvalResult raw = eval(g, ones(), false, c.vol, c.rtp, c.bet, false);
+        const EvalResult rounded = eval(g, ALL_ONES_MULTS, false, c.vol, c.rtp, c.bet);
+        const EvalResult raw = eval(g, ALL_ONES_MULTS, false, c.vol, c.rtp, c.bet, false);
         const WinGroup* wr = group_of(rounded, c.sym);
         const WinGroup* wx = group_of(raw, c.sym);
         ASSERT_NE(wr, nullptr) << c.name;
@@ -197,7 +192,7 @@ TEST(Ways, RoundingTiesToEvenAndSmallestPays) {
         }
     }
     // The smallest raw pay of any group is about 0.59 and still pays 1.
-    const EvalResult tiny = eval(grid_of(cases[2].rows), ones(), false, 2, 88, 25, false);
+    const EvalResult tiny = eval(grid_of(cases[2].rows), ALL_ONES_MULTS, false, 2, 88, 25, false);
     EXPECT_NEAR(group_of(tiny, S::COIN)->subtotal, 2 * 0.5 * 0.835 * 0.765 * 88 / 95.0, 1e-12);
     EXPECT_NEAR(group_of(tiny, S::COIN)->subtotal, 0.59, 0.01);
 }
@@ -221,7 +216,7 @@ TEST(Ways, ScatterPaysAndAwards) {
         // Scatters on reel 1 downwards, then reel 2, ...; the rest never wins.
         Grid g = grid_of({"B1 B3 B1 B3 B1", "B2 BA B2 BA B2", "B1 B3 B1 B3 B1", "B2 BA B2 BA B2"});
         for (int k = 0; k < c.scatters; ++k) g[0][static_cast<std::size_t>(k)] = S::GOLD_BALL;
-        const EvalResult res = eval(g, ones(), c.bonus, c.vol, 95, 50);
+        const EvalResult res = eval(g, ALL_ONES_MULTS, c.bonus, c.vol, 95, 50);
         EXPECT_EQ(res.scatter_count, c.scatters);
         EXPECT_EQ(res.scatter_pay, c.pay) << c.scatters << (c.bonus ? " free game" : " base") << " mode " << c.vol;
         EXPECT_EQ(res.awarded_spins, c.award) << c.scatters << " mode " << c.vol;
@@ -232,7 +227,7 @@ TEST(Ways, ScatterPaysAndAwards) {
 TEST(Ways, MoreThanFiveScattersPayAsFiveAndKeepTheirCount) {
     const Grid g = grid_of({"GB GB GB GB GB", "GB B3 B1 GB GB", "B1 B3 B1 B3 B1", "B2 BA B2 BA B2"});
     for (bool bonus : {false, true}) {
-        const EvalResult res = eval(g, ones(), bonus, 0, 95, 50);
+        const EvalResult res = eval(g, ALL_ONES_MULTS, bonus, 0, 95, 50);
         EXPECT_EQ(res.scatter_count, 8);
         EXPECT_EQ(res.scatter_cells.size(), 8u);
         EXPECT_EQ(res.scatter_cells.front(), (Cell{0, 0}));
@@ -245,7 +240,7 @@ TEST(Ways, MoreThanFiveScattersPayAsFiveAndKeepTheirCount) {
 TEST(Ways, ScatterIsNeitherTargetNorWild) {
     // Reel 2 holds only scatters and other symbols: TABLE's run stops at reel 1.
     const Grid g = grid_of({"TA GB TA TA TA", "TA GB TA TA TA", "B1 B2 TA TA TA", "B1 B2 TA TA TA"});
-    const EvalResult res = eval(g, ones(), true, 0, 95, 50);
+    const EvalResult res = eval(g, ALL_ONES_MULTS, true, 0, 95, 50);
     EXPECT_EQ(group_of(res, S::TABLE), nullptr);
     EXPECT_EQ(res.scatter_count, 2);
     EXPECT_EQ(res.awarded_spins, 5);
@@ -265,8 +260,8 @@ TEST(Ways, MissingOrStaleMultiplierEntries) {
 
 TEST(Ways, RoundingOffKeepsRealsAndTheirSum) {
     const Grid g = grid_of({"BP BP BP CO CO", "CO CO B1 CO CO", "GB B3 GB B1 GB", "B2 B3 B1 B2 B2"});
-    const EvalResult raw = eval(g, ones(), false, 1, 93, 75, false);
-    const EvalResult rounded = eval(g, ones(), false, 1, 93, 75, true);
+    const EvalResult raw = eval(g, ALL_ONES_MULTS, false, 1, 93, 75, false);
+    const EvalResult rounded = eval(g, ALL_ONES_MULTS, false, 1, 93, 75, true);
     ASSERT_EQ(raw.win_groups.size(), rounded.win_groups.size());
     double sum = 0.0;
     for (std::size_t i = 0; i < raw.win_groups.size(); ++i) {
@@ -295,7 +290,7 @@ TEST(Ways, ScaledPayEqualsOneWayWithoutMultiplier) {
             for (int vol = 0; vol < 3; ++vol)
                 for (int rtp : RTP_OPTIONS)
                     for (int bet = 25; bet <= 500; bet += 25) {
-                        const EvalResult res = evaluate_1024_ways_core(g, ones(), true, Combo{vol, rtp}, bet);
+                        const EvalResult res = evaluate_1024_ways_core(g, ALL_ONES_MULTS, true, Combo{vol, rtp}, bet);
                         const WinGroup* wg = group_of(res, target);
                         ASSERT_NE(wg, nullptr);
                         ASSERT_EQ(wg->length, len);
@@ -348,8 +343,8 @@ TEST(Ways, LeanEvaluationEqualsFullOnRandomGrids) {
 
 TEST(Ways, RejectsUnknownMode) {
     const Grid g{};
-    EXPECT_THROW(evaluate_1024_ways_core(g, ones(), false, Combo{3, 95}, 50), std::out_of_range);
-    EXPECT_THROW(evaluate_1024_ways_total(g, ones(), false, Combo{-1, 95}, 50), std::out_of_range);
+    EXPECT_THROW(evaluate_1024_ways_core(g, ALL_ONES_MULTS, false, Combo{3, 95}, 50), std::out_of_range);
+    EXPECT_THROW(evaluate_1024_ways_total(g, ALL_ONES_MULTS, false, Combo{-1, 95}, 50), std::out_of_range);
 }
 
 }  // namespace

@@ -38,12 +38,10 @@ inline Grid with_scatters(Grid g, std::initializer_list<Cell> cells) {
     return g;
 }
 
-inline WildMults ones() { return PlayController::all_ones(); }
-
-inline Outcome outcome(const Grid& g, const WildMults& m = ones()) { return Outcome{g, m}; }
+inline Outcome outcome(const Grid& g, const WildMults& m = ALL_ONES_MULTS) { return Outcome{g, m}; }
 
 // What the machine will pay for a grid at a combo (the start settings unless told).
-inline std::int64_t pay_of(const Grid& g, bool is_bonus, int bet = 50, const WildMults& m = ones(), Combo combo = {}) {
+inline std::int64_t pay_of(const Grid& g, bool is_bonus, int bet = 50, const WildMults& m = ALL_ONES_MULTS, Combo combo = {}) {
     return static_cast<std::int64_t>(
         evaluate_1024_ways_core(g, m, is_bonus, combo, bet).total_payout);
 }

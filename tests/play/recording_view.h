@@ -1,5 +1,5 @@
-// A view without widgets: records what the play shows and keeps a screen model that treats
-// "unchanged" rows the way the real window does (the widget keeps what it showed before).
+// A view without widgets: records what the play shows. `screen` is what the window shows now: the
+// last refresh, with the top row of any setting changed since.
 #pragma once
 
 #include <cstdlib>
@@ -16,40 +16,6 @@
 
 namespace slot::testing {
 
-struct ScreenModel {
-    TopRowTexts top_row;
-    std::string credits, bet, win, bonus;
-    LabelLook mode{"0", "#40C4FF"};
-    ButtonLook buy{"BUY BONUS", "#212121", "#757575"};
-    bool buy_enabled = false;
-    std::string spin_text = "SPIN (50 CR)";
-    std::string spin_bg = "#00E676";
-    bool spin_enabled = true;
-    bool bet_dec_enabled = true;
-    bool bet_inc_enabled = true;
-    bool topup_enabled = true;
-    std::string topup_bg, topup_fg;
-
-    void apply(const DashboardView& v) {
-        top_row = v.top_row;
-        credits = v.credits_text;
-        bet = v.bet_text;
-        win = v.win_text;
-        bonus = v.bonus_text;
-        if (v.mode_look) mode = *v.mode_look;
-        if (v.buy_bonus_look) buy = *v.buy_bonus_look;
-        buy_enabled = v.buy_bonus_enabled;
-        spin_text = v.spin_text;
-        spin_bg = v.spin_background;
-        spin_enabled = v.spin_enabled;
-        if (v.bet_dec_enabled) bet_dec_enabled = *v.bet_dec_enabled;
-        if (v.bet_inc_enabled) bet_inc_enabled = *v.bet_inc_enabled;
-        topup_enabled = v.topup_enabled;
-        topup_bg = v.topup_background;
-        topup_fg = v.topup_foreground;
-    }
-};
-
 class RecordingView : public PlayView {
 public:
     struct CellDraw {
@@ -61,7 +27,7 @@ public:
     };
 
     std::vector<DashboardView> views;
-    ScreenModel screen;
+    DashboardView screen;
     std::vector<std::string> subtitles;
     std::vector<std::string> statuses;
     std::vector<CellDraw> cells;
@@ -72,8 +38,9 @@ public:
 
     void show_dashboard(const DashboardView& v) override {
         views.push_back(v);
-        screen.apply(v);
+        screen = v;
     }
+    void show_top_row(const TopRowTexts& t) override { screen.top_row = t; }
     void show_subtitle(const std::string& t) override { subtitles.push_back(t); }
     void set_status(const std::string& t) override { statuses.push_back(t); }
     void render_cell(int row, int col, Symbol sym, int multiplier, bool highlight) override {

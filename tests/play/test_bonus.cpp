@@ -40,8 +40,8 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     Rig rig(testing::general_ini(5000, 700, 23));
     auto& m = *rig.m;
     auto& v = rig.v;
-    EXPECT_EQ(v.screen.bonus, "700") << "a stored bank is shown at start";
-    EXPECT_EQ(v.screen.buy.text, "LOCKED (57)");
+    EXPECT_EQ(v.screen.bonus_text, "700") << "a stored bank is shown at start";
+    EXPECT_EQ(v.screen.buy_bonus_look.text, "LOCKED (57)");
 
     // ---- The triggering paid spin ----------------------------------------------------------------
     rig.grids->push_grid(trigger_grid());
@@ -62,11 +62,11 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, 0));
     EXPECT_EQ(m.state().spins_without_bonus, 0);
     EXPECT_EQ(m.state().credits, 4950);
-    EXPECT_EQ(v.screen.win, "0") << "the line wins of a trigger are dropped";
+    EXPECT_EQ(v.screen.win_text, "0") << "the line wins of a trigger are dropped";
     EXPECT_EQ(rig.sounds->cues, (std::vector<std::string>{"bell_2", "bell_trigger", "stop_tune", "bell_trigger"}))
         << "scatters landing on reels 2 and 3, the reels stopping, the trigger";
     EXPECT_TRUE(m.state().is_spinning);
-    EXPECT_EQ(v.screen.buy.text, "LOCKED (57)") << "a busy refresh keeps the button's last text";
+    EXPECT_EQ(v.screen.buy_bonus_look.text, "LOCKED (57)") << "a busy refresh keeps the button's last text";
     for (const Cell& c : std::vector<Cell>{{0, 0}, {1, 1}, {2, 2}}) EXPECT_TRUE(v.last_cell(c.row, c.col)->highlight);
 
     // ---- 5000 ms later, the trigger panel --------------------------------------------------------
@@ -96,7 +96,7 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     fg1[0][0] = S::BLACK_PADDLE;
     fg1[0][1] = S::WILD;
     fg1[0][2] = S::BLACK_PADDLE;
-    WildMults fg1_m = testing::ones();
+    WildMults fg1_m = ALL_ONES_MULTS;
     fg1_m[0][1] = 3;
     const std::int64_t win1 = testing::pay_of(fg1, true, 50, fg1_m);
     ASSERT_EQ(win1, 459);  // 200 x 0.765 x 3
@@ -127,7 +127,7 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     EXPECT_TRUE(m.state().is_spinning);
     EXPECT_TRUE(rig.grids->draw_calls.back().is_bonus);
     EXPECT_EQ(rig.sounds->cues, (std::vector<std::string>{"stop_audio", "tune_bonus"}));
-    EXPECT_EQ(v.screen.mode.text, "FREE (8)");
+    EXPECT_EQ(v.screen.mode_look.text, "FREE (8)");
     EXPECT_EQ(v.screen.spin_text, "FREE SPIN (8)");
     EXPECT_FALSE(v.screen.spin_enabled);
     EXPECT_EQ(v.writes.size(), 1u) << "a free game takes no bet";
@@ -141,7 +141,7 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     EXPECT_EQ(rig.dir.stats().balance, 4950) << "free-game wins never touch the balance";
     EXPECT_EQ(v.statuses[v.statuses.size() - 2], "FREE SPIN WIN: +459 CR (BANKED)");
     EXPECT_EQ(rig.status(), "LINE WIN: Black Paddle (3-in-a-row) × 1 Ways [Wild 3x] = 459 CR");
-    EXPECT_EQ(v.screen.win, "459");
+    EXPECT_EQ(v.screen.win_text, "459");
     EXPECT_EQ(m.state().free_spins_left, 7);
     EXPECT_FALSE(m.state().is_spinning);
     EXPECT_TRUE(v.screen.spin_enabled);
@@ -219,7 +219,7 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     EXPECT_EQ(m.state().credits, 4950 + bank);
     EXPECT_TRUE(m.state().is_rolling_up);
     EXPECT_FALSE(m.state().is_spinning);
-    EXPECT_EQ(v.screen.buy.text, "LOCKED (80)") << "the first idle refresh after the bonus";
+    EXPECT_EQ(v.screen.buy_bonus_look.text, "LOCKED (80)") << "the first idle refresh after the bonus";
     EXPECT_EQ(v.screen.spin_text, "SKIP / CLAIM ⏩");
     EXPECT_EQ(rig.sounds->tally_durations.back(), rollup_duration_ms(bank, 50));
     ASSERT_TRUE(rig.run_until([&] { return !m.state().is_rolling_up; }));
@@ -228,9 +228,9 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     EXPECT_EQ(f.bank, 0);
     EXPECT_EQ(f.lock, 0);
     EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, bank));
-    EXPECT_EQ(v.screen.credits, std::to_string(4950 + bank));
-    EXPECT_EQ(v.screen.win, std::to_string(bank));
-    EXPECT_EQ(v.screen.mode.text, "BASE GAME");
+    EXPECT_EQ(v.screen.credits_text, std::to_string(4950 + bank));
+    EXPECT_EQ(v.screen.win_text, std::to_string(bank));
+    EXPECT_EQ(v.screen.mode_look.text, "BASE GAME");
     EXPECT_EQ(v.screen.spin_text, "SPIN (50 CR)");
     EXPECT_TRUE(v.screen.spin_enabled);
     EXPECT_EQ(rig.clock->pending_count(), 0u) << "the last free game had no groups: nothing to highlight";
@@ -267,8 +267,8 @@ TEST(Bonus, BoughtBonusTakesThePriceForcesThreeScattersAndDropsTheLineWins) {
         Rig rig(testing::general_ini(5000, 0, 80));
         auto& m = *rig.m;
         auto& v = rig.v;
-        EXPECT_TRUE(v.screen.buy_enabled);
-        EXPECT_EQ(v.screen.buy.text, "BUY BONUS\n(1,200 CR)");
+        EXPECT_TRUE(v.screen.buy_bonus_enabled);
+        EXPECT_EQ(v.screen.buy_bonus_look.text, "BUY BONUS\n(1,200 CR)");
         rig.set([](PlayState& s) { s.display_win = 38; });  // left as it was by the purchase
         Grid g = testing::paddle_line(5, 0);
         g[1][0] = S::WILD;  // a drawn wild in a forced cell is replaced
@@ -284,9 +284,9 @@ TEST(Bonus, BoughtBonusTakesThePriceForcesThreeScattersAndDropsTheLineWins) {
         EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(1200, 0));
         EXPECT_EQ(f.lock, 0);
         EXPECT_EQ(rig.status(), "BONUS PURCHASED FOR 1,200 CR! PREPARING FREE SPINS...");
-        EXPECT_EQ(v.screen.credits, "3800");
-        EXPECT_EQ(v.screen.win, "38");
-        EXPECT_EQ(v.screen.buy.text, "LOCKED (80)") << "the lock restart's refresh, before the spin";
+        EXPECT_EQ(v.screen.credits_text, "3800");
+        EXPECT_EQ(v.screen.win_text, "38");
+        EXPECT_EQ(v.screen.buy_bonus_look.text, "LOCKED (80)") << "the lock restart's refresh, before the spin";
         EXPECT_FALSE(rig.grids->draw_calls.back().is_bonus);
         ASSERT_TRUE(m.state().last_grid.has_value());
         EXPECT_EQ((*m.state().last_grid)[1][0], S::GOLD_BALL);
@@ -318,7 +318,7 @@ TEST(Bonus, PurchaseWithoutEnoughCreditsTakesNothing) {
     Rig rig(testing::general_ini(1199, 0, 80));
     auto& m = *rig.m;
     auto& v = rig.v;
-    EXPECT_EQ(v.screen.buy.text, "NEED 1,200 CR");
+    EXPECT_EQ(v.screen.buy_bonus_look.text, "NEED 1,200 CR");
     m.buy_bonus_feature();
     EXPECT_EQ(rig.status(), "INSUFFICIENT CREDITS TO BUY BONUS! NEED 1,200 CR.");
     EXPECT_EQ(m.state().credits, 1199);
@@ -338,7 +338,7 @@ TEST(Bonus, APendingHighlightStepFiresDuringTheBoughtSpinAndEndsTheCycle) {
     m.handle_background_click();
     m.on_spin_button_clicked();  // swallowed
     ASSERT_TRUE(m.cycle_job() && rig.clock->is_pending(*m.cycle_job()));
-    EXPECT_TRUE(v.screen.buy_enabled) << "enabled by the refresh that ends the 80th spin";
+    EXPECT_TRUE(v.screen.buy_bonus_enabled) << "enabled by the refresh that ends the 80th spin";
     rig.grids->push_grid(testing::no_win_grid());
     m.buy_bonus_feature();
     rig.clock->advance(1200);
@@ -373,12 +373,12 @@ TEST(Bonus, OnePanelAtATimeAndNoFreeGameDuringAnotherSpin) {
     EXPECT_FALSE(v.screen.bet_inc_enabled);
     // ... and SPIN, BUY BONUS and TOP UP stay out while a panel is shown.
     EXPECT_FALSE(v.screen.spin_enabled);
-    EXPECT_FALSE(v.screen.buy_enabled);
+    EXPECT_FALSE(v.screen.buy_bonus_enabled);
     EXPECT_FALSE(v.screen.topup_enabled);
     testing::change_state(m, [&](PlayState& s) { s.spins_without_bonus = 200; });
     testing::change_state(m, [&](PlayState& s) { s.credits = 0; });
     m.update_stats();
-    EXPECT_FALSE(v.screen.buy_enabled);
+    EXPECT_FALSE(v.screen.buy_bonus_enabled);
     EXPECT_FALSE(v.screen.topup_enabled);
     const auto draws = rig.grids->draw_calls.size();
     m.on_spin_button_clicked();
@@ -453,8 +453,8 @@ TEST(Bonus, SettingsChangedUnderTheSummaryLeaveTheDashboardOfTheLastFreeGame) {
     to_summary_panel(rig);
     ASSERT_EQ(m.phase(), Phase::summary_panel);
     const auto shown = [&v] {
-        return std::make_tuple(v.screen.spin_text, v.screen.spin_enabled, v.screen.mode.text, v.screen.bet_dec_enabled,
-                               v.screen.bet_inc_enabled, v.screen.buy.text, v.screen.topup_enabled);
+        return std::make_tuple(v.screen.spin_text, v.screen.spin_enabled, v.screen.mode_look.text, v.screen.bet_dec_enabled,
+                               v.screen.bet_inc_enabled, v.screen.buy_bonus_look.text, v.screen.topup_enabled);
     };
     const auto before = shown();
     EXPECT_EQ(std::get<0>(before), "FREE SPIN (1)");
@@ -555,7 +555,7 @@ TEST(Bonus, RetriggerOnTheLastFreeGameThenTheBonusRollUpSkippedByAPress) {
     rig.clock->advance(35 * 3);
     m.handle_background_click();  // a press outside SPIN skips ...
     EXPECT_FALSE(m.state().is_rolling_up);
-    EXPECT_EQ(v.screen.credits, std::to_string(m.state().credits));
+    EXPECT_EQ(v.screen.credits_text, std::to_string(m.state().credits));
     EXPECT_EQ(rig.dir.stats().balance, m.state().credits);
     // ... and the groups of the last free game cycle at base timing, one group re-shown each step.
     ASSERT_EQ(m.state().win_details.size(), 1u);

@@ -46,14 +46,12 @@ protected:
 };
 
 TEST_F(Dashboard, RowsByPlayState) {
-    const auto busy_buy = [](DashboardView& v) {  // not idle: buy keeps its look, disabled
-        v.buy_bonus_look.reset();
-        v.buy_bonus_enabled = false;
-    };
+    // Not idle: the buy button shows the offer (here none was held: the state's own), disabled.
+    const auto busy_buy = [](DashboardView& v) { v.buy_bonus_enabled = false; };
     const Case cases[] = {
         {"idle at start", [](PlayState&) {}, [](DashboardView&) {}},
         {"lock one short", [](PlayState& s) { s.spins_without_bonus = 79; },
-         [](DashboardView& v) { v.buy_bonus_look->text = "LOCKED (1)"; }},
+         [](DashboardView& v) { v.buy_bonus_look.text = "LOCKED (1)"; }},
         {"lock reached, price covered",
          [](PlayState& s) { s.spins_without_bonus = 80; },
          [](DashboardView& v) {
@@ -119,9 +117,7 @@ TEST_F(Dashboard, RowsByPlayState) {
          [](PlayState& s) { s.is_spinning = true; },
          [&](DashboardView& v) {
              busy_buy(v);
-             v.spin_enabled = false;
-             v.bet_dec_enabled.reset();
-             v.bet_inc_enabled.reset();
+             v.spin_enabled = false;  // the bet buttons as idle had them
          }},
         {"base win rolling up",
          [](PlayState& s) {
@@ -130,7 +126,7 @@ TEST_F(Dashboard, RowsByPlayState) {
          },
          [&](DashboardView& v) {
              busy_buy(v);
-             v.mode_look.reset();
+             // GAME STATE: a win counts up only in the base game
              v.spin_text = "SKIP / CLAIM ⏩";
              v.spin_background = "#FFA000";
              v.spin_enabled = true;
@@ -141,7 +137,7 @@ TEST_F(Dashboard, RowsByPlayState) {
          [](PlayState& s) { s.is_rolling_up = true; },
          [&](DashboardView& v) {
              busy_buy(v);
-             v.mode_look.reset();
+             // GAME STATE: a win counts up only in the base game
              v.spin_text = "SKIP / CLAIM ⏩";
              v.spin_background = "#FFA000";
              v.bet_dec_enabled = false;
@@ -217,9 +213,7 @@ TEST_F(Dashboard, RowsByPlayState) {
          [&](DashboardView& v) {
              busy_buy(v);
              v.credits_text = "20";
-             v.spin_enabled = false;
-             v.bet_dec_enabled.reset();
-             v.bet_inc_enabled.reset();
+             v.spin_enabled = false;  // the bet buttons as idle had them
          }},
         {"shown values round half to even",
          [](PlayState& s) {
@@ -257,7 +251,7 @@ TEST_F(Dashboard, RowsByPlayState) {
     }
 }
 
-// The buy button keeps the look of the last idle refresh through a whole bonus.
+// The buy button keeps the look of the offer the play left idle with through a whole bonus.
 TEST_F(Dashboard, BuyButtonKeepsItsLastLookThroughABonus) {
     testing::RecordingView v;
     PlayController m(v, dir_.platform());
@@ -265,9 +259,10 @@ TEST_F(Dashboard, BuyButtonKeepsItsLastLookThroughABonus) {
     const auto set = [&m](auto change) { testing::change_state(m, change); };
     set([](PlayState& s) { s.spins_without_bonus = 23; });
     m.update_stats();
-    EXPECT_EQ(v.screen.buy.text, "LOCKED (57)");
+    EXPECT_EQ(v.screen.buy_bonus_look.text, "LOCKED (57)");
 
     set([](PlayState& s) {
+        s.offer_when_left_idle = BuyBonusOffer{s.spins_without_bonus, s.credits, 1200};
         s.spins_without_bonus = 24;  // the 24th paid spin starts and triggers
         s.is_spinning = true;
     });
@@ -281,17 +276,81 @@ TEST_F(Dashboard, BuyButtonKeepsItsLastLookThroughABonus) {
     m.update_stats();
     set([](PlayState& s) { s.is_spinning = true; });
     m.update_stats();
-    EXPECT_EQ(v.screen.buy.text, "LOCKED (57)");
-    EXPECT_FALSE(v.screen.buy_enabled);
-    EXPECT_EQ(v.screen.mode.text, "FREE (8)");
+    EXPECT_EQ(v.screen.buy_bonus_look.text, "LOCKED (57)");
+    EXPECT_FALSE(v.screen.buy_bonus_enabled);
+    EXPECT_EQ(v.screen.mode_look.text, "FREE (8)");
 
     set([](PlayState& s) {
         s.is_spinning = false;
         s.free_spins_left = 0;  // collect: the first idle refresh after the bonus
     });
     m.update_stats();
-    EXPECT_EQ(v.screen.buy.text, "LOCKED (80)");
-    EXPECT_EQ(v.screen.mode.text, "BASE GAME");
+    EXPECT_EQ(v.screen.buy_bonus_look.text, "LOCKED (80)");
+    EXPECT_EQ(v.screen.mode_look.text, "BASE GAME");
+}
+
+// Whatever a machine showed before, a refresh in a play state shows what that state says: two
+// machines that reach the same state by different ways show the same dashboard.
+TEST_F(Dashboard, SameStateSameDashboardWhateverCameBefore) {
+    const BuyBonusOffer held{85, 5000, 1200};  // a spin started with the bonus for sale
+    const Case targets[] = {
+        {"base spin", [&](PlayState& s) { s.is_spinning = true; s.offer_when_left_idle = held; }, nullptr},
+        {"trigger panel",
+         [&](PlayState& s) {
+             s.bonus_overlay = BonusPanel{};
+             s.offer_when_left_idle = held;
+         },
+         nullptr},
+        {"between free games",
+         [&](PlayState& s) {
+             s.free_spins_left = 3;
+             s.accumulated_bonus_bank = 61;
+             s.offer_when_left_idle = held;
+         },
+         nullptr},
+        {"summary panel",
+         [&](PlayState& s) {
+             s.bonus_overlay = BonusPanel{BonusPanel::Kind::summary};
+             s.offer_when_left_idle = held;
+         },
+         nullptr},
+    };
+    // Two histories that leave different looks on every managed control.
+    const std::function<void(PlayState&)> before_a = [](PlayState& s) { s.spins_without_bonus = 85; };
+    const std::function<void(PlayState&)> before_b = [](PlayState& s) {
+        s.bet_amount = 500;
+        s.credits = 10;
+        s.display_credits = 10;
+        s.free_spins_left = 7;
+        s.is_spinning = true;
+    };
+    for (const Case& t : targets) {
+        SCOPED_TRACE(t.name);
+        testing::RecordingView va, vb;
+        PlayController a(va, dir_.platform()), b(vb, dir_.platform());
+        a.init_play_state();
+        b.init_play_state();
+        testing::change_state(a, before_a);
+        a.update_stats();
+        testing::change_state(b, before_b);
+        b.update_stats();
+        ASSERT_NE(va.screen, vb.screen);
+        PlayState target = a.state();
+        testing::change_state(a, [&](PlayState& s) {
+            s = target;
+            t.state(s);
+        });
+        testing::change_state(b, [&](PlayState& s) {
+            s = target;
+            t.state(s);
+        });
+        ASSERT_EQ(a.state(), b.state());
+        a.update_stats();
+        b.update_stats();
+        EXPECT_EQ(va.screen, vb.screen);
+        EXPECT_EQ(va.screen.buy_bonus_look.text, "BUY BONUS\n(1,200 CR)") << "the offer held, disabled";
+        EXPECT_FALSE(va.screen.buy_bonus_enabled);
+    }
 }
 
 // During a base spin the bet buttons keep what the refresh before the spin decided.

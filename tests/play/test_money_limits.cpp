@@ -49,7 +49,7 @@ TEST(SaturatingSum, StopsAtTheEndsOfTheRange) {
 SpinOutcome paying(std::int64_t win) {
     SpinOutcome o;
     o.grid = testing::no_win_grid();
-    o.wild_mults = testing::ones();
+    o.wild_mults = ALL_ONES_MULTS;
     o.win = win;
     return o;
 }
@@ -62,7 +62,7 @@ void roll_to_end(Rig& rig, std::int64_t end_val) {
     std::int64_t last = std::numeric_limits<std::int64_t>::min();
     int ticks = 0;
     while (m.state().is_rolling_up && ticks < 2000) {
-        const std::int64_t shown = std::stoll(v.screen.credits);
+        const std::int64_t shown = std::stoll(v.screen.credits_text);
         EXPECT_LE(shown, end_val);
         EXPECT_GE(shown, last);
         last = shown;
@@ -76,13 +76,13 @@ TEST(MoneyLimits, BaseWinAtTheTopSaturatesAndShowsWhatIsStored) {
     Rig rig(testing::general_ini(TOP - 10, 0, 0));
     auto& m = *rig.m;
     auto& v = rig.v;
-    EXPECT_EQ(v.screen.credits, "9223372036854775797");
+    EXPECT_EQ(v.screen.credits_text, "9223372036854775797");
     m.finish_spin(paying(100));
     EXPECT_EQ(m.state().credits, TOP);
     ASSERT_TRUE(m.state().is_rolling_up);
     roll_to_end(rig, TOP);
-    EXPECT_EQ(v.screen.credits, "9223372036854775807");
-    EXPECT_EQ(v.screen.win, "100");
+    EXPECT_EQ(v.screen.credits_text, "9223372036854775807");
+    EXPECT_EQ(v.screen.win_text, "100");
     EXPECT_EQ(rig.dir.stats().balance, TOP);
     EXPECT_EQ(rig.dir.stats().combo(rig.combo()).second, 100) << "the audit counts the whole win";
 }
@@ -92,12 +92,12 @@ TEST(MoneyLimits, RollUpAbove2To53CountsInWholeCreditsAndEndsOnTime) {
     Rig rig(testing::general_ini(TWO_53 + 1, 0, 0));
     auto& m = *rig.m;
     auto& v = rig.v;
-    EXPECT_EQ(v.screen.credits, "9007199254740993");
+    EXPECT_EQ(v.screen.credits_text, "9007199254740993");
     m.finish_spin(paying(250));  // 3000 ms, 85 steps
     const std::int64_t start = rig.clock->now_ms();
     roll_to_end(rig, TWO_53 + 251);
     EXPECT_LE(rig.clock->now_ms() - start, 85 * 35);
-    EXPECT_EQ(v.screen.credits, "9007199254741243");
+    EXPECT_EQ(v.screen.credits_text, "9007199254741243");
     EXPECT_EQ(rig.dir.stats().balance, TWO_53 + 251);
 
     // And near the top, where one step of a double is 2048 credits.
@@ -105,7 +105,7 @@ TEST(MoneyLimits, RollUpAbove2To53CountsInWholeCreditsAndEndsOnTime) {
     testing::change_state(m, [](PlayState& s) { s.display_credits = static_cast<double>(s.credits); });
     m.finish_spin(paying(1000));
     roll_to_end(rig, TOP);
-    EXPECT_EQ(v.screen.credits, "9223372036854775807");
+    EXPECT_EQ(v.screen.credits_text, "9223372036854775807");
 }
 
 TEST(MoneyLimits, BonusBankCollectAndCloseSaturate) {
@@ -207,7 +207,7 @@ TEST(StoreNotices, NumbersBeyond64BitsAreReadCappedAndTold) {
     auto& m = *rig.m;
     auto& v = rig.v;
     EXPECT_EQ(m.state().credits, TOP);
-    EXPECT_EQ(v.screen.credits, "9223372036854775807");
+    EXPECT_EQ(v.screen.credits_text, "9223372036854775807");
     rig.clock->advance(0);
     ASSERT_EQ(rig.dialogs->shown.size(), 1u);
     EXPECT_EQ(rig.dialogs->shown[0].title, "Stats File");

@@ -47,10 +47,10 @@ TEST(PlayState, LoadedFromTheStatsFile) {
         EXPECT_EQ(m.state().spins_without_bonus, c.spins);
         EXPECT_EQ(m.state().display_credits, static_cast<double>(c.credits));
         m.update_stats();
-        EXPECT_EQ(v.screen.credits, std::to_string(c.credits));
-        EXPECT_EQ(v.screen.bonus, std::to_string(c.bank));  // a stored bank is shown at start
-        EXPECT_EQ(v.screen.buy.text, c.buy_text);
-        EXPECT_EQ(v.screen.buy_enabled, c.buy_enabled);
+        EXPECT_EQ(v.screen.credits_text, std::to_string(c.credits));
+        EXPECT_EQ(v.screen.bonus_text, std::to_string(c.bank));  // a stored bank is shown at start
+        EXPECT_EQ(v.screen.buy_bonus_look.text, c.buy_text);
+        EXPECT_EQ(v.screen.buy_bonus_enabled, c.buy_enabled);
     }
 }
 
@@ -207,7 +207,7 @@ TEST(PlayState, RestorePutsTheStateInPlaceWithThePoolsOfItsModeAndShowsNothing) 
     EXPECT_TRUE(v.views.empty() && v.statuses.empty() && v.writes.empty());
     m.update_stats();
     EXPECT_EQ(v.screen.spin_text, "FREE SPIN (3)");
-    EXPECT_EQ(v.screen.credits, "1234");
+    EXPECT_EQ(v.screen.credits_text, "1234");
     EXPECT_EQ(v.screen.top_row.mode, "MODE: EXTREME");
 }
 

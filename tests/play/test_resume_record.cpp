@@ -193,7 +193,7 @@ TEST(ResumeRecord, FollowsFromThePlayState) {
         const char* what;
         void (*change)(PlayState&);
         std::optional<PlayInProgress::Spin> spin;
-        std::int64_t counting_up;
+        std::int64_t rollup_unsaved;
         bool with_game;
         std::optional<K> kind;  // none: no record
         int free_games;
@@ -225,7 +225,7 @@ TEST(ResumeRecord, FollowsFromThePlayState) {
         row.change(s);
         PlayInProgress p;
         p.spin = row.spin;
-        p.counting_up = row.counting_up;
+        p.rollup_unsaved = row.rollup_unsaved;
         p.game = row.with_game ? &bought : nullptr;
         const auto r = resume_record_of(s, p);
         ASSERT_EQ(r.has_value(), row.kind.has_value());

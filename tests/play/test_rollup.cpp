@@ -46,10 +46,10 @@ TEST_F(RollUp, CountsUpTickByTickWithoutOvershootAndEndsOnTime) {
     start(5000, 100, 1200);  // 34 steps of 100/34
     EXPECT_TRUE(m.state().is_rolling_up);
     EXPECT_EQ(v.screen.spin_text, "SKIP / CLAIM ⏩");
-    EXPECT_EQ(v.screen.spin_bg, "#FFA000");
+    EXPECT_EQ(v.screen.spin_background, "#FFA000");
     EXPECT_TRUE(v.screen.spin_enabled);
     EXPECT_FALSE(v.screen.topup_enabled || v.screen.bet_dec_enabled || v.screen.bet_inc_enabled ||
-                 v.screen.buy_enabled);
+                 v.screen.buy_bonus_enabled);
     EXPECT_EQ(rig.sounds->cues, (std::vector<std::string>{"tally_1"}));
     EXPECT_EQ(rig.sounds->tally_durations, (std::vector<double>{1200}));
     EXPECT_NEAR(m.state().display_credits, 5000 + 100.0 / 34, 1e-9) << "the first tick runs at once";
@@ -74,8 +74,8 @@ TEST_F(RollUp, CountsUpTickByTickWithoutOvershootAndEndsOnTime) {
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(m.state().display_credits, 5100.0);
     EXPECT_EQ(m.state().display_win, 100.0);
-    EXPECT_EQ(v.screen.credits, "5100");
-    EXPECT_EQ(v.screen.win, "100");
+    EXPECT_EQ(v.screen.credits_text, "5100");
+    EXPECT_EQ(v.screen.win_text, "100");
     EXPECT_FALSE(m.state().is_rolling_up);
     EXPECT_FALSE(static_cast<bool>(m.can_skip_rollup()));
     EXPECT_EQ(rig.clock->pending_count(), 0u) << "the last tick holds no further timer";
@@ -100,8 +100,8 @@ TEST_F(RollUp, SkipAtAnyTickShowsTheEndAtOnceWritesOnceAndRunsTheCompletionOnce)
         EXPECT_EQ(done, 1);
         EXPECT_EQ(m.state().display_credits, 5250.0);
         EXPECT_EQ(m.state().display_win, 250.0);
-        EXPECT_EQ(v.screen.credits, "5250");
-        EXPECT_EQ(v.screen.win, "250");
+        EXPECT_EQ(v.screen.credits_text, "5250");
+        EXPECT_EQ(v.screen.win_text, "250");
         EXPECT_FALSE(m.state().is_rolling_up);
         ASSERT_EQ(v.writes.size(), writes_before + 1);
         EXPECT_EQ(v.writes.back(), (StatsWrite{StatsWrite::Kind::balance, 5250, {}, 0, 0}));
@@ -120,7 +120,7 @@ TEST_F(RollUp, ZeroAmountEndsAtTheFirstTick) {
     start(5000, 0, 1200);
     EXPECT_EQ(completions, 1);
     EXPECT_FALSE(rig.m->state().is_rolling_up);
-    EXPECT_EQ(rig.v.screen.credits, "5000");
+    EXPECT_EQ(rig.v.screen.credits_text, "5000");
 }
 
 TEST_F(RollUp, PressesAndSpinDuringARollUp) {

@@ -182,10 +182,10 @@ TEST(Settings, BetStepsWithinItsBoundsAndRefreshesTheControls) {
     m.decrease_bet();
     EXPECT_EQ(m.state().bet_amount, 25);
     EXPECT_EQ(rig.status(), "WAGER DECREASED TO 25 CR. BUY BONUS RESET TO 80 SPINS.");
-    EXPECT_EQ(v.screen.bet, "25 CR");
+    EXPECT_EQ(v.screen.bet_text, "25 CR");
     EXPECT_EQ(v.screen.spin_text, "SPIN (25 CR)");
     EXPECT_FALSE(v.screen.bet_dec_enabled);
-    EXPECT_EQ(v.screen.buy.text, "LOCKED (80)");
+    EXPECT_EQ(v.screen.buy_bonus_look.text, "LOCKED (80)");
     EXPECT_EQ(v.writes.back(), (StatsWrite{K::lock_counter, 0, {}, 0, 0}));
     const auto statuses = v.statuses.size();
     m.decrease_bet();
@@ -225,14 +225,15 @@ TEST(Settings, SpeedSoundAndBrightnessCycleInEveryState) {
     rig.grids->push_grid(testing::no_win_grid());
     m.on_spin_button_clicked();  // they work during a spin too
     std::vector<std::string> texts;
-    // Each shows the top row in one refresh whose other rows repeat the last one.
+    // Each shows the top row only: the rest of the dashboard stays as the last refresh set it.
     const auto top_row_only = [&v](const auto& toggle) {
-        DashboardView before = v.views.back();
+        DashboardView before = v.screen;
+        const auto refreshes = v.views.size();
         toggle();
-        DashboardView after = v.views.back();
-        EXPECT_NE(after.top_row, before.top_row);
-        before.top_row = after.top_row;
-        EXPECT_EQ(after, before);
+        EXPECT_EQ(v.views.size(), refreshes) << "no dashboard refresh";
+        EXPECT_NE(v.screen.top_row, before.top_row);
+        before.top_row = v.screen.top_row;
+        EXPECT_EQ(v.screen, before);
     };
     for (int i = 0; i < 5; ++i) {
         top_row_only([&] { m.toggle_speed(); });

@@ -32,7 +32,7 @@ TEST(SpinCycle, PaidSpinTakesTheBetAndWritesLockBalanceAuditInThatOrder) {
     EXPECT_EQ(m.state().credits, 4950);
     EXPECT_EQ(m.state().spins_without_bonus, 13);
     EXPECT_TRUE(m.state().is_spinning);
-    EXPECT_EQ(v.screen.credits, "4950");
+    EXPECT_EQ(v.screen.credits_text, "4950");
     EXPECT_FALSE(v.screen.spin_enabled);
     EXPECT_EQ(rig.grids->draw_calls.size(), 1u);
     EXPECT_FALSE(rig.grids->draw_calls[0].is_bonus);
@@ -189,7 +189,7 @@ TEST(SpinCycle, BaseWinIsAuditedAtOnceCountedUpThenWrittenAndHighlighted) {
     EXPECT_EQ(rig.dir.stats().balance, 4988);
     EXPECT_EQ(v.writes.back(), (StatsWrite{K::balance, 4988, {}, 0, 0}));
     EXPECT_FALSE(m.state().is_spinning);
-    EXPECT_EQ(v.screen.win, "38");
+    EXPECT_EQ(v.screen.win_text, "38");
     EXPECT_EQ(v.screen.spin_text, "SPIN (50 CR)");
     EXPECT_TRUE(v.screen.spin_enabled);
     // The one group is highlighted at once, then re-shown every highlight step.
@@ -225,7 +225,7 @@ TEST(SpinCycle, MassiveWinTextAndLongRollUp) {
     rig.clock->advance(30000);
     EXPECT_TRUE(m.state().is_rolling_up) << "a minute-long count";
     m.handle_background_click();
-    EXPECT_EQ(v.screen.credits, std::to_string(4950 + win));
+    EXPECT_EQ(v.screen.credits_text, std::to_string(4950 + win));
 }
 
 TEST(SpinCycle, SeveralGroupsCycleInOrderWithWildMultiplierText) {
@@ -236,7 +236,7 @@ TEST(SpinCycle, SeveralGroupsCycleInOrderWithWildMultiplierText) {
     g[0][0] = S::BLACK_PADDLE;
     g[1][0] = S::TABLE;
     g[0][1] = S::WILD;
-    WildMults mults = testing::ones();
+    WildMults mults = ALL_ONES_MULTS;
     mults[0][1] = 2;  // a multiplier wild in the base game, as a scripted draw may give
     rig.grids->push_outcome({g, mults});
     m.on_spin_button_clicked();
@@ -267,7 +267,7 @@ TEST(SpinCycle, OutOfCreditsTakesNothingStopsTheCycleAndTopUpRefills) {
     ASSERT_EQ(m.state().credits, 48);
     ASSERT_TRUE(m.cycle_job() && rig.clock->is_pending(*m.cycle_job()));
     EXPECT_TRUE(v.screen.topup_enabled);
-    EXPECT_EQ(v.screen.topup_bg, "#00897B");
+    EXPECT_EQ(v.screen.topup_background, "#00897B");
 
     const auto writes = v.writes.size();
     const auto draws = rig.grids->draw_calls.size();
@@ -292,7 +292,7 @@ TEST(SpinCycle, OutOfCreditsTakesNothingStopsTheCycleAndTopUpRefills) {
     EXPECT_EQ(rig.dir.stats().combo("CLASSIC_95%"), InOut(50, 38))
         << "a top-up is not money paid in";
     EXPECT_FALSE(v.screen.topup_enabled);
-    EXPECT_EQ(v.screen.credits, "5000");
+    EXPECT_EQ(v.screen.credits_text, "5000");
 
     // With the balance equal to the bet the top-up does nothing.
     testing::change_state(m, [&](PlayState& s) { s.credits = 50; });

@@ -18,6 +18,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <mutex>
+#include <string_view>
+#include <utility>
 #include <regex>
 #include <sys/stat.h>
 #include <fstream>
@@ -163,6 +166,35 @@ TEST(Images, TransparentNeighboursDoNotBleedIntoEdges) {
     }
 }
 
+// The Qt log lines written while it lives (the "slot.*" categories only).
+class MessageCapture {
+public:
+    MessageCapture() { previous_ = qInstallMessageHandler(&MessageCapture::handle); }
+    ~MessageCapture() { qInstallMessageHandler(previous_); }
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+    std::vector<std::string> take() {
+        std::lock_guard lock(mutex());
+        return std::exchange(lines(), {});
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> l;
+        return l;
+    }
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& text) {
+        if (context.category == nullptr || std::string_view(context.category).substr(0, 5) != "slot.") return;
+        std::lock_guard lock(mutex());
+        lines().push_back(text.toStdString());
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
 TEST(Images, UnusableFilesAreRefusedWithoutDecoding) {
     TempDir dir;
     // A real image, then cut in half.
@@ -190,9 +222,17 @@ TEST(Images, UnusableFilesAreRefusedWithoutDecoding) {
     ASSERT_TRUE(bmp.save(QString::fromStdString((dir / "bitmap.png").string()), "BMP"));
     fs::create_directory(dir / "folder.png");
 
+    MessageCapture log;
     for (const char* name : {"truncated.png", "header_only.png", "text.png", "empty.png", "huge.png",
                              "too_many_pixels.png", "zero_width.png", "bitmap.png", "folder.png", "absent.png"}) {
         EXPECT_TRUE(load_scaled_png(dir / name, 98, 98).isNull()) << name;
+        // A file the decoder refused leaves one line naming it and why; a missing one is only missing.
+        const auto lines = log.take();
+        const bool decoded = std::string_view(name) != "folder.png" && std::string_view(name) != "absent.png";
+        ASSERT_EQ(lines.size(), decoded ? 1u : 0u) << name;
+        if (!decoded) continue;
+        EXPECT_NE(lines[0].find(name), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find("no reason given"), std::string::npos) << lines[0];
     }
 }
 

@@ -420,6 +420,7 @@ PlotSize par_plot_size(const PlotInputs& in) {
         try {
             rows = mode_rows(in).size();
         } catch (const std::invalid_argument&) {
+            // Not logged here: par_plot_svg meets the same inputs and throws this to its caller.
             rows = 1;
         }
     }
