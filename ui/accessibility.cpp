@@ -13,6 +13,7 @@
 #include "engine/number_text.h"
 #include "engine/symbols.h"
 #include "ui/slot_cell_widget.h"
+#include "ui/style.h"
 
 namespace slot {
 
@@ -212,10 +213,10 @@ public:
     }
     QString text(QAccessible::Text t) const override {
         const SlotCellWidget* c = cell();
-        if (t == QAccessible::Name) return QString::fromStdString(spoken_cell(c->current_symbol, c->multiplier));
+        if (t == QAccessible::Name) return QString::fromStdString(spoken_cell(c->current_symbol(), c->multiplier()));
         if (t == QAccessible::Description) {
             QString d = QStringLiteral("Reel %1, row %2").arg(columnIndex() + 1).arg(rowIndex() + 1);
-            if (c->items().border == QColor(SlotCellWidget::HIGHLIGHT_BORDER)) d += QStringLiteral(", highlighted");
+            if (c->items().border == hex_color(style::HIGHLIGHT_BORDER)) d += QStringLiteral(", highlighted");
             return d;
         }
         return QAccessibleWidget::text(t);
@@ -295,7 +296,7 @@ bool announce_cells(QWidget* reel_table) {
     for (int i = 0; i < g->count(); ++i) {
         auto* cell = dynamic_cast<SlotCellWidget*>(g->itemAt(i)->widget());
         if (cell == nullptr) continue;
-        const QString now = QString::fromStdString(spoken_cell(cell->current_symbol, cell->multiplier));
+        const QString now = QString::fromStdString(spoken_cell(cell->current_symbol(), cell->multiplier()));
         if (cell->property(TOLD).toString() == now) continue;
         cell->setProperty(TOLD, now);
         changed = true;

@@ -20,18 +20,6 @@ namespace slot {
 
 namespace {
 
-// The colours of the game's other windows: dark greens, gold headings, light text.
-constexpr const char* WINDOW_BG = "#0B1E14";
-constexpr const char* PANEL_BG = "#153624";
-constexpr const char* FIELD_BG = "#081810";
-constexpr const char* GOLD = "#FFD700";
-constexpr const char* TEXT = "#E8F5E9";
-constexpr const char* SOFT = "#A5D6A7";
-constexpr const char* CHOICE_BG = "#2E4C3E";   // an unchosen spin count, as the top row's grey-greens
-constexpr const char* START_BG = "#00E676";    // as SPIN
-constexpr const char* START_PRESSED = "#69F0AE";
-constexpr const char* CANCEL_BG = "#424242";
-
 // An amount in credits, shown with the game's own grouping whatever the desktop's locale.
 class AmountBox : public QSpinBox {
 public:
@@ -56,35 +44,6 @@ protected:
 
 using kit::make_label;
 
-// Checkboxes and amount boxes on the panel: light text, the box and field in the strip's dark
-// green, a gold tick.
-void use_field_colors(QWidget* w) {
-    QPalette pal = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        // The style draws a box's outline a shade darker than Window: a light green keeps it
-        // visible on the panel (nothing here fills its background with Window).
-        pal.setColor(group, QPalette::Window, hex_color(SOFT));
-        pal.setColor(group, QPalette::WindowText, hex_color(TEXT));
-        pal.setColor(group, QPalette::Base, hex_color(FIELD_BG));
-        pal.setColor(group, QPalette::Text, hex_color(GOLD));
-        pal.setColor(group, QPalette::Button, hex_color("#123824"));
-        pal.setColor(group, QPalette::ButtonText, hex_color(GOLD));
-        pal.setColor(group, QPalette::Highlight, hex_color("#2E7D52"));
-        pal.setColor(group, QPalette::HighlightedText, hex_color(GOLD));
-        pal.setColor(group, QPalette::Light, hex_color("#2E7D52"));
-        pal.setColor(group, QPalette::Mid, hex_color("#16432B"));
-        pal.setColor(group, QPalette::Dark, hex_color("#040D08"));
-    }
-    // Off: the field fades into the panel, its number into the field.
-    pal.setColor(QPalette::Disabled, QPalette::Window, hex_color("#6FA27E"));
-    pal.setColor(QPalette::Disabled, QPalette::WindowText, hex_color("#6FA27E"));
-    pal.setColor(QPalette::Disabled, QPalette::Base, hex_color("#10301F"));
-    pal.setColor(QPalette::Disabled, QPalette::Text, hex_color("#4F7A5F"));
-    pal.setColor(QPalette::Disabled, QPalette::Button, hex_color("#10301F"));
-    pal.setColor(QPalette::Disabled, QPalette::ButtonText, hex_color("#4F7A5F"));
-    w->setPalette(pal);
-}
-
 int amount_in_box(std::int64_t amount) {
     return static_cast<int>(std::clamp<std::int64_t>(amount, 1, AUTOPLAY_MAX_AMOUNT));
 }
@@ -94,19 +53,19 @@ int amount_in_box(std::int64_t amount) {
 AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial) : QDialog(parent) {
     setWindowTitle(QString::fromUtf8(AUTOPLAY_DIALOG_TITLE));
     setModal(true);
-    set_background(this, hex_color(WINDOW_BG));
+    set_background(this, hex_color(style::WINDOW_BG));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(14, 10, 14, 12);
     root->setSpacing(8);
     root->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* heading = make_label(this, "▶ AUTOPLAY", game_font("Impact", 18), GOLD, WINDOW_BG);
+    auto* heading = make_label(this, "▶ AUTOPLAY", game_font("Impact", 18), Fg{style::GOLD}, Bg{style::WINDOW_BG});
     heading->setAlignment(Qt::AlignCenter);
     root->addWidget(heading);
 
     auto* panel = new QFrame(this);
-    set_background(panel, hex_color(PANEL_BG));
+    set_background(panel, hex_color(style::PANEL_BG));
     set_border(panel, Relief::ridge, 2);
     auto* col = new QVBoxLayout(panel);
     col->setContentsMargins(14, 10, 14, 12);
@@ -114,7 +73,7 @@ AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial)
     const QFont section = game_font("Segoe UI", 9, true);
     const QFont body = game_font("Segoe UI", 9, true);
 
-    col->addWidget(make_label(panel, "NUMBER OF SPINS", section, GOLD, PANEL_BG));
+    col->addWidget(make_label(panel, "NUMBER OF SPINS", section, Fg{style::GOLD}, Bg{style::PANEL_BG}));
     auto* choices = new QHBoxLayout;
     choices->setSpacing(6);
     QStringList choice_texts;
@@ -137,11 +96,11 @@ AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial)
     col->addLayout(choices);
     col->addSpacing(6);
 
-    col->addWidget(make_label(panel, "STOP AUTOPLAY", section, GOLD, PANEL_BG));
+    col->addWidget(make_label(panel, "STOP AUTOPLAY", section, Fg{style::GOLD}, Bg{style::PANEL_BG}));
     bonus_ = new QCheckBox(QStringLiteral("ON ANY BONUS"), panel);
     bonus_->setObjectName(QStringLiteral("autoplay_stop_bonus"));
     bonus_->setFont(body);
-    use_field_colors(bonus_);
+    style::use_field_colors(bonus_);
     bonus_->setChecked(initial.stop_on_bonus);
     col->addWidget(bonus_);
 
@@ -164,11 +123,11 @@ AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial)
         auto* box = new QCheckBox(QString::fromUtf8(rows[i].text), panel);
         box->setObjectName(QStringLiteral("autoplay_stop_%1").arg(QLatin1String(rows[i].name)));
         box->setFont(body);
-        use_field_colors(box);
+        style::use_field_colors(box);
         auto* amount = new AmountBox(panel);
         amount->setObjectName(QStringLiteral("autoplay_amount_%1").arg(QLatin1String(rows[i].name)));
         amount->setFont(game_font("Consolas", 10, true));
-        use_field_colors(amount);
+        style::use_field_colors(amount);
         amount->setRange(1, AUTOPLAY_MAX_AMOUNT);
         amount->setSingleStep(50);
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -187,14 +146,14 @@ AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial)
         });
         grid->addWidget(box, r, 0);
         grid->addWidget(amount, r, 1);
-        grid->addWidget(make_label(panel, "CR", body, SOFT, PANEL_BG), r, 2);
+        grid->addWidget(make_label(panel, "CR", body, Fg{style::SOFT_GREEN}, Bg{style::PANEL_BG}), r, 2);
         conditions_[i] = {box, amount};
     }
     col->addLayout(grid);
     root->addWidget(panel);
 
     auto* note = make_label(this, "ANY CLICK OR KEY STOPS AUTOPLAY. IT ALSO STOPS AT THE BONUS PANEL.",
-                            game_font("Segoe UI", 8, true), SOFT, WINDOW_BG);
+                            game_font("Segoe UI", 8, true), Fg{style::SOFT_GREEN}, Bg{style::WINDOW_BG});
     note->setAlignment(Qt::AlignCenter);
     root->addWidget(note);
 
@@ -203,14 +162,14 @@ AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial)
     cancel_ = new GameButton(QStringLiteral("CANCEL"), this);
     cancel_->setObjectName(QStringLiteral("autoplay_cancel"));
     cancel_->setFont(game_font("Segoe UI", 10, true));
-    cancel_->set_colors(hex_color(CANCEL_BG), hex_color("#FFFFFF"));
+    cancel_->set_colors(Fg{style::WHITE}, Bg{style::CLOSE_BUTTON});
     cancel_->set_relief_width(2);
     cancel_->set_size_in_chars(10, 2);
     start_ = new GameButton(QStringLiteral("START"), this);
     start_->setObjectName(QStringLiteral("autoplay_start"));
     start_->setFont(game_font("Segoe UI", 10, true));
-    start_->set_colors(hex_color(START_BG), hex_color("#000000"));
-    start_->set_pressed_background(hex_color(START_PRESSED));
+    start_->set_colors(Fg{style::BLACK}, Bg{style::START_GREEN});
+    start_->set_pressed_background(hex_color(style::START_GREEN_PRESSED));
     start_->set_relief_width(2);
     start_->set_size_in_chars(14, 2);
     QObject::connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
@@ -234,8 +193,8 @@ void AutoplayDialog::choose_spins(int spins) {
 void AutoplayDialog::show_spin_choice() {
     for (std::size_t i = 0; i < AUTOPLAY_SPIN_CHOICES.size(); ++i) {
         const bool chosen = AUTOPLAY_SPIN_CHOICES[i] == spins_;
-        spin_buttons_[i]->set_colors(hex_color(chosen ? GOLD : CHOICE_BG), hex_color(chosen ? "#000000" : "#FFFFFF"));
-        spin_buttons_[i]->set_pressed_background(hex_color(chosen ? "#FFE082" : "#3E6A55"));
+        spin_buttons_[i]->set_colors(Fg{chosen ? style::BLACK : style::WHITE}, Bg{chosen ? style::GOLD : style::PLAIN_BUTTON});
+        spin_buttons_[i]->set_pressed_background(hex_color(chosen ? style::GOLD_PRESSED : style::CHOICE_PRESSED));
         spin_buttons_[i]->setChecked(chosen);
     }
 }

@@ -12,21 +12,12 @@ using kit::make_button;
 using kit::qs;
 using kit::style_label;
 
-namespace {
-
-// Top-stacked child, centred horizontally, with empty space above and below.
-void stack(QVBoxLayout* col, QWidget* w, int above, int below) {
-    col->addSpacing(above);
-    col->addWidget(w, 0, Qt::AlignHCenter);
-    col->addSpacing(below);
-}
-
-}  // namespace
+using style::stack;
 
 BonusPanelWidget::BonusPanelWidget(const BonusPanel& panel, QWidget* container, std::function<void()> on_button)
     : QFrame(container), kind_(panel.kind) {
     const bool trigger = panel.kind == BonusPanel::Kind::trigger;
-    set_background(this, hex_color(BACKGROUND));
+    set_background(this, hex_color(style::BONUS_PANEL));
     set_border(this, Relief::ridge, 6);
     setFixedSize(trigger ? TRIGGER_SIZE : SUMMARY_SIZE);
 
@@ -35,22 +26,24 @@ BonusPanelWidget::BonusPanelWidget(const BonusPanel& panel, QWidget* container, 
     col->setSpacing(0);
 
     // The title's emoji are drawn as tall as its letters.
-    title_ = style_label(new EmojiLabel(qs(panel.title), this), game_font("Impact", trigger ? 24 : 22), "#FFD700", BACKGROUND);
+    title_ = style_label(new EmojiLabel(qs(panel.title), this), game_font("Impact", trigger ? 24 : 22),
+                         Fg{style::GOLD}, Bg{style::BONUS_PANEL});
     title_->setAlignment(Qt::AlignCenter);
     if (trigger) stack(col, title_, 16, 6);
     else stack(col, title_, 20, 8);
 
     QStringList lines;
     for (const auto& l : panel.lines) lines << qs(l);
-    info_ = style_label(new QLabel(lines.join(QLatin1Char('\n')), this), game_font("Segoe UI", trigger ? 10 : 13, true), "#FFFFFF",
-                        BACKGROUND);
+    info_ = style_label(new QLabel(lines.join(QLatin1Char('\n')), this), game_font("Segoe UI", trigger ? 10 : 13, true),
+                        Fg{style::WHITE}, Bg{style::BONUS_PANEL});
     info_->setAlignment(Qt::AlignCenter);
     info_->setTextFormat(Qt::PlainText);
     if (trigger) stack(col, info_, 6, 6);
     else stack(col, info_, 12, 12);
 
-    button_ = make_button(this, panel.button_text, game_font("Segoe UI", 10, true), trigger ? "#00E676" : "#FFD700", "#000000");
-    button_->set_pressed_background(hex_color(trigger ? "#69F0AE" : "#FFE082"));
+    button_ = make_button(this, panel.button_text, game_font("Segoe UI", 10, true), Fg{style::BLACK},
+                          Bg{trigger ? style::START_GREEN : style::GOLD});
+    button_->set_pressed_background(hex_color(trigger ? style::START_GREEN_PRESSED : style::GOLD_PRESSED));
     button_->set_padding(16, 8);
     button_->set_size_in_chars(0, 1);
     if (trigger) stack(col, button_, 10, 10);

@@ -16,7 +16,6 @@ public:
     // Sizes of the two panels, pixels.
     static constexpr QSize TRIGGER_SIZE{530, 390};
     static constexpr QSize SUMMARY_SIZE{520, 340};
-    static constexpr const char* BACKGROUND = "#061A10";
 
     // A child of container, centred on it at the panel's fixed size, above everything in it.
     // on_button runs when the panel's button is released over it.

@@ -26,24 +26,7 @@ QMenu* build_game_menu(QWidget* parent, const GameMenuActions& actions) {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("game_menu"));
     menu->setFont(game_font("Segoe UI", 10, true));
-    QPalette pal = menu->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        pal.setColor(group, QPalette::Window, hex_color("#0B1E14"));
-        pal.setColor(group, QPalette::Base, hex_color("#0B1E14"));
-        pal.setColor(group, QPalette::WindowText, hex_color("#E8F5E9"));
-        pal.setColor(group, QPalette::Text, hex_color("#E8F5E9"));
-        pal.setColor(group, QPalette::ButtonText, hex_color("#E8F5E9"));
-        pal.setColor(group, QPalette::Highlight, hex_color("#2E7D52"));
-        pal.setColor(group, QPalette::HighlightedText, hex_color("#FFD700"));
-        pal.setColor(group, QPalette::Light, hex_color("#2E7D52"));
-        pal.setColor(group, QPalette::Mid, hex_color("#16432B"));
-        pal.setColor(group, QPalette::Dark, hex_color("#040D08"));
-    }
-    pal.setColor(QPalette::Disabled, QPalette::Window, hex_color("#0B1E14"));
-    pal.setColor(QPalette::Disabled, QPalette::WindowText, hex_color("#4F7A5F"));
-    pal.setColor(QPalette::Disabled, QPalette::Text, hex_color("#4F7A5F"));
-    pal.setColor(QPalette::Disabled, QPalette::ButtonText, hex_color("#4F7A5F"));
-    menu->setPalette(pal);
+    style::use_menu_colors(menu);
 
     const auto add = [menu](const char* text, Qt::Key key, const std::function<void()>& run, const char* name) {
         QAction* a = menu->addAction(QString::fromUtf8(text));

@@ -39,16 +39,6 @@ using kit::qs;
 
 namespace {
 
-constexpr const char* WINDOW_BG = "#0B1E14";
-constexpr const char* STRIP_BG = "#081810";
-constexpr const char* PANEL_BG = "#153624";
-constexpr const char* LIST_BG = "#081810";
-constexpr const char* GOLD = "#FFD700";
-constexpr const char* TEXT = "#E8F5E9";
-constexpr const char* SOFT = "#A5D6A7";
-constexpr const char* OLDER = "#6FA27E";   // games of earlier sessions
-constexpr const char* WIN_TEXT = "#00E676";
-constexpr const char* NOTICE = "#FFB74D";
 
 std::string int_text(std::int64_t v, int min_digits = 1) {
     char buf[24];
@@ -88,8 +78,6 @@ std::string screen_text(const HistoryScreen& s) {
     return t;
 }
 
-constexpr const char* CHART_LINE = "#FFD700";
-constexpr const char* CHART_START = "#6FA27E";
 constexpr int CHART_HEIGHT = 84;
 
 // The balance over the session: a gold line from the balance before the first game to the one
@@ -111,14 +99,14 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), hex_color(LIST_BG));
-        p.setPen(hex_color("#16432B"));
+        p.fillRect(rect(), hex_color(style::STRIP_BG));
+        p.setPen(hex_color(style::LINE_GREEN));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
         const QFont f = game_font("Segoe UI", 8, true);
         p.setFont(f);
         const QFontMetrics fm(f);
         if (balances_.size() < 2) {
-            p.setPen(hex_color(SOFT));
+            p.setPen(hex_color(style::SOFT_GREEN));
             p.drawText(rect(), Qt::AlignCenter, QStringLiteral("BALANCE OVER THE SESSION: NO GAMES YET"));
             return;
         }
@@ -136,20 +124,20 @@ protected:
         const auto x_of = [&](std::size_t i) {
             return plot.left() + plot.width() * static_cast<double>(i) / static_cast<double>(balances_.size() - 1);
         };
-        p.setPen(hex_color(SOFT));
+        p.setPen(hex_color(style::SOFT_GREEN));
         p.drawText(QRectF(plot.left(), 3, plot.width(), fm.height()), Qt::AlignRight | Qt::AlignTop,
                    QStringLiteral("BALANCE THIS SESSION"));
         p.drawText(QRectF(4, plot.top() - fm.ascent() / 2.0 - 2, label_w - 8, fm.height()), Qt::AlignRight, hi_text);
         p.drawText(QRectF(4, plot.bottom() - fm.ascent() / 2.0 - 2, label_w - 8, fm.height()), Qt::AlignRight, lo_text);
         p.setRenderHint(QPainter::Antialiasing);
-        QPen start_pen(hex_color(CHART_START), 1, Qt::DashLine);
+        QPen start_pen(hex_color(style::OLDER_TEXT), 1, Qt::DashLine);
         p.setPen(start_pen);
         p.drawLine(QPointF(plot.left(), y_of(balances_.front())), QPointF(plot.right(), y_of(balances_.front())));
         QPainterPath path(QPointF(x_of(0), y_of(balances_[0])));
         for (std::size_t i = 1; i < balances_.size(); ++i) path.lineTo(x_of(i), y_of(balances_[i]));
-        p.setPen(QPen(hex_color(CHART_LINE), 2));
+        p.setPen(QPen(hex_color(style::GOLD), 2));
         p.drawPath(path);
-        p.setBrush(hex_color(CHART_LINE));
+        p.setBrush(hex_color(style::GOLD));
         p.drawEllipse(QPointF(x_of(balances_.size() - 1), y_of(balances_.back())), 3, 3);
     }
 
@@ -280,7 +268,7 @@ HistoryWindow::HistoryWindow(QWidget* parent, std::shared_ptr<HistorySource> sou
 
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromUtf8(HISTORY_WINDOW_TITLE));
-    set_background(this, hex_color(WINDOW_BG));
+    set_background(this, hex_color(style::WINDOW_BG));
     close_on_escape(this);
     build(theme);
     refresh();
@@ -300,15 +288,15 @@ void HistoryWindow::build(const Theme& theme) {
 
     // 1. Session strip: the line and, when there is one, the history's own notice.
     auto* strip = new QFrame(this);
-    set_background(strip, hex_color(STRIP_BG));
+    set_background(strip, hex_color(style::STRIP_BG));
     set_border(strip, Relief::ridge, 2);
     auto* strip_col = new QVBoxLayout(strip);
     strip_col->setContentsMargins(12, 6, 12, 6);
     strip_col->setSpacing(2);
-    session_ = make_label(strip, "", game_font("Consolas", 11, true), GOLD, STRIP_BG);
+    session_ = make_label(strip, "", game_font("Consolas", 11, true), Fg{style::GOLD}, Bg{style::STRIP_BG});
     session_->setObjectName(QStringLiteral("history_session"));
     strip_col->addWidget(session_);
-    notice_ = make_label(strip, "", game_font("Segoe UI", 9, true), NOTICE, STRIP_BG);
+    notice_ = make_label(strip, "", game_font("Segoe UI", 9, true), Fg{style::NOTICE_TEXT}, Bg{style::STRIP_BG});
     notice_->setObjectName(QStringLiteral("history_notice"));
     strip_col->addWidget(notice_);
     root->addWidget(strip);
@@ -319,8 +307,8 @@ void HistoryWindow::build(const Theme& theme) {
 
     list_ = new QTreeWidget(this);
     list_->setObjectName(QStringLiteral("history_games"));
-    kit::use_dark_list_colors(list_);
-    kit::use_dark_list_colors(list_->header());
+    style::use_dark_list_colors(list_);
+    style::use_dark_list_colors(list_->header());
     list_->setFont(game_font("Segoe UI", 9));
     list_->header()->setFont(game_font("Segoe UI", 9, true));
     list_->setColumnCount(HISTORY_COLUMNS);
@@ -359,16 +347,16 @@ void HistoryWindow::build(const Theme& theme) {
     body->addLayout(left);
 
     auto* panel = new QFrame(this);
-    set_background(panel, hex_color(PANEL_BG));
+    set_background(panel, hex_color(style::PANEL_BG));
     set_border(panel, Relief::ridge, 2);
     auto* col = new QVBoxLayout(panel);
     col->setContentsMargins(12, 10, 12, 10);
     col->setSpacing(4);
 
-    title_ = make_label(panel, "", game_font("Segoe UI", 11, true), GOLD, PANEL_BG);
+    title_ = make_label(panel, "", game_font("Segoe UI", 11, true), Fg{style::GOLD}, Bg{style::PANEL_BG});
     title_->setObjectName(QStringLiteral("history_title"));
     col->addWidget(title_);
-    summary_ = make_label(panel, "", game_font("Segoe UI", 9, true), SOFT, PANEL_BG);
+    summary_ = make_label(panel, "", game_font("Segoe UI", 9, true), Fg{style::SOFT_GREEN}, Bg{style::PANEL_BG});
     summary_->setObjectName(QStringLiteral("history_summary"));
     col->addWidget(summary_);
     col->addSpacing(4);
@@ -392,7 +380,7 @@ void HistoryWindow::build(const Theme& theme) {
     col->addWidget(grid_frame, 0, Qt::AlignHCenter);
     col->addSpacing(4);
 
-    screen_title_ = make_label(panel, "", game_font("Segoe UI", 9, true), TEXT, PANEL_BG);
+    screen_title_ = make_label(panel, "", game_font("Segoe UI", 9, true), Fg{style::LIGHT_TEXT}, Bg{style::PANEL_BG});
     screen_title_->setObjectName(QStringLiteral("history_screen_title"));
     col->addWidget(screen_title_);
 
@@ -400,7 +388,7 @@ void HistoryWindow::build(const Theme& theme) {
     lines_ = new QListWidget(panel);
     lines_->setObjectName(QStringLiteral("history_lines"));
     lines_->setAccessibleName(QStringLiteral("Wins of the grid"));
-    kit::use_dark_list_colors(lines_);
+    style::use_dark_list_colors(lines_);
     lines_->setFont(game_font("Segoe UI", 9, true));
     lines_->setSelectionMode(QAbstractItemView::SingleSelection);
     lines_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -411,7 +399,7 @@ void HistoryWindow::build(const Theme& theme) {
     screens_ = new QListWidget(panel);
     screens_->setObjectName(QStringLiteral("history_screens"));
     screens_->setAccessibleName(QStringLiteral("Grids of the game"));
-    kit::use_dark_list_colors(screens_);
+    style::use_dark_list_colors(screens_);
     screens_->setFont(game_font("Segoe UI", 9));
     screens_->setSelectionMode(QAbstractItemView::SingleSelection);
     screens_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -430,7 +418,8 @@ void HistoryWindow::build(const Theme& theme) {
     // 3. Close at the right.
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    GameButton* close_btn = make_button(this, "Close", game_font("Segoe UI", 10, true), "#424242", "#FFFFFF");
+    GameButton* close_btn = make_button(this, "Close", game_font("Segoe UI", 10, true), Fg{style::WHITE},
+                                       Bg{style::CLOSE_BUTTON});
     close_btn->setObjectName(QStringLiteral("history_close"));
     close_btn->set_relief_width(2);
     close_btn->set_size_in_chars(10, 1);
@@ -465,11 +454,11 @@ void HistoryWindow::refresh() {
             const GameRecord& g = games_[i];
             const HistoryRowTexts texts = history_row_texts(g, now);
             auto* item = new QTreeWidgetItem;
-            const char* fg = g.session == session ? TEXT : OLDER;
+            const char* fg = g.session == session ? style::LIGHT_TEXT : style::OLDER_TEXT;
             for (int c = 0; c < HISTORY_COLUMNS; ++c) {
                 item->setText(c, qs(texts[static_cast<std::size_t>(c)]));
                 item->setTextAlignment(c, COLUMNS[static_cast<std::size_t>(c)].align | Qt::AlignVCenter);
-                item->setForeground(c, hex_color(c == 5 && g.win > 0 && g.session == session ? WIN_TEXT : fg));
+                item->setForeground(c, hex_color(c == 5 && g.win > 0 && g.session == session ? style::HISTORY_WIN_TEXT : fg));
             }
             list_->addTopLevelItem(item);
             if (g.id == keep_id) select = static_cast<int>(i);

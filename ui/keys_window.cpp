@@ -16,16 +16,10 @@ namespace slot {
 using kit::make_button;
 using kit::make_label;
 
-namespace {
-constexpr const char* WINDOW_BG = "#0B1E14";
-constexpr const char* GOLD = "#FFD700";
-constexpr const char* SOFT = "#A5D6A7";
-}  // namespace
-
 KeysWindow::KeysWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromUtf8(KEYS_WINDOW_TITLE));
-    set_background(this, hex_color(WINDOW_BG));
+    set_background(this, hex_color(style::WINDOW_BG));
     close_on_escape(this);
 
     auto* root = new QVBoxLayout(this);
@@ -33,15 +27,15 @@ KeysWindow::KeysWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     root->setSpacing(8);
     root->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* heading = make_label(this, "KEYS", game_font("Impact", 18), GOLD, WINDOW_BG);
+    auto* heading = make_label(this, "KEYS", game_font("Impact", 18), Fg{style::GOLD}, Bg{style::WINDOW_BG});
     heading->setAlignment(Qt::AlignCenter);
     root->addWidget(heading);
 
     list_ = new QTreeWidget(this);
     list_->setObjectName(QStringLiteral("keys_list"));
     list_->setAccessibleName(QStringLiteral("Keys of the game"));
-    kit::use_dark_list_colors(list_);
-    kit::use_dark_list_colors(list_->header());
+    style::use_dark_list_colors(list_);
+    style::use_dark_list_colors(list_->header());
     list_->setFont(game_font("Segoe UI", 10));
     list_->header()->setFont(game_font("Segoe UI", 9, true));
     list_->setColumnCount(2);
@@ -57,7 +51,7 @@ KeysWindow::KeysWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     for (const KeyHelp& k : GAME_KEYS) {
         auto* item = new QTreeWidgetItem({QString::fromUtf8(k.keys), QString::fromUtf8(k.what)});
         item->setFont(0, bold);
-        item->setForeground(0, hex_color(GOLD));
+        item->setForeground(0, hex_color(style::GOLD));
         list_->addTopLevelItem(item);
     }
     list_->resizeColumnToContents(0);
@@ -72,13 +66,14 @@ KeysWindow::KeysWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     root->addWidget(list_);
 
     auto* note = make_label(this, "The gold ring appears when you use Tab or the arrow keys; a click hides it.",
-                            game_font("Segoe UI", 8, true), SOFT, WINDOW_BG);
+                            game_font("Segoe UI", 8, true), Fg{style::SOFT_GREEN}, Bg{style::WINDOW_BG});
     note->setAlignment(Qt::AlignCenter);
     root->addWidget(note);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    GameButton* close_btn = make_button(this, "Close", game_font("Segoe UI", 10, true), "#424242", "#FFFFFF");
+    GameButton* close_btn = make_button(this, "Close", game_font("Segoe UI", 10, true), Fg{style::WHITE},
+                                       Bg{style::CLOSE_BUTTON});
     close_btn->setObjectName(QStringLiteral("keys_close"));
     close_btn->set_relief_width(2);
     close_btn->set_size_in_chars(10, 1);

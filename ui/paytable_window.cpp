@@ -22,29 +22,8 @@ using kit::make_button;
 using kit::make_label;
 using kit::qs;
 
-namespace {
-
-constexpr const char* WINDOW_BG = "#0B1E14";
-constexpr const char* MATRIX_BG = "#081810";
-constexpr const char* RULES_BG = "#153624";
-
-// A child of a column with the given outer spacing; stretched to the column's width or left-aligned.
-void add_with_margins(QVBoxLayout* col, QWidget* w, int sides, int above, int below, bool stretch) {
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(sides, 0, sides, 0);
-    row->setSpacing(0);
-    if (stretch) {
-        row->addWidget(w, 1);
-    } else {
-        row->addWidget(w, 0, Qt::AlignLeft);
-        row->addStretch(1);
-    }
-    col->addSpacing(above);
-    col->addLayout(row);
-    col->addSpacing(below);
-}
-
-}  // namespace
+using style::Across;
+using style::stack;
 
 std::string_view donation_host() { return SLOT_DONATION_HOST; }
 std::string_view donation_account() { return SLOT_DONATION_ACCOUNT; }
@@ -55,23 +34,18 @@ PaytableWindow::PaytableWindow(const PaytableContent& content, std::shared_ptr<B
     : QWidget(main_window, Qt::Dialog), browser_(std::move(browser)), donation_url_(std::move(donation_url)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(qs(content.window_title));
-    set_background(this, hex_color(WINDOW_BG));
+    set_background(this, hex_color(style::WINDOW_BG));
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
     // 1. Header.
-    lbl_header = make_label(this, content.header, game_font("Impact", 18), "#FFD700", WINDOW_BG);
-    root->addSpacing(8);
-    root->addWidget(lbl_header, 0, Qt::AlignHCenter);
-    root->addSpacing(8);
+    lbl_header = make_label(this, content.header, game_font("Impact", 18), Fg{style::GOLD}, Bg{style::WINDOW_BG});
+    stack(root, lbl_header, 8, 8);
 
     // 2. Scroll area: takes all spare height.
-    auto* canvas_row = new QHBoxLayout;
-    canvas_row->setContentsMargins(12, 4, 12, 4);
-    canvas_row->addWidget(build_canvas(content));
-    root->addLayout(canvas_row, 1);
+    stack(root, build_canvas(content), 4, 4, Across::fill, 12, 1);
 
     // 3 and 4. The strip below the scroll area: the donation row, and the scroll bar at its right.
     auto* strip = new QHBoxLayout;
@@ -81,9 +55,24 @@ PaytableWindow::PaytableWindow(const PaytableContent& content, std::shared_ptr<B
     strip->addWidget(build_scroll_bar());
     root->addLayout(strip);
 
+    name_widgets();
     close_on_escape(this);
     btn_donate->setAccessibleName(QStringLiteral("Support development via PayPal"));
     lbl_rules->setAccessibleDescription(QStringLiteral("Game rules"));
+}
+
+void PaytableWindow::name_widgets() {
+    name_by_field({
+        {lbl_header, "lbl_header"}, {canvas, "canvas"}, {inner_frame, "inner_frame"},
+        {lbl_matrix_title, "lbl_matrix_title"}, {matrix_frame, "matrix_frame"},
+        {lbl_rules_title, "lbl_rules_title"}, {rules_frame, "rules_frame"}, {lbl_rules, "lbl_rules"},
+        {scrollbar, "scrollbar"}, {donate_row, "donate_row"}, {btn_donate, "btn_donate"},
+    });
+    for (std::size_t c = 0; c < heading_labels.size(); ++c)
+        heading_labels[c]->setObjectName(QStringLiteral("heading_label_%1").arg(c));
+    for (std::size_t r = 0; r < cell_labels.size(); ++r)
+        for (std::size_t c = 0; c < cell_labels[r].size(); ++c)
+            cell_labels[r][c]->setObjectName(QStringLiteral("cell_label_%1_%2").arg(r).arg(c));
 }
 
 void PaytableWindow::keyPressEvent(QKeyEvent* event) {
@@ -109,22 +98,24 @@ QScrollArea* PaytableWindow::build_canvas(const PaytableContent& content) {
     canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     canvas->setWidgetResizable(true);
     canvas->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    set_background(canvas, hex_color(WINDOW_BG));
-    set_background(canvas->viewport(), hex_color(WINDOW_BG));
+    set_background(canvas, hex_color(style::WINDOW_BG));
+    set_background(canvas->viewport(), hex_color(style::WINDOW_BG));
 
     inner_frame = new QWidget;
-    set_background(inner_frame, hex_color(WINDOW_BG));
+    set_background(inner_frame, hex_color(style::WINDOW_BG));
     auto* col = new QVBoxLayout(inner_frame);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    lbl_matrix_title = make_label(inner_frame, content.matrix_title, game_font("Segoe UI", 11, true), "#81C784", WINDOW_BG);
-    add_with_margins(col, lbl_matrix_title, 10, 6, 2, false);
-    add_with_margins(col, build_matrix(content), 10, 4, 4, true);
+    lbl_matrix_title = make_label(inner_frame, content.matrix_title, game_font("Segoe UI", 11, true),
+                                  Fg{style::TITLE_GREEN}, Bg{style::WINDOW_BG});
+    stack(col, lbl_matrix_title, 6, 2, Across::left, 10);
+    stack(col, build_matrix(content), 4, 4, Across::fill, 10);
 
-    lbl_rules_title = make_label(inner_frame, content.rules_title, game_font("Segoe UI", 11, true), "#FFD700", WINDOW_BG);
-    add_with_margins(col, lbl_rules_title, 10, 12, 2, false);
-    add_with_margins(col, build_rules(content), 10, 4, 4, true);
+    lbl_rules_title = make_label(inner_frame, content.rules_title, game_font("Segoe UI", 11, true),
+                                 Fg{style::GOLD}, Bg{style::WINDOW_BG});
+    stack(col, lbl_rules_title, 12, 2, Across::left, 10);
+    stack(col, build_rules(content), 4, 4, Across::fill, 10);
     col->addStretch(1);
 
     canvas->setWidget(inner_frame);
@@ -134,14 +125,15 @@ QScrollArea* PaytableWindow::build_canvas(const PaytableContent& content) {
 // The headings over the symbols' rows: title, then the pays for 2 to 5 reels.
 QFrame* PaytableWindow::build_matrix(const PaytableContent& content) {
     matrix_frame = new QFrame(inner_frame);
-    set_background(matrix_frame, hex_color(MATRIX_BG));
+    set_background(matrix_frame, hex_color(style::STRIP_BG));
     set_border(matrix_frame, Relief::ridge, 2);
     auto* grid = new QGridLayout(matrix_frame);
     grid->setSpacing(0);
     grid->setContentsMargins(0, 0, 0, 0);
     const QFont heading_font = game_font("Arial", 9, true);
     for (int c = 0; c < 5; ++c) {
-        QLabel* h = make_label(matrix_frame, content.headings[static_cast<std::size_t>(c)], heading_font, "#FFD700", MATRIX_BG);
+        QLabel* h = make_label(matrix_frame, content.headings[static_cast<std::size_t>(c)], heading_font, Fg{style::GOLD},
+                                Bg{style::STRIP_BG});
         h->setContentsMargins(14, 6, 14, 6);
         h->setAlignment(Qt::AlignCenter);
         grid->addWidget(h, 0, c, Qt::AlignCenter);
@@ -152,12 +144,12 @@ QFrame* PaytableWindow::build_matrix(const PaytableContent& content) {
     for (std::size_t r = 0; r < content.rows.size(); ++r) {
         const PaytableRow& row = content.rows[r];
         const int grid_row = static_cast<int>(r) + 1;
-        QLabel* t = make_label(matrix_frame, row.title, title_font, "#FFFFFF", MATRIX_BG);
+        QLabel* t = make_label(matrix_frame, row.title, title_font, Fg{style::WHITE}, Bg{style::STRIP_BG});
         t->setContentsMargins(12, 3, 12, 3);
         grid->addWidget(t, grid_row, 0, Qt::AlignLeft | Qt::AlignVCenter);
         cell_labels[r][0] = t;
         for (std::size_t k = 0; k < 4; ++k) {
-            QLabel* p = make_label(matrix_frame, row.cells[k], pay_font, "#A5D6A7", MATRIX_BG);
+            QLabel* p = make_label(matrix_frame, row.cells[k], pay_font, Fg{style::SOFT_GREEN}, Bg{style::STRIP_BG});
             p->setContentsMargins(0, 3, 0, 3);
             p->setAlignment(Qt::AlignCenter);
             grid->addWidget(p, grid_row, static_cast<int>(k) + 1, Qt::AlignCenter);
@@ -171,15 +163,15 @@ QFrame* PaytableWindow::build_matrix(const PaytableContent& content) {
 
 QFrame* PaytableWindow::build_rules(const PaytableContent& content) {
     rules_frame = new QFrame(inner_frame);
-    set_background(rules_frame, hex_color(RULES_BG));
+    set_background(rules_frame, hex_color(style::PANEL_BG));
     set_border(rules_frame, Relief::ridge, 2);
     auto* rules_box = new QVBoxLayout(rules_frame);
     rules_box->setContentsMargins(12, 10, 12, 10);
     lbl_rules = new FitLabel(qs(content.rules_text()), rules_frame);
     lbl_rules->setTextFormat(Qt::PlainText);
     lbl_rules->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    set_background(lbl_rules, hex_color(RULES_BG));
-    set_text_color(lbl_rules, hex_color("#E0E0E0"));
+    set_background(lbl_rules, hex_color(style::PANEL_BG));
+    set_text_color(lbl_rules, hex_color(style::RULES_TEXT));
     lbl_rules->set_base_font(game_font("Consolas", 8));
     // The longest lines carry the audit sums, which grow without bound: rather than cut a line
     // off at the window's edge, the text steps its font down until every line fits.
@@ -191,11 +183,12 @@ QFrame* PaytableWindow::build_rules(const PaytableContent& content) {
 
 QFrame* PaytableWindow::build_donate_row(const std::string& donate_text) {
     donate_row = new QFrame(this);
-    set_background(donate_row, hex_color(WINDOW_BG));
+    set_background(donate_row, hex_color(style::WINDOW_BG));
     auto* donate_box = new QVBoxLayout(donate_row);
     donate_box->setContentsMargins(0, 8, 0, 8);
-    btn_donate = make_button(donate_row, donate_text, game_font("Segoe UI", 10, true), "#0070BA", "#FFFFFF");
-    btn_donate->set_pressed_background(hex_color("#003087"));
+    btn_donate = make_button(donate_row, donate_text, game_font("Segoe UI", 10, true), Fg{style::WHITE},
+                             Bg{style::DONATE_BUTTON});
+    btn_donate->set_pressed_background(hex_color(style::DONATE_PRESSED));
     btn_donate->set_relief_width(2);
     btn_donate->set_padding(16, 4);
     donate_box->addWidget(btn_donate, 0, Qt::AlignCenter);
@@ -208,13 +201,7 @@ QFrame* PaytableWindow::build_donate_row(const std::string& donate_text) {
 // window and is never shorter than a finger's width. It drives the scroll area.
 QScrollBar* PaytableWindow::build_scroll_bar() {
     scrollbar = new QScrollBar(Qt::Vertical, this);
-    scrollbar->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: #153624; width: 16px; margin: 0; border: 1px solid #2E4C3E; }"
-        "QScrollBar::handle:vertical { background: #81C784; min-height: 20px; margin: 2px; border-radius: 3px; }"
-        "QScrollBar::handle:vertical:hover { background: #A5D6A7; }"
-        "QScrollBar::handle:vertical:pressed { background: #FFD700; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; background: none; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    scrollbar->setStyleSheet(style::slim_scroll_bar_sheet());
     // As tall as the strip that the donation row makes, never taller.
     scrollbar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     couple_scroll_bar(scrollbar, canvas->verticalScrollBar());

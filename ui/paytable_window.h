@@ -37,6 +37,14 @@ public:
     void open_donation_page();
     const std::string& donation_url() const { return donation_url_; }
 
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    // Up, Down, Page Up, Page Down, Home and End scroll the content.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Widgets; each one's objectName is its field's name, the matrix's labels are
+    // "heading_label_{column}" and "cell_label_{row}_{column}".
     QLabel* lbl_header = nullptr;
     QScrollArea* canvas = nullptr;
     QWidget* inner_frame = nullptr;
@@ -52,12 +60,6 @@ public:
     QFrame* donate_row = nullptr;
     GameButton* btn_donate = nullptr;
 
-protected:
-    void wheelEvent(QWheelEvent* event) override;
-    // Up, Down, Page Up, Page Down, Home and End scroll the content.
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
     // The window's parts: the scroll area (the matrix and the rules in it), the donation row and
     // the scroll bar beside it.
     QScrollArea* build_canvas(const PaytableContent& content);
@@ -65,6 +67,7 @@ private:
     QFrame* build_rules(const PaytableContent& content);
     QFrame* build_donate_row(const std::string& donate_text);
     QScrollBar* build_scroll_bar();
+    void name_widgets();
 
     std::shared_ptr<Browser> browser_;
     std::string donation_url_;

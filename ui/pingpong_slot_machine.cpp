@@ -33,7 +33,8 @@ namespace {
 
 using kit::make_button;
 using kit::qs;
-QColor qc(std::string_view hex) { return hex_color(hex); }
+using style::pack;
+using style::stack;
 
 Platform with_toolkit_defaults(Platform p, QWidget* window) {
     if (!p.scheduler) p.scheduler = std::make_shared<QtScheduler>(window);
@@ -47,20 +48,6 @@ QStringList texts_of(std::initializer_list<std::string> list) {
     QStringList out;
     for (const auto& s : list) out << qs(s);
     return out;
-}
-
-// Left-packed child of a row: spacing on both sides, centred vertically.
-void pack(QHBoxLayout* row, QWidget* w, int spacing_before, int spacing_after) {
-    row->addSpacing(spacing_before);
-    row->addWidget(w, 0, Qt::AlignVCenter);
-    row->addSpacing(spacing_after);
-}
-
-// Top-packed child of a column: centred horizontally, with vertical spacing above and below.
-void stack(QVBoxLayout* col, QWidget* w, int above, int below) {
-    col->addSpacing(above);
-    col->addWidget(w, 0, Qt::AlignHCenter);
-    col->addSpacing(below);
 }
 
 
@@ -178,7 +165,7 @@ void PingPongSlotMachine::set_symbol_images(const SymbolImages& images, int pixe
     // Cells drawn before the images came keep everything else they show.
     for (auto& row : reel_grid)
         for (SlotCellWidget* cell : row)
-            if (cell != nullptr && cell->current_symbol) cell->replace_image(image_for(*cell->current_symbol));
+            if (cell != nullptr && cell->current_symbol()) cell->replace_image(image_for(*cell->current_symbol()));
 }
 
 // One of the eleven buttons of the top row and the control row.
@@ -187,8 +174,8 @@ struct PingPongSlotMachine::ButtonSpec {
     GameButton* PingPongSlotMachine::*field;
     std::string text;
     const QFont* font;
-    const char* background;
-    const char* foreground;
+    Fg foreground;
+    Bg background;
     int chars, lines;  // size in characters and lines of the font
     QStringList fits;  // further texts the size must hold
     int space_before, space_after;
@@ -201,31 +188,31 @@ std::vector<PingPongSlotMachine::ButtonSpec> PingPongSlotMachine::button_table(c
     QStringList speeds;
     for (int i = 0; i < static_cast<int>(SPEED_OPTIONS.size()); ++i) speeds << qs(speed_button_text(i));
     return {
-        {Row::top_left, &PingPongSlotMachine::btn_sound, "VOL: 2", &f.seg8b, "#2E4C3E", "#FFFFFF", 6, 1,
+        {Row::top_left, &PingPongSlotMachine::btn_sound, "VOL: 2", &f.top_row, Fg{style::WHITE}, Bg{style::PLAIN_BUTTON}, 6, 1,
          texts_of({sound_button_text(0), sound_button_text(1), sound_button_text(2), sound_button_text(3)}), 2, 2,
          [this] { play_.toggle_sound(); }},
-        {Row::top_left, &PingPongSlotMachine::btn_bright, "BRIGHT: MED", &f.seg8b, "#2E4C3E", "#FFFFFF", 10, 1,
+        {Row::top_left, &PingPongSlotMachine::btn_bright, "BRIGHT: MED", &f.top_row, Fg{style::WHITE}, Bg{style::PLAIN_BUTTON}, 10, 1,
          texts_of({bright_button_text(0), bright_button_text(1), bright_button_text(2)}), 2, 2,
          [this] { play_.toggle_brightness(); }},
-        {Row::top_left, &PingPongSlotMachine::btn_volatility, mode_button_text(settings.mode()), &f.seg8b, "#512DA8",
-         "#FFD700", 13, 1, texts_of({mode_button_text(0), mode_button_text(1), mode_button_text(2)}), 2, 2,
+        {Row::top_left, &PingPongSlotMachine::btn_volatility, mode_button_text(settings.mode()), &f.top_row, Fg{style::GOLD},
+         Bg{style::MODE_BUTTON}, 13, 1, texts_of({mode_button_text(0), mode_button_text(1), mode_button_text(2)}), 2, 2,
          [this] { play_.toggle_volatility(); }},
-        {Row::top_left, &PingPongSlotMachine::btn_speed, speed_button_text(settings.speed()), &f.seg8b, "#00838F",
-         "#FFFFFF", 8, 1, speeds, 2, 2, [this] { play_.toggle_speed(); }},
-        {Row::top_right, &PingPongSlotMachine::btn_simulate, "SIMULATE 📊", &f.seg8b, "#FF6F00", "#FFFFFF", 11, 1, {}, 3,
+        {Row::top_left, &PingPongSlotMachine::btn_speed, speed_button_text(settings.speed()), &f.top_row, Fg{style::WHITE},
+         Bg{style::SPEED_BUTTON}, 8, 1, speeds, 2, 2, [this] { play_.toggle_speed(); }},
+        {Row::top_right, &PingPongSlotMachine::btn_simulate, "SIMULATE 📊", &f.top_row, Fg{style::WHITE}, Bg{style::SIMULATE_BUTTON}, 11, 1, {}, 3,
          3, [this] { open_simulation_dialog(); }},
-        {Row::top_right, &PingPongSlotMachine::btn_reset_current, "RESET ↺", &f.seg8b, "#D84315", "#FFFFFF", 7, 1, {}, 2,
+        {Row::top_right, &PingPongSlotMachine::btn_reset_current, "RESET ↺", &f.top_row, Fg{style::WHITE}, Bg{style::RESET_BUTTON}, 7, 1, {}, 2,
          2, [this] { play_.reset_current_combo_stats(); }},
-        {Row::top_right, &PingPongSlotMachine::btn_reset_all, "RESET ALL ⚠️", &f.seg8b, "#B71C1C", "#FFFFFF", 11, 1, {}, 2,
+        {Row::top_right, &PingPongSlotMachine::btn_reset_all, "RESET ALL ⚠️", &f.top_row, Fg{style::WHITE}, Bg{style::RESET_ALL_BUTTON}, 11, 1, {}, 2,
          2, [this] { play_.reset_all_stats(); }},
-        {Row::controls, &PingPongSlotMachine::btn_paytable, "PAY TABLE 📖", &f.seg10b, "#2E4C3E", "#FFFFFF", 13, 2, {}, 4,
+        {Row::controls, &PingPongSlotMachine::btn_paytable, "PAY TABLE 📖", &f.controls, Fg{style::WHITE}, Bg{style::PLAIN_BUTTON}, 13, 2, {}, 4,
          4, [this] { open_paytable(); }},
-        {Row::controls, &PingPongSlotMachine::btn_topup, "TOP UP ➕", &f.seg10b, "#F0F0F0", "#000000", 11, 2, {}, 4, 4,
+        {Row::controls, &PingPongSlotMachine::btn_topup, "TOP UP ➕", &f.controls, Fg{style::BLACK}, Bg{style::TOOLKIT_BUTTON}, 11, 2, {}, 4, 4,
          [this] { play_.top_up_credits(); }},
-        {Row::controls, &PingPongSlotMachine::btn_buy_bonus, "BUY BONUS", &f.seg10b, "#212121", "#757575", 18, 2,
+        {Row::controls, &PingPongSlotMachine::btn_buy_bonus, "BUY BONUS", &f.controls, Fg{style::BUY_BONUS_CREATED_TEXT}, Bg{style::BUY_BONUS_CREATED}, 18, 2,
          texts_of({"BUY BONUS\n(20,000 CR)", "NEED 20,000 CR", "LOCKED (80)"}), 4, 4,
          [this] { play_.buy_bonus_feature(); }},
-        {Row::controls, &PingPongSlotMachine::btn_spin, "SPIN (50 CR)", &f.seg10b, "#00E676", "#000000", 18, 2,
+        {Row::controls, &PingPongSlotMachine::btn_spin, "SPIN (50 CR)", &f.controls, Fg{style::BLACK}, Bg{style::START_GREEN}, 18, 2,
          texts_of({"SPIN (500 CR)", "SKIP / CLAIM ⏩", "FREE SPIN (20)"}), 6, 6, [this] { play_.on_spin_button_clicked(); }},
     };
 }
@@ -236,8 +223,8 @@ void PingPongSlotMachine::add_buttons(const std::vector<ButtonSpec>& table, Butt
         if (button.row != row) continue;
         auto* b = new GameButton(qs(button.text), parent);
         b->setFont(*button.font);
-        b->set_colors(qc(button.background), qc(button.foreground));
-        if (button.field == &PingPongSlotMachine::btn_spin) b->set_pressed_background(qc("#69F0AE"));
+        b->set_colors(button.foreground, button.background);
+        if (button.field == &PingPongSlotMachine::btn_spin) b->set_pressed_background(hex_color(style::START_GREEN_PRESSED));
         b->set_size_in_chars(button.chars, button.lines, button.fits);
         // Bought only once the lock and the balance allow; the first refresh decides.
         if (button.field == &PingPongSlotMachine::btn_buy_bonus) b->setEnabled(false);
@@ -248,8 +235,10 @@ void PingPongSlotMachine::add_buttons(const std::vector<ButtonSpec>& table, Butt
 }
 
 void PingPongSlotMachine::setup_ui() {
-    const Fonts fonts{game_font("Segoe UI", 8, true), game_font("Segoe UI", 7, true), game_font("Segoe UI", 10, true),
-                      game_font("Arial", 7, true)};
+    const Fonts fonts{.top_row = game_font("Segoe UI", 8, true),
+                      .box_title = game_font("Segoe UI", 7, true),
+                      .controls = game_font("Segoe UI", 10, true),
+                      .rtp_arrows = game_font("Arial", 7, true)};
     const Theme& theme = theme_for(play_.state().settings.theme());
     const std::vector<ButtonSpec> buttons = button_table(fonts);
 
@@ -273,7 +262,7 @@ void PingPongSlotMachine::setup_ui() {
 void PingPongSlotMachine::build_top_row(QVBoxLayout* main_col, const Fonts& f, const Theme& theme,
                                         const std::vector<ButtonSpec>& buttons) {
     top_bar = new QFrame(main_container);
-    set_background(top_bar, qc(TOOLKIT_DEFAULT_BG));
+    set_background(top_bar, hex_color(style::TOOLKIT_DEFAULT_BG));
     auto* top_row = new QHBoxLayout(top_bar);
     top_row->setContentsMargins(0, 0, 0, 0);
     top_row->setSpacing(0);
@@ -289,29 +278,29 @@ void PingPongSlotMachine::build_top_row(QVBoxLayout* main_col, const Fonts& f, c
 
     rtp_frame = new QFrame(top_bar);
     set_border(rtp_frame, Relief::ridge, 1);
-    set_background(rtp_frame, qc("#1B5E20"));
+    set_background(rtp_frame, hex_color(style::RTP_GROUP));
     {
         auto* rtp_row = new QHBoxLayout(rtp_frame);
         rtp_row->setContentsMargins(0, 0, 0, 0);
         rtp_row->setSpacing(0);
-        btn_rtp_dec = make_button(rtp_frame, "◀", f.arial7b, "#1B5E20", "#FFD700");
+        btn_rtp_dec = make_button(rtp_frame, "◀", f.rtp_arrows, Fg{style::GOLD}, Bg{style::RTP_GROUP});
         btn_rtp_dec->set_relief_width(0);
         btn_rtp_dec->set_size_in_chars(0, 1);
         QObject::connect(btn_rtp_dec, &QPushButton::clicked, btn_rtp_dec, [this] { play_.decrease_rtp(); });
         lbl_rtp_display = new QLabel(qs(rtp_display_text(play_.state().settings.rtp_index())), rtp_frame);
-        lbl_rtp_display->setFont(f.seg8b);
+        lbl_rtp_display->setFont(f.top_row);
         lbl_rtp_display->setAlignment(Qt::AlignCenter);
-        set_background(lbl_rtp_display, qc("#1B5E20"));
-        set_text_color(lbl_rtp_display, qc("#FFD700"));
+        set_background(lbl_rtp_display, hex_color(style::RTP_GROUP));
+        set_text_color(lbl_rtp_display, hex_color(style::GOLD));
         {
             // Wide enough for every target RTP, so the row never shifts.
-            const QFontMetrics fm(f.seg8b);
+            const QFontMetrics fm(f.top_row);
             int w = 0;
             for (int i = 0; i < static_cast<int>(RTP_OPTIONS.size()); ++i)
                 w = std::max(w, fm.horizontalAdvance(qs(rtp_display_text(i))));
             lbl_rtp_display->setFixedWidth(w + 2);
         }
-        btn_rtp_inc = make_button(rtp_frame, "▶", f.arial7b, "#1B5E20", "#FFD700");
+        btn_rtp_inc = make_button(rtp_frame, "▶", f.rtp_arrows, Fg{style::GOLD}, Bg{style::RTP_GROUP});
         btn_rtp_inc->set_relief_width(0);
         btn_rtp_inc->set_size_in_chars(0, 1);
         QObject::connect(btn_rtp_inc, &QPushButton::clicked, btn_rtp_inc, [this] { play_.increase_rtp(); });
@@ -329,34 +318,34 @@ void PingPongSlotMachine::build_top_row(QVBoxLayout* main_col, const Fonts& f, c
     lbl_header->setFont(game_font("Impact", 16));
     lbl_header->setAlignment(Qt::AlignCenter);
     lbl_header->setContentsMargins(1, 1, 1, 1);
-    set_background(lbl_header, qc(theme.bg_main));
-    set_text_color(lbl_header, qc("#FFD700"));
+    set_background(lbl_header, hex_color(theme.bg_main));
+    set_text_color(lbl_header, hex_color(style::GOLD));
     pack(top_row, lbl_header, 6, 6);
 }
 
 void PingPongSlotMachine::build_text_lines(QVBoxLayout* main_col, const Fonts& f, const Theme& theme) {
     lbl_sub = new FitLabel(QString(), main_container);
-    lbl_sub->set_base_font(f.seg8b);
+    lbl_sub->set_base_font(f.top_row);
     lbl_sub->setAlignment(Qt::AlignCenter);
     lbl_sub->setContentsMargins(1, 1, 1, 1);
-    set_background(lbl_sub, qc(theme.bg_main));
-    set_text_color(lbl_sub, qc("#81C784"));
+    set_background(lbl_sub, hex_color(theme.bg_main));
+    set_text_color(lbl_sub, hex_color(style::TITLE_GREEN));
     stack(main_col, lbl_sub, 0, 2);
     play_.refresh_subtitle_line();
 
     lbl_status = new FitLabel(qs(WELCOME_TEXT), main_container);
     a11y::mark_status_line(lbl_status);
-    lbl_status->set_base_font(f.seg10b);
+    lbl_status->set_base_font(f.controls);
     lbl_status->set_shrink_to_fit(true);
     lbl_status->setAlignment(Qt::AlignCenter);
     set_border(lbl_status, Relief::groove, 2);
     lbl_status->setContentsMargins(2, 1, 2, 1);
-    set_background(lbl_status, qc("#122A1E"));
-    set_text_color(lbl_status, qc("#FFFFFF"));
+    set_background(lbl_status, hex_color(style::STATUS_LINE));
+    set_text_color(lbl_status, hex_color(style::WHITE));
     {
         // 72 characters wide, one line high, whatever the text: a long message shrinks its font.
         const int frame = 2 * lbl_status->frameWidth();
-        lbl_status->setFixedSize(72 * char_width_px(f.seg10b) + frame + 4, line_height_px(f.seg10b) + frame + 2);
+        lbl_status->setFixedSize(72 * char_width_px(f.controls) + frame + 4, line_height_px(f.controls) + frame + 2);
     }
     stack(main_col, lbl_status, 2, 2);
 }
@@ -365,7 +354,7 @@ void PingPongSlotMachine::build_reels(QVBoxLayout* main_col, const Theme& theme)
     grid_frame = new QFrame(main_container);
     a11y::mark_reel_table(grid_frame, QStringLiteral("Reels"));
     set_border(grid_frame, Relief::sunken, 4);
-    set_background(grid_frame, qc("#00140A"));
+    set_background(grid_frame, hex_color(style::GRID_FRAME));
     auto* g = new QGridLayout(grid_frame);
     g->setContentsMargins(2, 2, 2, 2);
     g->setSpacing(4);
@@ -383,7 +372,7 @@ void PingPongSlotMachine::build_reels(QVBoxLayout* main_col, const Theme& theme)
 void PingPongSlotMachine::build_dashboard(QVBoxLayout* main_col, const Fonts& f, const Theme& theme) {
     dash_frame = new QFrame(main_container);
     set_border(dash_frame, Relief::flat, 0);
-    set_background(dash_frame, qc(theme.dash_bg));
+    set_background(dash_frame, hex_color(theme.dash_bg));
     auto* dash = new QGridLayout(dash_frame);
     dash->setContentsMargins(3, 0, 3, 0);
     dash->setHorizontalSpacing(6);
@@ -398,7 +387,7 @@ void PingPongSlotMachine::build_dashboard(QVBoxLayout* main_col, const Fonts& f,
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(0);
         auto* t = new QLabel(qs(title), box);
-        t->setFont(f.seg7b);
+        t->setFont(f.box_title);
         t->setAlignment(Qt::AlignCenter);
         col->addSpacing(2);
         col->addWidget(t, 0, Qt::AlignHCenter);
@@ -406,13 +395,13 @@ void PingPongSlotMachine::build_dashboard(QVBoxLayout* main_col, const Fonts& f,
         v->set_base_font(game_font("Arial Black", 11));
         v->set_shrink_to_fit(true);
         v->setAlignment(Qt::AlignCenter);
-        set_text_color(v, qc(text_color));
+        set_text_color(v, hex_color(text_color));
         col->addWidget(v, 1);
         return StatBox{box, t, v};
     };
 
     {
-        StatBox b = create_stat_box(dash_frame, "CREDITS", "#69F0AE");
+        StatBox b = create_stat_box(dash_frame, "CREDITS", style::CREDITS_TEXT);
         lbl_credits_val = b.value;
         dash->addWidget(b.box, 0, 0);
         stat_boxes.push_back(b);
@@ -425,7 +414,7 @@ void PingPongSlotMachine::build_dashboard(QVBoxLayout* main_col, const Fonts& f,
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(0);
         auto* t_b = new QLabel(qs("STAKE / BET"), box_b);
-        t_b->setFont(f.seg7b);
+        t_b->setFont(f.box_title);
         t_b->setAlignment(Qt::AlignCenter);
         col->addSpacing(1);
         col->addWidget(t_b, 0, Qt::AlignHCenter);
@@ -435,7 +424,7 @@ void PingPongSlotMachine::build_dashboard(QVBoxLayout* main_col, const Fonts& f,
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         const QFont bet_btn_font = game_font("Arial Black", 9);
-        btn_bet_dec = make_button(b_inner_frame, "-", bet_btn_font, "#37474F", "#FFFFFF");
+        btn_bet_dec = make_button(b_inner_frame, "-", bet_btn_font, Fg{style::WHITE}, Bg{style::BET_BUTTON});
         btn_bet_dec->set_padding(2, 0);
         btn_bet_dec->set_size_in_chars(2, 1);
         QObject::connect(btn_bet_dec, &QPushButton::clicked, btn_bet_dec, [this] { play_.decrease_bet(); });
@@ -443,8 +432,8 @@ void PingPongSlotMachine::build_dashboard(QVBoxLayout* main_col, const Fonts& f,
         lbl_bet_val->set_base_font(game_font("Arial Black", 10));
         lbl_bet_val->set_shrink_to_fit(true);
         lbl_bet_val->setAlignment(Qt::AlignCenter);
-        set_text_color(lbl_bet_val, qc("#FFFFFF"));
-        btn_bet_inc = make_button(b_inner_frame, "+", bet_btn_font, "#37474F", "#FFFFFF");
+        set_text_color(lbl_bet_val, hex_color(style::WHITE));
+        btn_bet_inc = make_button(b_inner_frame, "+", bet_btn_font, Fg{style::WHITE}, Bg{style::BET_BUTTON});
         btn_bet_inc->set_padding(2, 0);
         btn_bet_inc->set_size_in_chars(2, 1);
         QObject::connect(btn_bet_inc, &QPushButton::clicked, btn_bet_inc, [this] { play_.increase_bet(); });
@@ -455,19 +444,19 @@ void PingPongSlotMachine::build_dashboard(QVBoxLayout* main_col, const Fonts& f,
         stat_boxes.push_back(StatBox{box_b, t_b, lbl_bet_val});
     }
     {
-        StatBox b = create_stat_box(dash_frame, "TOTAL WIN", "#FFD700");
+        StatBox b = create_stat_box(dash_frame, "TOTAL WIN", style::GOLD);
         lbl_win_val = b.value;
         dash->addWidget(b.box, 0, 2);
         stat_boxes.push_back(b);
     }
     {
-        StatBox b = create_stat_box(dash_frame, "BONUS BANK", "#FF80AB");
+        StatBox b = create_stat_box(dash_frame, "BONUS BANK", style::BONUS_BANK_TEXT);
         lbl_bonus_val = b.value;
         dash->addWidget(b.box, 0, 3);
         stat_boxes.push_back(b);
     }
     {
-        StatBox b = create_stat_box(dash_frame, "GAME STATE", "#40C4FF");
+        StatBox b = create_stat_box(dash_frame, "GAME STATE", style::GAME_STATE_TEXT);
         lbl_mode_val = b.value;
         dash->addWidget(b.box, 0, 4);
         stat_boxes.push_back(b);
@@ -478,7 +467,7 @@ void PingPongSlotMachine::build_controls(QVBoxLayout* main_col, const Theme& the
                                          const std::vector<ButtonSpec>& buttons) {
     ctrls = new QFrame(main_container);
     set_border(ctrls, Relief::flat, 0);
-    set_background(ctrls, qc(theme.bg_main));
+    set_background(ctrls, hex_color(theme.bg_main));
     auto* ctrl_row = new QHBoxLayout(ctrls);
     ctrl_row->setContentsMargins(0, 0, 0, 0);
     ctrl_row->setSpacing(0);
@@ -487,7 +476,7 @@ void PingPongSlotMachine::build_controls(QVBoxLayout* main_col, const Theme& the
 }
 
 void PingPongSlotMachine::name_widgets() {
-    const std::pair<QWidget*, const char*> names[] = {
+    name_by_field({
         {main_container, "main_container"}, {top_bar, "top_bar"}, {btn_sound, "btn_sound"},
         {btn_bright, "btn_bright"}, {btn_volatility, "btn_volatility"}, {btn_speed, "btn_speed"},
         {rtp_frame, "rtp_frame"}, {btn_rtp_dec, "btn_rtp_dec"}, {lbl_rtp_display, "lbl_rtp_display"},
@@ -499,8 +488,7 @@ void PingPongSlotMachine::name_widgets() {
         {lbl_bonus_val, "lbl_bonus_val"}, {lbl_mode_val, "lbl_mode_val"}, {ctrls, "ctrls"},
         {btn_paytable, "btn_paytable"}, {btn_topup, "btn_topup"}, {btn_buy_bonus, "btn_buy_bonus"},
         {btn_spin, "btn_spin"},
-    };
-    for (const auto& [w, name] : names) w->setObjectName(QLatin1String(name));
+    });
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c)
             reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]->setObjectName(
@@ -719,17 +707,17 @@ void PingPongSlotMachine::show_dashboard(const DashboardView& v) {
     lbl_win_val->set_text(qs(v.win_text));
     lbl_bonus_val->set_text(qs(v.bonus_text));
     lbl_mode_val->set_text(qs(v.mode_look.text));
-    set_text_color(lbl_mode_val, qc(v.mode_look.foreground));
+    set_text_color(lbl_mode_val, hex_color(v.mode_look.foreground));
     btn_buy_bonus->setText(qs(v.buy_bonus_look.text));
-    btn_buy_bonus->set_colors(qc(v.buy_bonus_look.background), qc(v.buy_bonus_look.foreground));
+    btn_buy_bonus->set_colors(Fg{v.buy_bonus_look.foreground}, Bg{v.buy_bonus_look.background});
     btn_buy_bonus->setEnabled(v.buy_bonus_enabled);
     btn_spin->setText(qs(v.spin_text));
-    btn_spin->set_background(qc(v.spin_background));
+    btn_spin->set_background(hex_color(v.spin_background));
     btn_spin->setEnabled(v.spin_enabled);
     btn_bet_dec->setEnabled(v.bet_dec_enabled);
     btn_bet_inc->setEnabled(v.bet_inc_enabled);
     btn_topup->setEnabled(v.topup_enabled);
-    btn_topup->set_colors(qc(v.topup_background), qc(v.topup_foreground));
+    btn_topup->set_colors(Fg{v.topup_foreground}, Bg{v.topup_background});
     speak_dashboard(v);
     if (tap_) tap_->show_dashboard(v);
 }
@@ -811,8 +799,8 @@ void PingPongSlotMachine::render_cell(int row, int col, Symbol sym, int multipli
 
 void PingPongSlotMachine::apply_theme(int theme) {
     const Theme& t = theme_for(theme);
-    const QColor bg_main = qc(t.bg_main);
-    const QColor dash_bg = qc(t.dash_bg);
+    const QColor bg_main = hex_color(t.bg_main);
+    const QColor dash_bg = hex_color(t.dash_bg);
     set_background(this, bg_main);
     set_background(main_container, bg_main);
     set_background(lbl_header, bg_main);
@@ -822,7 +810,7 @@ void PingPongSlotMachine::apply_theme(int theme) {
     for (const StatBox& b : stat_boxes) {
         set_background(b.box, dash_bg);
         set_background(b.title, dash_bg);
-        set_text_color(b.title, qc(t.lbl_title));
+        set_text_color(b.title, hex_color(t.lbl_title));
         set_background(b.value, dash_bg);
     }
     set_background(b_inner_frame, dash_bg);
@@ -830,8 +818,8 @@ void PingPongSlotMachine::apply_theme(int theme) {
         for (int c = 0; c < COLS; ++c) {
             SlotCellWidget* cell = reel_grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
             cell->set_theme(t);
-            if (cell->current_symbol)
-                cell->render(*cell->current_symbol, image_for(*cell->current_symbol), cell->multiplier, false);
+            if (cell->current_symbol())
+                cell->render(*cell->current_symbol(), image_for(*cell->current_symbol()), cell->multiplier(), false);
         }
     if (tap_) tap_->apply_theme(theme);
 }

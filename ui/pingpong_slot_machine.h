@@ -33,8 +33,6 @@ namespace slot {
 
 struct SpokenDashboard;
 
-// The background the toolkit gives a frame that sets none (the top row keeps it in every theme).
-inline constexpr const char* TOOLKIT_DEFAULT_BG = "#1F2622";
 inline constexpr const char* WINDOW_TITLE = "Quorvin's Marlstone Table Tennis Slot";
 inline constexpr const char* WELCOME_TEXT = "WELCOME TO QUORVIN'S MARLSTONE TABLE TENNIS SLOT! 1024 WAYS TO WIN.";
 
@@ -124,8 +122,12 @@ private:
     void set_symbol_images(const SymbolImages& images, int pixel_size);
 
     // ---- Builders of setup_ui, in the order of the window from top to bottom ------------------
+    // The window's fonts by what they are for.
     struct Fonts {
-        QFont seg8b, seg7b, seg10b, arial7b;
+        QFont top_row;     // the top row's buttons and RTP, and the subtitle
+        QFont box_title;   // the stat boxes' titles
+        QFont controls;    // the four large buttons and the status line
+        QFont rtp_arrows;  // the RTP group's two arrow buttons
     };
     // The top row's RTP frame sits between its two parts of buttons.
     enum class ButtonRow { top_left, top_right, controls };

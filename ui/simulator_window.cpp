@@ -27,11 +27,12 @@ namespace slot {
 using kit::make_button;
 using kit::make_label;
 using kit::qs;
+using style::Across;
+using style::pack;
+using style::stack;
+using style::use_standard_colors;
 
 namespace {
-
-constexpr const char* WINDOW_BG = "#0B1E14";
-constexpr const char* STRIP_BG = "#081810";
 
 std::atomic<int> workers_running{0};
 
@@ -80,48 +81,6 @@ void keep_worker(Worker w) {
         joined_at_exit = true;
     }
     workers.push_back(std::move(w));
-}
-
-// The plain light look of the standard controls (list, table, scroll bar); without it they would
-// take the window's dark green as their face colour and draw black text on it.
-void use_standard_colors(QWidget* w) {
-    QPalette pal = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        pal.setColor(group, QPalette::Window, QColor("#F0F0F0"));
-        pal.setColor(group, QPalette::Button, QColor("#F0F0F0"));
-        pal.setColor(group, QPalette::Base, QColor("#FFFFFF"));
-        pal.setColor(group, QPalette::AlternateBase, QColor("#F7F7F7"));
-        pal.setColor(group, QPalette::WindowText, QColor("#000000"));
-        pal.setColor(group, QPalette::ButtonText, QColor("#000000"));
-        pal.setColor(group, QPalette::Text, QColor("#000000"));
-        pal.setColor(group, QPalette::Highlight, QColor("#0078D7"));
-        pal.setColor(group, QPalette::HighlightedText, QColor("#FFFFFF"));
-    }
-    pal.setColor(QPalette::Disabled, QPalette::Window, QColor("#F0F0F0"));
-    pal.setColor(QPalette::Disabled, QPalette::Button, QColor("#F0F0F0"));
-    pal.setColor(QPalette::Disabled, QPalette::Base, QColor("#F0F0F0"));
-    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor("#8C8C8C"));
-    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor("#8C8C8C"));
-    pal.setColor(QPalette::Disabled, QPalette::Text, QColor("#8C8C8C"));
-    w->setPalette(pal);
-}
-
-// A child of a row with the given spacing on each side, centred vertically.
-void pack(QHBoxLayout* row, QWidget* w, int sides) {
-    row->addSpacing(sides);
-    row->addWidget(w, 0, Qt::AlignVCenter);
-    row->addSpacing(sides);
-}
-
-// A frame of the window's column: `sides` from the window's edges, `above` and `below` apart.
-void stack(QVBoxLayout* col, QWidget* w, int sides, int above, int below, int stretch) {
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(sides, 0, sides, 0);
-    row->setSpacing(0);
-    row->addWidget(w);
-    col->addSpacing(above);
-    col->addLayout(row, stretch);
-    col->addSpacing(below);
 }
 
 // The results table: headings only, no tree column, and a natural height of 16 rows.
@@ -242,16 +201,17 @@ SimulatorWindow::SimulatorWindow(QWidget* main_window, SimulatorServices service
     : QWidget(main_window, Qt::Dialog), services_(std::move(services)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(qs(SIM_WINDOW_TITLE));
-    set_background(this, hex_color(WINDOW_BG));
+    set_background(this, hex_color(style::WINDOW_BG));
     if (!services_.dialogs) services_.dialogs = std::make_shared<QtDialogs>(this);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    stack(root, build_control_strip(), 10, 8, 8, 0);
-    stack(root, build_table_area(), 10, 4, 4, 1);
-    stack(root, build_bottom_strip(), 10, 10, 10, 0);
+    stack(root, build_control_strip(), 8, 8, Across::fill, 10);
+    stack(root, build_table_area(), 4, 4, Across::fill, 10, 1);
+    stack(root, build_bottom_strip(), 10, 10, Across::fill, 10);
 
+    name_widgets();
     // A disabled button fades its text, as the standard buttons do.
     for (GameButton* b : {btn_run, btn_copy, btn_close}) b->set_dim_when_disabled(true);
     close_on_escape(this);
@@ -266,7 +226,7 @@ SimulatorWindow::SimulatorWindow(QWidget* main_window, SimulatorServices service
 // The spins choice, the Run button and the status, in a row.
 QFrame* SimulatorWindow::build_control_strip() {
     control_strip = new QFrame(this);
-    set_background(control_strip, hex_color(STRIP_BG));
+    set_background(control_strip, hex_color(style::STRIP_BG));
     set_border(control_strip, Relief::ridge, 2);
     auto* controls = new QHBoxLayout(control_strip);
     controls->setSpacing(0);
@@ -275,22 +235,24 @@ QFrame* SimulatorWindow::build_control_strip() {
         controls->setContentsMargins(10 + b, 8 + b, 10 + b, 8 + b);
     }
 
-    lbl_spins = make_label(control_strip, "Spins per Mode/RTP:", game_font("Segoe UI", 10, true), "#FFD700", STRIP_BG);
-    pack(controls, lbl_spins, 5);
+    lbl_spins = make_label(control_strip, "Spins per Mode/RTP:", game_font("Segoe UI", 10, true),
+                           Fg{style::GOLD}, Bg{style::STRIP_BG});
+    pack(controls, lbl_spins, 5, 5);
 
     combo_spins = build_spin_choice(control_strip);
-    pack(controls, combo_spins, 6);
+    pack(controls, combo_spins, 6, 6);
     QObject::connect(combo_spins, &QComboBox::activated, this, [this](int index) { on_spin_select(index); });
 
-    btn_run = make_button(control_strip, "RUN SIMULATION ▶", run_button_font(), "#00E676", "#000000");
+    btn_run = make_button(control_strip, "RUN SIMULATION ▶", run_button_font(), Fg{style::BLACK},
+                          Bg{style::START_GREEN});
     btn_run->set_padding(10, 2);
-    pack(controls, btn_run, 10);
+    pack(controls, btn_run, 10, 10);
     QObject::connect(btn_run, &QPushButton::clicked, this, [this] { run_simulation(); });
 
     lbl_sim_status = new FitLabel(qs(SIM_READY_TEXT), control_strip);
     lbl_sim_status->setTextFormat(Qt::PlainText);
-    set_background(lbl_sim_status, hex_color(STRIP_BG));
-    set_text_color(lbl_sim_status, hex_color("#A5D6A7"));
+    set_background(lbl_sim_status, hex_color(style::STRIP_BG));
+    set_text_color(lbl_sim_status, hex_color(style::SOFT_GREEN));
     lbl_sim_status->set_base_font(game_font("Segoe UI", 9));
     // The status takes the room the controls leave; a notice longer than that steps its font down
     // rather than lose its end (the combo count) or widen the window.
@@ -305,7 +267,7 @@ QFrame* SimulatorWindow::build_control_strip() {
 // The table and its scroll bar, taking all the room the strips leave.
 QFrame* SimulatorWindow::build_table_area() {
     table_area = new QFrame(this);
-    set_background(table_area, hex_color(WINDOW_BG));
+    set_background(table_area, hex_color(style::WINDOW_BG));
     auto* area = new QHBoxLayout(table_area);
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(0);
@@ -314,14 +276,7 @@ QFrame* SimulatorWindow::build_table_area() {
     area->addWidget(tree, 1);
 
     scrollbar = new QScrollBar(Qt::Vertical, table_area);
-    use_standard_colors(scrollbar);
-    {
-        // A grey handle on the light groove, as the desktop draws it; the style's default
-        // handle is nearly as light as its groove.
-        QPalette pal = scrollbar->palette();
-        pal.setColor(QPalette::Button, QColor("#C8C8C8"));
-        scrollbar->setPalette(pal);
-    }
+    style::use_standard_scroll_bar_colors(scrollbar);
     couple_scroll_bar(scrollbar, tree->verticalScrollBar());
     area->addWidget(scrollbar);
     return table_area;
@@ -330,23 +285,34 @@ QFrame* SimulatorWindow::build_table_area() {
 // Copy at the left, Close at the right.
 QFrame* SimulatorWindow::build_bottom_strip() {
     bottom_strip = new QFrame(this);
-    set_background(bottom_strip, hex_color(WINDOW_BG));
+    set_background(bottom_strip, hex_color(style::WINDOW_BG));
     auto* bottom = new QHBoxLayout(bottom_strip);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(0);
 
-    btn_copy = make_button(bottom_strip, "📋 Copy Table", game_font("Segoe UI", 10, true), "#1976D2", "#FFFFFF");
+    btn_copy = make_button(bottom_strip, "📋 Copy Table", game_font("Segoe UI", 10, true),
+                           Fg{style::WHITE}, Bg{style::COPY_BUTTON});
     btn_copy->set_size_in_chars(14, 1);
-    pack(bottom, btn_copy, 5);
+    pack(bottom, btn_copy, 5, 5);
     QObject::connect(btn_copy, &QPushButton::clicked, this, [this] { copy_results(); });
 
     bottom->addStretch(1);
 
-    btn_close = make_button(bottom_strip, "Close", game_font("Segoe UI", 10, true), "#424242", "#FFFFFF");
+    btn_close = make_button(bottom_strip, "Close", game_font("Segoe UI", 10, true), Fg{style::WHITE},
+                            Bg{style::CLOSE_BUTTON});
     btn_close->set_size_in_chars(10, 1);
-    pack(bottom, btn_close, 5);
+    pack(bottom, btn_close, 5, 5);
     QObject::connect(btn_close, &QPushButton::clicked, this, [this] { close(); });
     return bottom_strip;
+}
+
+void SimulatorWindow::name_widgets() {
+    name_by_field({
+        {control_strip, "control_strip"}, {lbl_spins, "lbl_spins"}, {combo_spins, "combo_spins"},
+        {btn_run, "btn_run"}, {lbl_sim_status, "lbl_sim_status"}, {table_area, "table_area"}, {tree, "tree"},
+        {scrollbar, "scrollbar"}, {bottom_strip, "bottom_strip"}, {btn_copy, "btn_copy"},
+        {btn_close, "btn_close"},
+    });
 }
 
 SimulatorWindow::~SimulatorWindow() {
@@ -367,12 +333,12 @@ void SimulatorWindow::end_current_run() {
 
 void SimulatorWindow::on_spin_select(int index) {
     if (index < 0 || index >= static_cast<int>(SIM_SPIN_CHOICES.size())) return;
-    selected_spins = SIM_SPIN_CHOICES[static_cast<std::size_t>(index)].spins;
+    selected_spins_ = SIM_SPIN_CHOICES[static_cast<std::size_t>(index)].spins;
 }
 
 void SimulatorWindow::run_simulation() {
     if (running_) return;
-    const std::int64_t spins = selected_spins;  // read here: the worker reads nothing of the window
+    const std::int64_t spins = selected_spins_;  // read here: the worker reads nothing of the window
 
     btn_run->setEnabled(false);
     combo_spins->setEnabled(false);

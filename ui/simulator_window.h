@@ -93,8 +93,17 @@ public:
     // The table's rows as shown, in order.
     std::vector<SimRowTexts> table_rows() const;
 
-    std::int64_t selected_spins = SIM_SPIN_CHOICES[0].spins;
+    // The spins per combo of the next run (the drop-down list's choice until set otherwise).
+    std::int64_t selected_spins() const { return selected_spins_; }
+    void set_selected_spins(std::int64_t spins) { selected_spins_ = spins; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::int64_t selected_spins_ = SIM_SPIN_CHOICES[0].spins;
+
+    // Widgets, top to bottom; each widget's objectName is its field's name.
     QFrame* control_strip = nullptr;
     QLabel* lbl_spins = nullptr;
     QComboBox* combo_spins = nullptr;
@@ -107,10 +116,6 @@ public:
     GameButton* btn_copy = nullptr;
     GameButton* btn_close = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     struct Run;  // what the worker shares with the window: the stop signal and the hand-over gate
 
     // The window's three parts, top to bottom.
@@ -122,6 +127,7 @@ private:
     void add_row(const SimRowTexts& row);
     void finish_run(bool completed);
     void end_current_run();
+    void name_widgets();
 
     SimulatorServices services_;
     std::shared_ptr<Run> run_;

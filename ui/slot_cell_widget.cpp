@@ -3,39 +3,38 @@
 #include <QPainter>
 
 #include "ui/fonts.h"
+#include "ui/style.h"
 #include "ui/themes.h"
 
 namespace slot {
 
 namespace {
-QColor hex(std::string_view s) { return QColor(QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()))); }
-
 const QFont& badge_font() {
     static const QFont f = game_font("Arial Black", 10, true);
     return f;
 }
 }  // namespace
 
-SlotCellWidget::SlotCellWidget(QWidget* parent, int size_px) : QWidget(parent), size(size_px) {
-    setFixedSize(size, size);
-    setFocusPolicy(Qt::NoFocus);  // no focus ring: the visible area is exactly size by size
+SlotCellWidget::SlotCellWidget(QWidget* parent, int size_px) : QWidget(parent), side_(size_px) {
+    setFixedSize(side_, side_);
+    setFocusPolicy(Qt::NoFocus);  // no focus ring: the visible area is exactly side by side
     // The whole square is painted on every draw; nothing behind it needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void SlotCellWidget::render(Symbol sym, const QPixmap& img_obj, int multiplier_value, bool highlight) {
-    current_symbol = sym;
-    multiplier = multiplier_value;
+    current_symbol_ = sym;
+    multiplier_ = multiplier_value;
 
     const Theme& theme = *theme_;
     items_.drawn = true;
-    items_.tile = highlight ? QColor(HIGHLIGHT_TILE) : hex(theme.bg_cell);
+    items_.tile = highlight ? hex_color(style::HIGHLIGHT_TILE) : hex_color(theme.bg_cell);
     items_.image = img_obj;
-    items_.border = highlight ? QColor(HIGHLIGHT_BORDER) : hex(theme.border);
+    items_.border = highlight ? hex_color(style::HIGHLIGHT_BORDER) : hex_color(theme.border);
     items_.border_width = highlight ? 4 : 2;
     items_.badge = sym == Symbol::WILD && multiplier_value > 1;
     if (items_.badge) {
-        items_.badge_color = QColor(multiplier_value >= 5 ? "#E91E63" : "#D500F9");
+        items_.badge_color = hex_color(multiplier_value >= 5 ? style::BADGE_HIGH : style::BADGE_LOW);
         items_.badge_text = QString::number(multiplier_value) + QLatin1Char('x');
     } else {
         items_.badge_text.clear();
@@ -50,9 +49,9 @@ void SlotCellWidget::replace_image(const QPixmap& img_obj) {
 
 void SlotCellWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const int s = size;
+    const int s = side_;
     if (!items_.drawn) {
-        p.fillRect(0, 0, s, s, QColor(BACKGROUND));
+        p.fillRect(0, 0, s, s, hex_color(style::CELL_BACKGROUND));
         return;
     }
     // Tile over the whole square.
@@ -77,14 +76,14 @@ void SlotCellWidget::paintEvent(QPaintEvent*) {
     }
     if (items_.badge) {
         p.setRenderHint(QPainter::Antialiasing, false);
-        QPen outline(Qt::white);
+        QPen outline(hex_color(style::WHITE));
         outline.setWidth(1);
         p.setPen(outline);
         p.setBrush(items_.badge_color);
         p.drawRect(QRect(s - 50, 5, 45, 25));
         p.setRenderHint(QPainter::TextAntialiasing, true);
         p.setFont(badge_font());
-        p.setPen(Qt::white);
+        p.setPen(hex_color(style::WHITE));
         // Centred on (s-27, 17).
         const QRect text_box(s - 27 - 30, 17 - 15, 60, 30);
         p.drawText(text_box, Qt::AlignCenter, items_.badge_text);

@@ -16,9 +16,6 @@ namespace slot {
 class SlotCellWidget : public QWidget {
 public:
     static constexpr int DEFAULT_SIZE = 110;
-    static constexpr const char* BACKGROUND = "#0A1F16";  // shows only before the first draw
-    static constexpr const char* HIGHLIGHT_TILE = "#332204";
-    static constexpr const char* HIGHLIGHT_BORDER = "#FFD700";
 
     explicit SlotCellWidget(QWidget* parent, int size = DEFAULT_SIZE);
 
@@ -33,10 +30,11 @@ public:
     // badge, highlight): for the symbol images that arrive after the window's first frame.
     void replace_image(const QPixmap& img_obj);
 
-    // Side of the square, pixels. The name hides QWidget::size(); call that one qualified.
-    const int size;
-    std::optional<Symbol> current_symbol;   // empty until the first draw
-    int multiplier = 1;
+    // Side of the square, pixels.
+    int side() const { return side_; }
+    // The symbol and multiplier of the last draw: empty and 1 until the first draw.
+    const std::optional<Symbol>& current_symbol() const { return current_symbol_; }
+    int multiplier() const { return multiplier_; }
 
     // What the canvas holds now, for tests and for the paint: at most five items.
     struct Items {
@@ -55,6 +53,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const int side_;
+    std::optional<Symbol> current_symbol_;
+    int multiplier_ = 1;
     Items items_;
     const Theme* theme_ = &theme_for(DEFAULT_BRIGHTNESS);
 };

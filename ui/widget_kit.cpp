@@ -222,10 +222,6 @@ void EmojiLabel::paintEvent(QPaintEvent*) {
     draw_text_with_emoji(p, contentsRect().adjusted(m, m, -m, -m), static_cast<int>(alignment()), text(), font());
 }
 
-QColor hex_color(std::string_view hex) {
-    return QColor(QString::fromLatin1(hex.data(), static_cast<qsizetype>(hex.size())));
-}
-
 void set_background(QWidget* w, const QColor& bg) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, bg);
@@ -339,10 +335,10 @@ void GameButton::changeEvent(QEvent* event) {
     if (isVisible() && window()->focusWidget() == nullptr) setFocus(Qt::OtherFocusReason);
 }
 
-void GameButton::set_colors(const QColor& background, const QColor& foreground) {
-    if (bg_ == background && fg_ == foreground) return;
-    bg_ = background;
-    fg_ = foreground;
+void GameButton::set_colors(const Fg& foreground, const Bg& background) {
+    if (bg_ == background.color && fg_ == foreground.color) return;
+    bg_ = background.color;
+    fg_ = foreground.color;
     update();
 }
 
@@ -504,8 +500,8 @@ protected:
             p.fillRect(QRect(outer.left(), outer.top() + width, width, outer.height() - 2 * width), c);
             p.fillRect(QRect(outer.right() - width + 1, outer.top() + width, width, outer.height() - 2 * width), c);
         };
-        frame(r, gold, QColor(FOCUS_RING_GOLD));
-        frame(r.adjusted(gold, gold, -gold, -gold), FOCUS_RING_GAP, QColor(FOCUS_RING_EDGE));
+        frame(r, gold, hex_color(style::FOCUS_RING_GOLD));
+        frame(r.adjusted(gold, gold, -gold, -gold), FOCUS_RING_GAP, hex_color(style::FOCUS_RING_EDGE));
     }
 
 private:
@@ -650,6 +646,10 @@ QWidget* focus_ring_overlay() {
     return k && k->overlay && k->overlay->isVisible() ? k->overlay.data() : nullptr;
 }
 
+void name_by_field(std::initializer_list<FieldName> fields) {
+    for (const FieldName& f : fields) f.widget->setObjectName(QLatin1String(f.name));
+}
+
 void close_on_escape(QWidget* window) {
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
         auto* shortcut = new QShortcut(keys, window);
@@ -662,43 +662,23 @@ namespace kit {
 
 QString qs(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
-QLabel* style_label(QLabel* label, const QFont& font, std::string_view fg, std::string_view bg) {
+QLabel* style_label(QLabel* label, const QFont& font, const Fg& fg, const Bg& bg) {
     label->setFont(font);
-    set_background(label, hex_color(bg));
-    set_text_color(label, hex_color(fg));
+    set_background(label, bg.color);
+    set_text_color(label, fg.color);
     return label;
 }
 
-QLabel* make_label(QWidget* parent, std::string_view text, const QFont& font, std::string_view fg, std::string_view bg) {
+QLabel* make_label(QWidget* parent, std::string_view text, const QFont& font, const Fg& fg, const Bg& bg) {
     auto* l = new QLabel(qs(text), parent);
     l->setTextFormat(Qt::PlainText);
     return style_label(l, font, fg, bg);
 }
 
-void use_dark_list_colors(QWidget* w) {
-    QPalette pal = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::Base, hex_color("#081810"));
-        pal.setColor(group, QPalette::AlternateBase, hex_color("#0C2318"));
-        pal.setColor(group, QPalette::Window, hex_color("#081810"));
-        pal.setColor(group, QPalette::Text, hex_color("#E8F5E9"));
-        pal.setColor(group, QPalette::WindowText, hex_color("#E8F5E9"));
-        pal.setColor(group, QPalette::Button, hex_color("#123824"));
-        pal.setColor(group, QPalette::ButtonText, hex_color("#FFD700"));
-        pal.setColor(group, QPalette::Highlight, hex_color("#2E7D52"));
-        pal.setColor(group, QPalette::HighlightedText, hex_color("#FFD700"));
-        pal.setColor(group, QPalette::Light, hex_color("#2E7D52"));
-        pal.setColor(group, QPalette::Mid, hex_color("#16432B"));
-        pal.setColor(group, QPalette::Dark, hex_color("#040D08"));
-    }
-    w->setPalette(pal);
-}
-
-GameButton* make_button(QWidget* parent, std::string_view text, const QFont& font, std::string_view bg,
-                        std::string_view fg) {
+GameButton* make_button(QWidget* parent, std::string_view text, const QFont& font, const Fg& fg, const Bg& bg) {
     auto* b = new GameButton(qs(text), parent);
     b->setFont(font);
-    b->set_colors(hex_color(bg), hex_color(fg));
+    b->set_colors(fg, bg);
     return b;
 }
 

@@ -11,11 +11,12 @@
 #include <QScrollBar>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <string_view>
 
-namespace slot {
+#include "ui/style.h"
 
-QColor hex_color(std::string_view hex);
+namespace slot {
 
 // Background of a frame or label (with bevel shades derived from it) and, optionally, its text.
 void set_background(QWidget* w, const QColor& bg);
@@ -59,7 +60,7 @@ class GameButton : public QPushButton {
 public:
     GameButton(const QString& text, QWidget* parent);
 
-    void set_colors(const QColor& background, const QColor& foreground);
+    void set_colors(const Fg& foreground, const Bg& background);
     void set_background(const QColor& background);
     void set_pressed_background(const QColor& background) { pressed_bg_ = background; update(); }
     // Width of the raised border; 0 draws a flat button.
@@ -90,8 +91,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    QColor bg_{"#F0F0F0"};
-    QColor fg_{"#000000"};
+    QColor bg_{hex_color(style::TOOLKIT_BUTTON)};
+    QColor fg_{hex_color(style::BLACK)};
     QColor pressed_bg_;
     int relief_ = 2;
     int pad_x_ = 4;
@@ -126,9 +127,7 @@ private:
 // dark ones and the window backgrounds, the black against the bright ones). It is drawn only while
 // the player moves through the controls with the keyboard (Tab, Shift+Tab, the arrows) and goes
 // with the next mouse press, so a mouse player never sees it; one overlay for the whole program,
-// in every window.
-inline constexpr const char* FOCUS_RING_GOLD = "#FFD700";
-inline constexpr const char* FOCUS_RING_EDGE = "#000000";
+// in every window. Its colours are style::FOCUS_RING_GOLD and style::FOCUS_RING_EDGE.
 inline constexpr int FOCUS_RING_WIDTH = 2;  // the gold
 inline constexpr int FOCUS_RING_GAP = 1;    // the black line between the gold and the control
 
@@ -146,6 +145,14 @@ void set_keyboard_in_use(bool on);
 // The ring's overlay while it is shown, for tests; null otherwise.
 QWidget* focus_ring_overlay();
 
+// Gives each widget the name of the field that holds it as its objectName, by which tests and
+// tools find the widgets a window keeps private.
+struct FieldName {
+    QWidget* widget;
+    const char* name;
+};
+void name_by_field(std::initializer_list<FieldName> fields);
+
 // Escape and Ctrl+W close the window (a dialog is rejected).
 void close_on_escape(QWidget* window);
 
@@ -156,16 +163,12 @@ namespace kit {
 // A text of the game (UTF-8) for the toolkit.
 QString qs(std::string_view utf8);
 
-// A label's font, its background and its text colour; returns the label.
-QLabel* style_label(QLabel* label, const QFont& font, std::string_view fg, std::string_view bg);
+// A label's font, its text colour and its background; returns the label.
+QLabel* style_label(QLabel* label, const QFont& font, const Fg& fg, const Bg& bg);
 // A plain-text label with its font and colours (text, then background).
-QLabel* make_label(QWidget* parent, std::string_view text, const QFont& font, std::string_view fg, std::string_view bg);
-// The dark look of the game's lists and tables: light text on the strip colour, the selected row
-// in the tiles' green with gold text, headings in gold.
-void use_dark_list_colors(QWidget* w);
-// A game button with its font and colours (background, then text).
-GameButton* make_button(QWidget* parent, std::string_view text, const QFont& font, std::string_view bg,
-                        std::string_view fg);
+QLabel* make_label(QWidget* parent, std::string_view text, const QFont& font, const Fg& fg, const Bg& bg);
+// A game button with its font and colours (text, then background).
+GameButton* make_button(QWidget* parent, std::string_view text, const QFont& font, const Fg& fg, const Bg& bg);
 
 }  // namespace kit
 

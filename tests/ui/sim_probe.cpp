@@ -21,6 +21,7 @@
 #include "sound/cues.h"
 #include "store/stats_store.h"
 #include "ui/pingpong_slot_machine.h"
+#include "tests/ui/window_widgets.h"
 #include "ui/simulator_window.h"
 
 namespace {
@@ -36,11 +37,11 @@ int run_exit_probe(slot::PingPongSlotMachine& machine) {
     machine.open_simulation_dialog();
     slot::SimulatorWindow* sim = simulator_of(machine);
     if (sim == nullptr) return 3;
-    sim->selected_spins = 1'000'000'000'000LL;  // would run for days
+    sim->set_selected_spins(1'000'000'000'000LL);  // would run for days
     sim->run_simulation();
     auto* poll = new QTimer(&machine);
     QObject::connect(poll, &QTimer::timeout, &machine, [&machine, sim, poll] {
-        if (!sim->lbl_sim_status->text().startsWith(QStringLiteral("Simulating"))) return;
+        if (!slot::testing::widgets(*sim).lbl_sim_status->text().startsWith(QStringLiteral("Simulating"))) return;
         poll->stop();
         std::fprintf(stderr, "closing the main window during the run\n");
         machine.close();
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
                 services.threads = threads;
                 auto* sim = new slot::SimulatorWindow(&machine, services);
                 sim->show();
-                sim->selected_spins = spins;
+                sim->set_selected_spins(spins);
                 run_clock.start();
                 sim->run_simulation();
                 auto* poll = new QTimer(&machine);
@@ -152,26 +153,27 @@ int main(int argc, char** argv) {
             const QString out = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/tmp");
             machine.open_simulation_dialog();
             slot::SimulatorWindow* sim = simulator_of(machine);
-            sim->selected_spins = 20000;
+            sim->set_selected_spins(20000);
             sim->run_simulation();
-            sim->control_strip->grab().save(QDir(out).filePath(QStringLiteral("sim_window_strip_running.png")));
+            const slot::testing::SimulatorWidgets ui = slot::testing::widgets(*sim);
+            ui.control_strip->grab().save(QDir(out).filePath(QStringLiteral("sim_window_strip_running.png")));
             auto* poll = new QTimer(&machine);
-            QObject::connect(poll, &QTimer::timeout, &machine, [&, sim, poll, out] {
+            QObject::connect(poll, &QTimer::timeout, &machine, [&, sim, ui, poll, out] {
                 if (sim->is_running()) return;
                 poll->stop();
                 const QString path = QDir(out).filePath(QStringLiteral("sim_window.png"));
-                QScrollBar* vb = sim->tree->verticalScrollBar();
+                QScrollBar* vb = ui.tree->verticalScrollBar();
                 std::printf("view bar %d..%d page %d value %d; window bar %d..%d page %d value %d\n", vb->minimum(),
-                            vb->maximum(), vb->pageStep(), vb->value(), sim->scrollbar->minimum(),
-                            sim->scrollbar->maximum(), sim->scrollbar->pageStep(), sim->scrollbar->value());
+                            vb->maximum(), vb->pageStep(), vb->value(), ui.scrollbar->minimum(),
+                            ui.scrollbar->maximum(), ui.scrollbar->pageStep(), ui.scrollbar->value());
                 sim->grab().save(path);
-                sim->tree->scrollToTop();
+                ui.tree->scrollToTop();
                 QApplication::processEvents();
                 sim->grab().save(QDir(out).filePath(QStringLiteral("sim_window_top.png")));
                 // The longest progress notice, to see that it shows whole.
-                sim->lbl_sim_status->set_text(QStringLiteral("Simulating VOLATILE @ 88% (13/36)..."));
+                ui.lbl_sim_status->set_text(QStringLiteral("Simulating VOLATILE @ 88% (13/36)..."));
                 QApplication::processEvents();
-                sim->control_strip->grab().save(QDir(out).filePath(QStringLiteral("sim_window_strip.png")));
+                ui.control_strip->grab().save(QDir(out).filePath(QStringLiteral("sim_window_strip.png")));
                 std::printf("%s %dx%d\n", qPrintable(path), sim->width(), sim->height());
                 QApplication::quit();
             });

@@ -46,8 +46,8 @@ TEST_F(Cells, TileBorderAndBadgeByCase) {
         SlotCellWidget cell(nullptr);
         cell.set_theme(theme_for(c.brightness));
         cell.render(c.sym, QPixmap(), c.mult, c.highlight);
-        EXPECT_EQ(cell.current_symbol, c.sym);
-        EXPECT_EQ(cell.multiplier, c.mult) << "the multiplier is remembered even without a badge";
+        EXPECT_EQ(cell.current_symbol(), c.sym);
+        EXPECT_EQ(cell.multiplier(), c.mult) << "the multiplier is remembered even without a badge";
         const QImage img = draw(cell);
         ASSERT_EQ(img.size(), QSize(110, 110));
         // Left edge at mid height: the border line is centred on x = 2.
@@ -131,15 +131,15 @@ TEST_F(Cells, ReplacedImageKeepsTheRestOfTheDraw) {
     EXPECT_EQ(hex_at(img, 30, 55), "#00FF00");
     EXPECT_EQ(hex_at(img, 0, 55), "#FFD700") << "still highlighted";
     EXPECT_EQ(hex_at(img, 62, 7), "#E91E63") << "still badged";
-    EXPECT_EQ(cell.current_symbol, Symbol::WILD);
-    EXPECT_EQ(cell.multiplier, 5);
+    EXPECT_EQ(cell.current_symbol(), Symbol::WILD);
+    EXPECT_EQ(cell.multiplier(), 5);
 }
 
 TEST_F(Cells, UndrawnCellShowsItsBackgroundAndEveryDrawReplacesTheLast) {
     SlotCellWidget cell(nullptr);
-    EXPECT_FALSE(cell.current_symbol.has_value());
-    EXPECT_EQ(cell.multiplier, 1);
-    EXPECT_EQ(cell.size, 110);
+    EXPECT_FALSE(cell.current_symbol().has_value());
+    EXPECT_EQ(cell.multiplier(), 1);
+    EXPECT_EQ(cell.side(), 110);
     EXPECT_EQ(hex_at(draw(cell), 55, 55), "#0A1F16");
 
     cell.render(Symbol::WILD, QPixmap(), 10, true);
@@ -147,7 +147,7 @@ TEST_F(Cells, UndrawnCellShowsItsBackgroundAndEveryDrawReplacesTheLast) {
     const QImage img = draw(cell);
     EXPECT_EQ(hex_at(img, 62, 7), "#0A1F16") << "the old badge is gone";
     EXPECT_EQ(hex_at(img, 0, 55), "#0A1F16") << "the old highlight is gone";
-    EXPECT_EQ(cell.current_symbol, Symbol::NET);
+    EXPECT_EQ(cell.current_symbol(), Symbol::NET);
 
     SlotCellWidget small(nullptr, 60);
     small.render(Symbol::WILD, QPixmap(), 2, false);

@@ -15,6 +15,7 @@
 #include "tests/ui/history_script.h"
 #include "ui/history_window.h"
 #include "ui/slot_cell_widget.h"
+#include "ui/style.h"
 
 namespace slot {
 namespace {
@@ -140,8 +141,8 @@ TEST_F(HistoryWindowTest, ListsGamesNewestFirstAndShowsTheNewestGrid) {
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) {
             SlotCellWidget* cell = window->cell(r, c);
-            EXPECT_EQ(cell->current_symbol, grid.grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
-            EXPECT_EQ(cell->items().border == QColor(SlotCellWidget::HIGHLIGHT_BORDER), r == 3 && c < 3) << r << c;
+            EXPECT_EQ(cell->current_symbol(), grid.grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+            EXPECT_EQ(cell->items().border == hex_color(style::HIGHLIGHT_BORDER), r == 3 && c < 3) << r << c;
         }
 }
 
@@ -158,18 +159,18 @@ TEST_F(HistoryWindowTest, ABonusShowsEachFreeGameWithItsMultipliers) {
     ASSERT_EQ(screens->count(), 9);
     EXPECT_EQ(screens->item(0)->text().toStdString(), "TRIGGERING SPIN  ·  WIN 120  ·  +8 FREE GAMES");
     EXPECT_EQ(text("history_screen_title").toStdString(), "TRIGGERING SPIN  ·  WIN 120  ·  +8 FREE GAMES");
-    EXPECT_EQ(window->cell(2, 2)->current_symbol, Symbol::GOLD_BALL);
-    EXPECT_EQ(window->cell(2, 2)->items().border, QColor(SlotCellWidget::HIGHLIGHT_BORDER));
+    EXPECT_EQ(window->cell(2, 2)->current_symbol(), Symbol::GOLD_BALL);
+    EXPECT_EQ(window->cell(2, 2)->items().border, hex_color(style::HIGHLIGHT_BORDER));
 
     screens->setCurrentRow(3);
     EXPECT_EQ(window->selected_screen(), 3);
     EXPECT_EQ(text("history_screen_title").toStdString(), "FREE GAME 3 OF 8  ·  WIN 2,700");
     const SlotCellWidget* wild = window->cell(2, 3);
-    EXPECT_EQ(wild->current_symbol, Symbol::WILD);
+    EXPECT_EQ(wild->current_symbol(), Symbol::WILD);
     EXPECT_TRUE(wild->items().badge);
     EXPECT_EQ(wild->items().badge_text.toStdString(), "5x");
-    EXPECT_EQ(wild->items().border, QColor(SlotCellWidget::HIGHLIGHT_BORDER));
-    EXPECT_NE(window->cell(1, 4)->items().border, QColor(SlotCellWidget::HIGHLIGHT_BORDER));
+    EXPECT_EQ(wild->items().border, hex_color(style::HIGHLIGHT_BORDER));
+    EXPECT_NE(window->cell(1, 4)->items().border, hex_color(style::HIGHLIGHT_BORDER));
     // The images are the game's, scaled to the smaller cell at the screen's pixel ratio.
     EXPECT_EQ(wild->items().image.width(), std::lround(HISTORY_IMAGE_SIZE * window->devicePixelRatioF()));
 
@@ -269,7 +270,7 @@ TEST_F(HistoryWindowTest, APickedWinLineLightsItsCellsAlone) {
     ASSERT_FALSE(lines->isHidden());
     ASSERT_EQ(lines->count(), 2);
     EXPECT_EQ(lines->item(0)->text().toStdString(), "Black Paddle (4-in-a-row) × 16 Ways [Wild 7x] = 2,690 CR");
-    const auto lit = [&](int r, int c) { return window->cell(r, c)->items().border == QColor(SlotCellWidget::HIGHLIGHT_BORDER); };
+    const auto lit = [&](int r, int c) { return window->cell(r, c)->items().border == hex_color(style::HIGHLIGHT_BORDER); };
     EXPECT_TRUE(lit(2, 0)) << "every group's cells while none is picked";
     lines->setCurrentRow(0);  // as a click on the line
     EXPECT_TRUE(lit(0, 0));

@@ -199,10 +199,10 @@ TEST_F(KeyboardWindow, FocusRingIsShownForTheKeyboardOnly) {
     testing::save_shot(m_.get(), "focus_ring.png");
     const QImage shot = m_->grab().toImage();
     const int y = control.center().y();
-    EXPECT_EQ(QColor(shot.pixel(control.left() - 1, y)), QColor(FOCUS_RING_EDGE));
-    EXPECT_EQ(QColor(shot.pixel(control.left() - 2, y)), QColor(FOCUS_RING_GOLD));
-    EXPECT_EQ(QColor(shot.pixel(control.left() - 3, y)), QColor(FOCUS_RING_GOLD));
-    EXPECT_EQ(QColor(shot.pixel(control.center().x(), control.top() - 3)), QColor(FOCUS_RING_GOLD));
+    EXPECT_EQ(QColor(shot.pixel(control.left() - 1, y)), hex_color(style::FOCUS_RING_EDGE));
+    EXPECT_EQ(QColor(shot.pixel(control.left() - 2, y)), hex_color(style::FOCUS_RING_GOLD));
+    EXPECT_EQ(QColor(shot.pixel(control.left() - 3, y)), hex_color(style::FOCUS_RING_GOLD));
+    EXPECT_EQ(QColor(shot.pixel(control.center().x(), control.top() - 3)), hex_color(style::FOCUS_RING_GOLD));
 
     // A mouse press anywhere: no ring, and Space spins rather than pressing the focused button.
     QTest::mouseClick(testing::cell_at(*m_, 1, 1), Qt::LeftButton);
@@ -228,14 +228,14 @@ TEST(FocusRing, ContrastAgainstEveryButtonAndBackground) {
                              "#F0F0F0", "#3E6A55"};
     for (const char* b : buttons) {
         const QColor c(QString::fromLatin1(b));
-        EXPECT_GE(std::max(contrast_ratio(QColor(FOCUS_RING_GOLD), c), contrast_ratio(QColor(FOCUS_RING_EDGE), c)), 3.0)
+        EXPECT_GE(std::max(contrast_ratio(hex_color(style::FOCUS_RING_GOLD), c), contrast_ratio(hex_color(style::FOCUS_RING_EDGE), c)), 3.0)
             << b;
     }
     // Around the controls: the window and panel backgrounds of every theme.
     const char* backgrounds[] = {"#1F2622", "#030A06", "#061A10", "#0E301F", "#040D08", "#0A1E14", "#123824",
                                  "#0B1E14", "#153624", "#081810", "#00140A"};
     for (const char* b : backgrounds)
-        EXPECT_GE(contrast_ratio(QColor(FOCUS_RING_GOLD), QColor(QString::fromLatin1(b))), 3.0) << b;
+        EXPECT_GE(contrast_ratio(hex_color(style::FOCUS_RING_GOLD), QColor(QString::fromLatin1(b))), 3.0) << b;
     EXPECT_NEAR(contrast_ratio(Qt::white, Qt::black), 21.0, 1e-9);
     EXPECT_NEAR(contrast_ratio(QColor("#777777"), QColor("#777777")), 1.0, 1e-9);
 }
@@ -532,7 +532,7 @@ TEST_F(KeyboardWindow, WholeGameFromTheKeyboardAlone) {
     paytable->resize(PAYTABLE_WIDTH, 400);  // a short screen: something to scroll
     QApplication::processEvents();
     key(Qt::Key_PageDown, {}, paytable);
-    EXPECT_GT(paytable->canvas->verticalScrollBar()->value(), 0);
+    EXPECT_GT(testing::widgets(*paytable).canvas->verticalScrollBar()->value(), 0);
     key(Qt::Key_Escape, {}, paytable);
     EXPECT_EQ(top_level<PaytableWindow>(), nullptr);
     back_to_main();
@@ -540,11 +540,11 @@ TEST_F(KeyboardWindow, WholeGameFromTheKeyboardAlone) {
     key(Qt::Key_Return);
     auto* sim = top_level<SimulatorWindow>();
     ASSERT_NE(sim, nullptr);
-    sim->combo_spins->setFocus();
+    testing::widgets(*sim).combo_spins->setFocus();
     key(Qt::Key_Down, {}, sim);
-    EXPECT_EQ(sim->selected_spins, SIM_SPIN_CHOICES[1].spins);
+    EXPECT_EQ(sim->selected_spins(), SIM_SPIN_CHOICES[1].spins);
     key(Qt::Key_Tab, {}, sim);
-    EXPECT_EQ(QApplication::focusWidget(), sim->btn_run);
+    EXPECT_EQ(QApplication::focusWidget(), testing::widgets(*sim).btn_run);
     testing::save_shot(sim, "tour_simulator.png");
     key(Qt::Key_Escape, {}, sim);
     EXPECT_EQ(top_level<SimulatorWindow>(), nullptr);

@@ -267,9 +267,9 @@ using testing::save_shot;
 
 // Every text the window shows, to compare two moments.
 std::vector<std::string> shown_texts(PaytableWindow* w) {
-    std::vector<std::string> out{w->windowTitle().toStdString(), text_of(w->lbl_header), text_of(w->lbl_matrix_title),
-                                 text_of(w->lbl_rules)};
-    for (const auto& row : w->cell_labels)
+    std::vector<std::string> out{w->windowTitle().toStdString(), text_of(testing::widgets(*w).lbl_header), text_of(testing::widgets(*w).lbl_matrix_title),
+                                 text_of(testing::widgets(*w).lbl_rules)};
+    for (const auto& row : testing::widgets(*w).cell_labels)
         for (QLabel* l : row) out.push_back(text_of(l));
     return out;
 }
@@ -277,6 +277,7 @@ std::vector<std::string> shown_texts(PaytableWindow* w) {
 TEST_F(PaytableWin, ShowsTheContentInItsPlaces) {
     PaytableWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     const PaytableContent c = paytable_content(take_paytable_figures(*dir_.store, Combo{0, 95}, 50, 0));
     EXPECT_EQ(w->windowTitle().toStdString(), c.window_title);
     EXPECT_EQ(w->size(), QSize(760, 840));
@@ -285,107 +286,109 @@ TEST_F(PaytableWin, ShowsTheContentInItsPlaces) {
     ASSERT_NE(w->windowHandle(), nullptr);
     EXPECT_EQ(w->windowHandle()->transientParent(), machine_->windowHandle()) << "stays above the main window";
 
-    EXPECT_EQ(text_of(w->lbl_header), c.header);
-    EXPECT_EQ(text_of(w->lbl_matrix_title), c.matrix_title);
-    for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(text_of(w->heading_labels[k]), c.headings[k]);
+    EXPECT_EQ(text_of(ui.lbl_header), c.header);
+    EXPECT_EQ(text_of(ui.lbl_matrix_title), c.matrix_title);
+    for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(text_of(ui.heading_labels[k]), c.headings[k]);
     for (std::size_t r = 0; r < c.rows.size(); ++r) {
-        EXPECT_EQ(text_of(w->cell_labels[r][0]), c.rows[r].title);
-        for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(text_of(w->cell_labels[r][k + 1]), c.rows[r].cells[k]);
+        EXPECT_EQ(text_of(ui.cell_labels[r][0]), c.rows[r].title);
+        for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(text_of(ui.cell_labels[r][k + 1]), c.rows[r].cells[k]);
     }
-    EXPECT_EQ(text_of(w->lbl_rules_title), c.rules_title);
-    EXPECT_EQ(text_of(w->lbl_rules), c.rules_text());
-    EXPECT_EQ(w->btn_donate->text().toStdString(), c.donate_text);
+    EXPECT_EQ(text_of(ui.lbl_rules_title), c.rules_title);
+    EXPECT_EQ(text_of(ui.lbl_rules), c.rules_text());
+    EXPECT_EQ(ui.btn_donate->text().toStdString(), c.donate_text);
 
     // Colours.
     EXPECT_EQ(bg(w), "#0B1E14");
-    EXPECT_EQ(fg(w->lbl_header), "#FFD700");
-    EXPECT_EQ(fg(w->lbl_matrix_title), "#81C784");
-    EXPECT_EQ(bg(w->matrix_frame), "#081810");
-    EXPECT_EQ(fg(w->heading_labels[0]), "#FFD700");
-    EXPECT_EQ(fg(w->cell_labels[0][0]), "#FFFFFF");
-    EXPECT_EQ(fg(w->cell_labels[0][1]), "#A5D6A7");
-    EXPECT_EQ(fg(w->lbl_rules_title), "#FFD700");
-    EXPECT_EQ(bg(w->lbl_rules), "#153624");
-    EXPECT_EQ(fg(w->lbl_rules), "#E0E0E0");
-    EXPECT_EQ(w->btn_donate->background().name().toUpper(), "#0070BA");
-    EXPECT_EQ(w->btn_donate->foreground().name().toUpper(), "#FFFFFF");
-    EXPECT_EQ(w->btn_donate->pressed_background().name().toUpper(), "#003087");
+    EXPECT_EQ(fg(ui.lbl_header), "#FFD700");
+    EXPECT_EQ(fg(ui.lbl_matrix_title), "#81C784");
+    EXPECT_EQ(bg(ui.matrix_frame), "#081810");
+    EXPECT_EQ(fg(ui.heading_labels[0]), "#FFD700");
+    EXPECT_EQ(fg(ui.cell_labels[0][0]), "#FFFFFF");
+    EXPECT_EQ(fg(ui.cell_labels[0][1]), "#A5D6A7");
+    EXPECT_EQ(fg(ui.lbl_rules_title), "#FFD700");
+    EXPECT_EQ(bg(ui.lbl_rules), "#153624");
+    EXPECT_EQ(fg(ui.lbl_rules), "#E0E0E0");
+    EXPECT_EQ(ui.btn_donate->background().name().toUpper(), "#0070BA");
+    EXPECT_EQ(ui.btn_donate->foreground().name().toUpper(), "#FFFFFF");
+    EXPECT_EQ(ui.btn_donate->pressed_background().name().toUpper(), "#003087");
 }
 
 TEST_F(PaytableWin, LayoutMatrixAlignedNothingCutOff) {
     PaytableWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     const auto in_window = [&](QWidget* x) { return QRect(x->mapTo(w, QPoint(0, 0)), x->size()); };
 
     // Header on top, the scroll area below it, then one strip: the donation row and, at its
     // right edge, the scroll bar as tall as the strip.
-    EXPECT_LT(in_window(w->lbl_header).bottom(), in_window(w->canvas).top());
-    const QRect strip = in_window(w->donate_row);
-    const QRect bar = in_window(w->scrollbar);
-    EXPECT_GT(strip.top(), in_window(w->canvas).bottom());
+    EXPECT_LT(in_window(ui.lbl_header).bottom(), in_window(ui.canvas).top());
+    const QRect strip = in_window(ui.donate_row);
+    const QRect bar = in_window(ui.scrollbar);
+    EXPECT_GT(strip.top(), in_window(ui.canvas).bottom());
     EXPECT_EQ(bar.top(), strip.top());
     EXPECT_EQ(bar.height(), strip.height());
     EXPECT_EQ(bar.right(), w->width() - 1);
     EXPECT_EQ(strip.bottom(), w->height() - 1);
     EXPECT_LE(strip.right(), bar.left());
-    EXPECT_EQ(in_window(w->canvas).left(), 12);
-    EXPECT_EQ(in_window(w->canvas).right(), w->width() - 1 - 12);
+    EXPECT_EQ(in_window(ui.canvas).left(), 12);
+    EXPECT_EQ(in_window(ui.canvas).right(), w->width() - 1 - 12);
 
     // Matrix: titles share one left edge, every heading and pay of a column one centre.
-    const int title_x = w->cell_labels[0][0]->x();
-    for (std::size_t r = 0; r < w->cell_labels.size(); ++r) {
-        EXPECT_EQ(w->cell_labels[r][0]->x(), title_x) << r;
+    const int title_x = ui.cell_labels[0][0]->x();
+    for (std::size_t r = 0; r < ui.cell_labels.size(); ++r) {
+        EXPECT_EQ(ui.cell_labels[r][0]->x(), title_x) << r;
         if (r > 0) {
-            EXPECT_GT(w->cell_labels[r][0]->y(), w->cell_labels[r - 1][0]->y());
+            EXPECT_GT(ui.cell_labels[r][0]->y(), ui.cell_labels[r - 1][0]->y());
         }
         for (std::size_t k = 1; k < 5; ++k) {
-            const int centre = w->heading_labels[k]->geometry().center().x();
-            EXPECT_NEAR(w->cell_labels[r][k]->geometry().center().x(), centre, 1) << r << "," << k;
-            EXPECT_EQ(w->cell_labels[r][k]->y(), w->cell_labels[r][0]->y());
-            EXPECT_GT(w->cell_labels[r][k]->x(), w->cell_labels[r][k - 1]->geometry().right()) << "no overlap";
+            const int centre = ui.heading_labels[k]->geometry().center().x();
+            EXPECT_NEAR(ui.cell_labels[r][k]->geometry().center().x(), centre, 1) << r << "," << k;
+            EXPECT_EQ(ui.cell_labels[r][k]->y(), ui.cell_labels[r][0]->y());
+            EXPECT_GT(ui.cell_labels[r][k]->x(), ui.cell_labels[r][k - 1]->geometry().right()) << "no overlap";
         }
     }
     // No label of the matrix is squeezed below the size its text needs.
-    for (QLabel* l : w->matrix_frame->findChildren<QLabel*>()) {
+    for (QLabel* l : ui.matrix_frame->findChildren<QLabel*>()) {
         EXPECT_GE(l->width(), l->sizeHint().width()) << text_of(l);
         EXPECT_GE(l->height(), l->sizeHint().height()) << text_of(l);
     }
     // Every rules line fits the label's width, and the inner frame is no wider than the view.
-    const QFontMetrics fm(w->lbl_rules->font());
-    for (const QString& line : w->lbl_rules->text().split(QLatin1Char('\n')))
-        EXPECT_LE(fm.horizontalAdvance(line), w->lbl_rules->contentsRect().width()) << line.toStdString();
-    EXPECT_LE(w->inner_frame->width(), w->canvas->viewport()->width());
-    EXPECT_GE(w->lbl_rules->height(), 26 * fm.lineSpacing()) << "all 26 lines have room";
+    const QFontMetrics fm(ui.lbl_rules->font());
+    for (const QString& line : ui.lbl_rules->text().split(QLatin1Char('\n')))
+        EXPECT_LE(fm.horizontalAdvance(line), ui.lbl_rules->contentsRect().width()) << line.toStdString();
+    EXPECT_LE(ui.inner_frame->width(), ui.canvas->viewport()->width());
+    EXPECT_GE(ui.lbl_rules->height(), 26 * fm.lineSpacing()) << "all 26 lines have room";
 
     // Scrolled to the end, the foot of the rules text is inside the view.
-    w->scrollbar->setValue(w->scrollbar->maximum());
+    ui.scrollbar->setValue(ui.scrollbar->maximum());
     QApplication::processEvents();
-    const QRect rules_in_view(w->rules_frame->mapTo(w->canvas->viewport(), QPoint(0, 0)), w->rules_frame->size());
-    EXPECT_LE(rules_in_view.bottom(), w->canvas->viewport()->height());
+    const QRect rules_in_view(ui.rules_frame->mapTo(ui.canvas->viewport(), QPoint(0, 0)), ui.rules_frame->size());
+    EXPECT_LE(rules_in_view.bottom(), ui.canvas->viewport()->height());
 
-    w->scrollbar->setValue(0);
+    ui.scrollbar->setValue(0);
     save_shot(w, "paytable_window.png");
-    save_shot(w->inner_frame, "paytable_inner.png");
+    save_shot(ui.inner_frame, "paytable_inner.png");
 }
 
 TEST_F(PaytableWin, LongestTextsOfEveryModeFit) {
     for (int mode = 0; mode < 3; ++mode) {
         SCOPED_TRACE(mode);
         PaytableWindow* w = open_paytable_window(machine_.get(), take_paytable_figures(*dir_.store, Combo{mode, 99}, 500, 80), browser_);
+        const auto ui = testing::widgets(*w);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
         QApplication::processEvents();
-        EXPECT_LE(w->lbl_header->sizeHint().width(), w->width());
-        EXPECT_GE(w->lbl_header->width(), w->lbl_header->sizeHint().width());
-        EXPECT_GE(w->lbl_matrix_title->width(), w->lbl_matrix_title->sizeHint().width());
-        EXPECT_LE(QRect(w->lbl_matrix_title->mapTo(w->canvas->viewport(), QPoint(0, 0)), w->lbl_matrix_title->size())
+        EXPECT_LE(ui.lbl_header->sizeHint().width(), w->width());
+        EXPECT_GE(ui.lbl_header->width(), ui.lbl_header->sizeHint().width());
+        EXPECT_GE(ui.lbl_matrix_title->width(), ui.lbl_matrix_title->sizeHint().width());
+        EXPECT_LE(QRect(ui.lbl_matrix_title->mapTo(ui.canvas->viewport(), QPoint(0, 0)), ui.lbl_matrix_title->size())
                       .right(),
-                  w->canvas->viewport()->width());
+                  ui.canvas->viewport()->width());
         // The monospaced stand-in runs a little wider than the design face: ordinary figures may
         // cost half a point, never more.
-        EXPECT_GE(w->lbl_rules->font().pointSizeF(), w->lbl_rules->base_font().pointSizeF() - 0.5);
-        const QFontMetrics fm(w->lbl_rules->font());
-        for (const QString& line : w->lbl_rules->text().split(QLatin1Char('\n')))
-            EXPECT_LE(fm.horizontalAdvance(line), w->lbl_rules->contentsRect().width()) << line.toStdString();
+        EXPECT_GE(ui.lbl_rules->font().pointSizeF(), ui.lbl_rules->base_font().pointSizeF() - 0.5);
+        const QFontMetrics fm(ui.lbl_rules->font());
+        for (const QString& line : ui.lbl_rules->text().split(QLatin1Char('\n')))
+            EXPECT_LE(fm.horizontalAdvance(line), ui.lbl_rules->contentsRect().width()) << line.toStdString();
         if (mode == 2) save_shot(w, "paytable_extreme_99_500.png");
         w->close();
     }
@@ -396,11 +399,12 @@ TEST_F(PaytableWin, HugeAuditSumsShrinkTheRulesInsteadOfCuttingThem) {
     dir_.store->set_banked_balance(std::int64_t{9'000'000'000'000'000'000});
     PaytableWindow* w = open();
     ASSERT_NE(w, nullptr);
-    const QFontMetrics fm(w->lbl_rules->font());
-    for (const QString& line : w->lbl_rules->text().split(QLatin1Char('\n')))
-        EXPECT_LE(fm.horizontalAdvance(line), w->lbl_rules->contentsRect().width()) << line.toStdString();
-    EXPECT_LE(w->inner_frame->width(), w->canvas->viewport()->width());
-    EXPECT_GE(w->lbl_rules->font().pointSizeF(), 6.0);
+    const auto ui = testing::widgets(*w);
+    const QFontMetrics fm(ui.lbl_rules->font());
+    for (const QString& line : ui.lbl_rules->text().split(QLatin1Char('\n')))
+        EXPECT_LE(fm.horizontalAdvance(line), ui.lbl_rules->contentsRect().width()) << line.toStdString();
+    EXPECT_LE(ui.inner_frame->width(), ui.canvas->viewport()->width());
+    EXPECT_GE(ui.lbl_rules->font().pointSizeF(), 6.0);
     save_shot(w, "paytable_huge_sums.png");
 }
 
@@ -418,8 +422,9 @@ double contrast(const QColor& a, const QColor& b) {
 TEST_F(PaytableWin, ScrollBarIsVisibleAndTheWheelScrolls) {
     PaytableWindow* w = open();
     ASSERT_NE(w, nullptr);
-    QScrollBar* view = w->canvas->verticalScrollBar();
-    QScrollBar* bar = w->scrollbar;
+    const auto ui = testing::widgets(*w);
+    QScrollBar* view = ui.canvas->verticalScrollBar();
+    QScrollBar* bar = ui.scrollbar;
     // Something to scroll even if the content fits: a short window.
     w->resize(760, 400);
     QApplication::processEvents();
@@ -466,8 +471,8 @@ TEST_F(PaytableWin, ScrollBarIsVisibleAndTheWheelScrolls) {
         QSpontaneKeyEvent::setSpontaneous(&wheel);
         qApp->notify(target, &wheel);
     };
-    for (QWidget* target : std::initializer_list<QWidget*>{w->cell_labels[3][2], w->lbl_rules, bar, w->donate_row,
-                                                            w->lbl_header}) {
+    for (QWidget* target : std::initializer_list<QWidget*>{ui.cell_labels[3][2], ui.lbl_rules, bar, ui.donate_row,
+                                                            ui.lbl_header}) {
         SCOPED_TRACE(target->metaObject()->className());
         bar->setValue(10);
         turn(target, 1);
@@ -476,7 +481,7 @@ TEST_F(PaytableWin, ScrollBarIsVisibleAndTheWheelScrolls) {
         turn(target, -1);
         EXPECT_EQ(view->value(), 10) << "and one up brings it back";
     }
-    for (int i = 0; i < 40; ++i) turn(w->lbl_rules, 1);
+    for (int i = 0; i < 40; ++i) turn(ui.lbl_rules, 1);
     EXPECT_EQ(view->value(), view->maximum()) << "the wheel reaches the end";
     save_shot(w, "paytable_short_scrolled.png");
     w->resize(760, 840);
@@ -488,14 +493,15 @@ TEST_F(PaytableWin, ScrollBarIsVisibleAndTheWheelScrolls) {
 TEST_F(PaytableWin, DonationButtonOpensTheConfiguredUrlAndStaysOpen) {
     PaytableWindow* w = open();
     ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w->btn_donate, Qt::LeftButton);
+    const auto ui = testing::widgets(*w);
+    QTest::mouseClick(ui.btn_donate, Qt::LeftButton);
     ASSERT_EQ(browser_->urls.size(), 1u);
     EXPECT_EQ(browser_->urls[0], configured_donation_url());
     EXPECT_TRUE(w->isVisible());
 
     // A browser that cannot be started: nothing visible happens.
     browser_->succeed = false;
-    QTest::mouseClick(w->btn_donate, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_donate, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(browser_->urls.size(), 2u);
     EXPECT_TRUE(dialogs_->shown.empty());
@@ -525,11 +531,12 @@ TEST_F(PaytableWin, EachPressIsASnapshotOfItsMoment) {
 
     PaytableWindow* second = open();
     ASSERT_NE(second, nullptr);
+    const auto second_ui = testing::widgets(*second);
     EXPECT_NE(second, first);
     EXPECT_EQ(windows().size(), 2u);
     EXPECT_EQ(second->windowTitle(), "Pay Table & Game Rules - EXTREME (88% RTP)");
-    EXPECT_EQ(text_of(second->lbl_rules), paytable_content(take_paytable_figures(*dir_.store, Combo{2, 88}, 100, 5)).rules_text());
-    EXPECT_NE(text_of(second->lbl_rules).find("Banked Credits: 42 CR"), std::string::npos);
+    EXPECT_EQ(text_of(second_ui.lbl_rules), paytable_content(take_paytable_figures(*dir_.store, Combo{2, 88}, 100, 5)).rules_text());
+    EXPECT_NE(text_of(second_ui.lbl_rules).find("Banked Credits: 42 CR"), std::string::npos);
 
     // Closing one leaves the other; the closed one is gone.
     QPointer<PaytableWindow> gone(first);

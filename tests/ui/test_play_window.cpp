@@ -193,7 +193,7 @@ TEST_F(PlayWindow, WinHighlightOnTheCells) {
             const bool in_group = r == 0 && c < 2;
             EXPECT_EQ(cell(r, c)->items().border.name().toUpper(), in_group ? "#FFD700" : cell(3, 4)->items().border.name().toUpper())
                 << r << "," << c;
-            EXPECT_EQ(cell(r, c)->items().tile.name().toUpper() == SlotCellWidget::HIGHLIGHT_TILE, in_group);
+            EXPECT_EQ(cell(r, c)->items().tile.name().toUpper() == style::HIGHLIGHT_TILE, in_group);
         }
 }
 

@@ -122,8 +122,8 @@ protected:
     }
     // Starts a run of `spins` per combo from the Run button and waits for its end.
     void run_to_end(SimulatorWindow* w, std::int64_t spins) {
-        w->selected_spins = spins;
-        QTest::mouseClick(w->btn_run, Qt::LeftButton);
+        w->set_selected_spins(spins);
+        QTest::mouseClick(testing::widgets(*w).btn_run, Qt::LeftButton);
         ASSERT_TRUE(w->is_running());
         ASSERT_TRUE(wait_until([w] { return !w->is_running(); }));
     }
@@ -137,6 +137,7 @@ protected:
 TEST_F(SimWin, OpensIdleCentredOverTheMainWindowAsAnIndependentToolWindow) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     EXPECT_EQ(w->windowTitle(), "Monte Carlo RTP Simulator - Quorvin's Slot");
     EXPECT_EQ(w->size(), QSize(760, 580));
     EXPECT_EQ(w->pos(), sim_window_position(machine_->x(), machine_->y(), machine_->width(), machine_->height()));
@@ -147,13 +148,13 @@ TEST_F(SimWin, OpensIdleCentredOverTheMainWindowAsAnIndependentToolWindow) {
     EXPECT_EQ(bg(w), "#0B1E14");
 
     // Idle: Run enabled, the first choice taken, the list not editable, empty table.
-    EXPECT_EQ(text_of(w->lbl_sim_status), "Ready to simulate.");
-    EXPECT_TRUE(w->btn_run->isEnabled());
-    EXPECT_TRUE(w->combo_spins->isEnabled());
-    EXPECT_FALSE(w->combo_spins->isEditable());
-    EXPECT_EQ(w->combo_spins->currentIndex(), 0);
-    EXPECT_EQ(w->selected_spins, 50000);
-    EXPECT_EQ(w->tree->topLevelItemCount(), 0);
+    EXPECT_EQ(text_of(ui.lbl_sim_status), "Ready to simulate.");
+    EXPECT_TRUE(ui.btn_run->isEnabled());
+    EXPECT_TRUE(ui.combo_spins->isEnabled());
+    EXPECT_FALSE(ui.combo_spins->isEditable());
+    EXPECT_EQ(ui.combo_spins->currentIndex(), 0);
+    EXPECT_EQ(w->selected_spins(), 50000);
+    EXPECT_EQ(ui.tree->topLevelItemCount(), 0);
     EXPECT_FALSE(w->is_running());
 
     // Every press opens one more, each with its own state; the main window keeps working.
@@ -166,29 +167,30 @@ TEST_F(SimWin, OpensIdleCentredOverTheMainWindowAsAnIndependentToolWindow) {
 TEST_F(SimWin, ControlsTextsColoursAndColumns) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->lbl_spins->text(), "Spins per Mode/RTP:");
-    EXPECT_EQ(fg(w->lbl_spins), "#FFD700");
-    EXPECT_EQ(bg(w->lbl_spins), "#081810");
-    EXPECT_EQ(bg(w->control_strip), "#081810");
-    EXPECT_EQ(w->btn_run->text(), "RUN SIMULATION ▶");
-    EXPECT_EQ(hex(w->btn_run->background()), "#00E676");
-    EXPECT_EQ(hex(w->btn_run->foreground()), "#000000");
-    EXPECT_EQ(fg(w->lbl_sim_status), "#A5D6A7");
-    EXPECT_EQ(w->btn_copy->text(), "📋 Copy Table");
-    EXPECT_EQ(hex(w->btn_copy->background()), "#1976D2");
-    EXPECT_EQ(hex(w->btn_copy->foreground()), "#FFFFFF");
-    EXPECT_EQ(w->btn_close->text(), "Close");
-    EXPECT_EQ(hex(w->btn_close->background()), "#424242");
-    EXPECT_EQ(hex(w->btn_close->foreground()), "#FFFFFF");
-    EXPECT_EQ(bg(w->table_area), "#0B1E14");
-    EXPECT_EQ(bg(w->bottom_strip), "#0B1E14");
+    const auto ui = testing::widgets(*w);
+    EXPECT_EQ(ui.lbl_spins->text(), "Spins per Mode/RTP:");
+    EXPECT_EQ(fg(ui.lbl_spins), "#FFD700");
+    EXPECT_EQ(bg(ui.lbl_spins), "#081810");
+    EXPECT_EQ(bg(ui.control_strip), "#081810");
+    EXPECT_EQ(ui.btn_run->text(), "RUN SIMULATION ▶");
+    EXPECT_EQ(hex(ui.btn_run->background()), "#00E676");
+    EXPECT_EQ(hex(ui.btn_run->foreground()), "#000000");
+    EXPECT_EQ(fg(ui.lbl_sim_status), "#A5D6A7");
+    EXPECT_EQ(ui.btn_copy->text(), "📋 Copy Table");
+    EXPECT_EQ(hex(ui.btn_copy->background()), "#1976D2");
+    EXPECT_EQ(hex(ui.btn_copy->foreground()), "#FFFFFF");
+    EXPECT_EQ(ui.btn_close->text(), "Close");
+    EXPECT_EQ(hex(ui.btn_close->background()), "#424242");
+    EXPECT_EQ(hex(ui.btn_close->foreground()), "#FFFFFF");
+    EXPECT_EQ(bg(ui.table_area), "#0B1E14");
+    EXPECT_EQ(bg(ui.bottom_strip), "#0B1E14");
 
     const QStringList labels{"50,000 (Fast)", "100,000", "250,000", "500,000", "1,000,000 (High Precision)"};
-    ASSERT_EQ(w->combo_spins->count(), labels.size());
-    for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(w->combo_spins->itemText(i), labels[i]);
+    ASSERT_EQ(ui.combo_spins->count(), labels.size());
+    for (int i = 0; i < labels.size(); ++i) EXPECT_EQ(ui.combo_spins->itemText(i), labels[i]);
     // 22 characters of entry text, so the longest label shows whole.
-    EXPECT_GE(w->combo_spins->width(), 22 * QFontMetrics(w->combo_spins->font()).horizontalAdvance('0'));
-    EXPECT_GE(w->combo_spins->width(), QFontMetrics(w->combo_spins->font()).horizontalAdvance(labels.back()));
+    EXPECT_GE(ui.combo_spins->width(), 22 * QFontMetrics(ui.combo_spins->font()).horizontalAdvance('0'));
+    EXPECT_GE(ui.combo_spins->width(), QFontMetrics(ui.combo_spins->font()).horizontalAdvance(labels.back()));
 
     const struct {
         const char* heading;
@@ -199,25 +201,26 @@ TEST_F(SimWin, ControlsTextsColoursAndColumns) {
                    {"Coin In", Qt::AlignRight, 150},
                    {"Coin Out", Qt::AlignRight, 150},
                    {"Actual RTP", Qt::AlignRight, 120}};
-    ASSERT_EQ(w->tree->columnCount(), 5);
-    EXPECT_FALSE(w->tree->rootIsDecorated()) << "no tree column";
-    EXPECT_TRUE(w->tree->isHeaderHidden() == false);
+    ASSERT_EQ(ui.tree->columnCount(), 5);
+    EXPECT_FALSE(ui.tree->rootIsDecorated()) << "no tree column";
+    EXPECT_TRUE(ui.tree->isHeaderHidden() == false);
     for (int c = 0; c < 5; ++c) {
-        EXPECT_EQ(w->tree->headerItem()->text(c), columns[c].heading);
-        EXPECT_EQ(Qt::Alignment(w->tree->headerItem()->textAlignment(c)) & Qt::AlignHorizontal_Mask, columns[c].align);
-        EXPECT_EQ(w->tree->columnWidth(c), columns[c].width) << columns[c].heading;
+        EXPECT_EQ(ui.tree->headerItem()->text(c), columns[c].heading);
+        EXPECT_EQ(Qt::Alignment(ui.tree->headerItem()->textAlignment(c)) & Qt::AlignHorizontal_Mask, columns[c].align);
+        EXPECT_EQ(ui.tree->columnWidth(c), columns[c].width) << columns[c].heading;
     }
     // Asks for 16 rows of height (the header above them).
-    EXPECT_GE(w->tree->sizeHint().height(), 16 * QFontMetrics(w->tree->font()).height());
+    EXPECT_GE(ui.tree->sizeHint().height(), 16 * QFontMetrics(ui.tree->font()).height());
 }
 
 TEST_F(SimWin, LayoutFromTopToBottomAndLeftToRight) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     const auto in_window = [w](QWidget* x) { return QRect(x->mapTo(w, QPoint(0, 0)), x->size()); };
-    const QRect strip = in_window(w->control_strip);
-    const QRect area = in_window(w->table_area);
-    const QRect bottom = in_window(w->bottom_strip);
+    const QRect strip = in_window(ui.control_strip);
+    const QRect area = in_window(ui.table_area);
+    const QRect bottom = in_window(ui.bottom_strip);
     // Control strip: 10 px from the sides, 8 above; table 8 + 4 below it; bottom strip 4 + 10 below
     // the table and 10 above the window's lower edge.
     EXPECT_EQ(strip.left(), 10);
@@ -232,24 +235,24 @@ TEST_F(SimWin, LayoutFromTopToBottomAndLeftToRight) {
     EXPECT_EQ(bottom.right(), w->width() - 11);
 
     // In the strip, left to right, each whole; the status takes what is left.
-    const QRect label = in_window(w->lbl_spins);
-    const QRect combo = in_window(w->combo_spins);
-    const QRect run = in_window(w->btn_run);
-    const QRect status = in_window(w->lbl_sim_status);
+    const QRect label = in_window(ui.lbl_spins);
+    const QRect combo = in_window(ui.combo_spins);
+    const QRect run = in_window(ui.btn_run);
+    const QRect status = in_window(ui.lbl_sim_status);
     EXPECT_EQ(combo.left() - label.right() - 1, 5 + 6);
     EXPECT_EQ(run.left() - combo.right() - 1, 6 + 10);
     EXPECT_EQ(status.left() - run.right() - 1, 10 + 5);
-    EXPECT_GE(w->btn_run->width(), QFontMetrics(w->btn_run->font()).horizontalAdvance(w->btn_run->text()) + 20);
-    EXPECT_GE(w->lbl_spins->width(), QFontMetrics(w->lbl_spins->font()).horizontalAdvance(w->lbl_spins->text()));
+    EXPECT_GE(ui.btn_run->width(), QFontMetrics(ui.btn_run->font()).horizontalAdvance(ui.btn_run->text()) + 20);
+    EXPECT_GE(ui.lbl_spins->width(), QFontMetrics(ui.lbl_spins->font()).horizontalAdvance(ui.lbl_spins->text()));
     EXPECT_LE(status.right(), strip.right());
     // The longest notice shows whole, in a smaller font if need be.
-    w->lbl_sim_status->set_text("Simulating VOLATILE @ 88% (13/36)...");
-    EXPECT_LE(QFontMetrics(w->lbl_sim_status->font()).horizontalAdvance(w->lbl_sim_status->text()), status.width());
-    EXPECT_GE(w->lbl_sim_status->font().pointSizeF(), 7.0);
+    ui.lbl_sim_status->set_text("Simulating VOLATILE @ 88% (13/36)...");
+    EXPECT_LE(QFontMetrics(ui.lbl_sim_status->font()).horizontalAdvance(ui.lbl_sim_status->text()), status.width());
+    EXPECT_GE(ui.lbl_sim_status->font().pointSizeF(), 7.0);
 
     // The table fills the area up to its scroll bar, which is as tall as the area.
-    const QRect table = in_window(w->tree);
-    const QRect bar = in_window(w->scrollbar);
+    const QRect table = in_window(ui.tree);
+    const QRect bar = in_window(ui.scrollbar);
     EXPECT_EQ(table.left(), area.left());
     EXPECT_EQ(table.height(), area.height());
     EXPECT_EQ(bar.left(), table.right() + 1);
@@ -257,33 +260,35 @@ TEST_F(SimWin, LayoutFromTopToBottomAndLeftToRight) {
     EXPECT_EQ(bar.height(), area.height());
 
     // Copy at the left, Close at the right, 5 px in.
-    EXPECT_EQ(in_window(w->btn_copy).left(), bottom.left() + 5);
-    EXPECT_EQ(in_window(w->btn_close).right(), bottom.right() - 5);
-    EXPECT_GE(w->btn_copy->width(), 14 * QFontMetrics(w->btn_copy->font()).horizontalAdvance('0'));
-    EXPECT_GE(w->btn_close->width(), 10 * QFontMetrics(w->btn_close->font()).horizontalAdvance('0'));
+    EXPECT_EQ(in_window(ui.btn_copy).left(), bottom.left() + 5);
+    EXPECT_EQ(in_window(ui.btn_close).right(), bottom.right() - 5);
+    EXPECT_GE(ui.btn_copy->width(), 14 * QFontMetrics(ui.btn_copy->font()).horizontalAdvance('0'));
+    EXPECT_GE(ui.btn_close->width(), 10 * QFontMetrics(ui.btn_close->font()).horizontalAdvance('0'));
 }
 
 TEST_F(SimWin, SpinChoiceSetsTheSpinsOfItsPlace) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     const std::int64_t spins[] = {50000, 100000, 250000, 500000, 1000000};
     for (int place : {4, 2, 1, 3, 0}) {
-        w->combo_spins->setCurrentIndex(place);
-        Q_EMIT w->combo_spins->activated(place);
-        EXPECT_EQ(w->selected_spins, spins[place]) << place;
+        ui.combo_spins->setCurrentIndex(place);
+        Q_EMIT ui.combo_spins->activated(place);
+        EXPECT_EQ(w->selected_spins(), spins[place]) << place;
     }
 }
 
 TEST_F(SimWin, RunHandsOverEveryTextBeforeItsRowInOrderThenCompletes) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     // At the moment each row appears, the status shows the notice of that row's combo: every
     // notice came before its row, and no later notice overtook it.
     std::vector<std::string> status_at_row;
     std::vector<bool> running_at_row;
-    QObject::connect(w->tree->model(), &QAbstractItemModel::rowsInserted, w, [&](const QModelIndex&, int first, int) {
-        status_at_row.push_back(text_of(w->lbl_sim_status));
-        running_at_row.push_back(w->is_running() && !w->btn_run->isEnabled() && !w->combo_spins->isEnabled());
+    QObject::connect(ui.tree->model(), &QAbstractItemModel::rowsInserted, w, [&](const QModelIndex&, int first, int) {
+        status_at_row.push_back(text_of(ui.lbl_sim_status));
+        running_at_row.push_back(w->is_running() && !ui.btn_run->isEnabled() && !ui.combo_spins->isEnabled());
         EXPECT_EQ(first, static_cast<int>(status_at_row.size()) - 1);
     });
 
@@ -295,10 +300,10 @@ TEST_F(SimWin, RunHandsOverEveryTextBeforeItsRowInOrderThenCompletes) {
     EXPECT_EQ(status_at_row.back(), "Simulating EXTREME @ 99% (36/36)...");
     for (int k = 0; k < 36; ++k) EXPECT_TRUE(running_at_row[static_cast<std::size_t>(k)]) << k;
 
-    EXPECT_EQ(text_of(w->lbl_sim_status), "Simulation Complete!");
-    EXPECT_TRUE(w->btn_run->isEnabled());
-    EXPECT_TRUE(w->combo_spins->isEnabled());
-    EXPECT_FALSE(w->combo_spins->isEditable());
+    EXPECT_EQ(text_of(ui.lbl_sim_status), "Simulation Complete!");
+    EXPECT_TRUE(ui.btn_run->isEnabled());
+    EXPECT_TRUE(ui.combo_spins->isEnabled());
+    EXPECT_FALSE(ui.combo_spins->isEditable());
 
     const auto rows = w->table_rows();
     ASSERT_EQ(rows.size(), 36u);
@@ -310,26 +315,27 @@ TEST_F(SimWin, RunHandsOverEveryTextBeforeItsRowInOrderThenCompletes) {
         EXPECT_EQ(r[2], "2,000");
         EXPECT_EQ(r[4].back(), '%');
         for (int c = 0; c < 5; ++c) {
-            EXPECT_EQ(Qt::Alignment(w->tree->topLevelItem(k)->textAlignment(c)) & Qt::AlignHorizontal_Mask,
+            EXPECT_EQ(Qt::Alignment(ui.tree->topLevelItem(k)->textAlignment(c)) & Qt::AlignHorizontal_Mask,
                       c < 2 ? Qt::AlignHCenter : Qt::AlignRight);
         }
     }
     // The view has followed the rows down: the last row is in sight, and the window's bar agrees.
     QApplication::processEvents();
-    const QRect last = w->tree->visualItemRect(w->tree->topLevelItem(35));
-    EXPECT_TRUE(w->tree->viewport()->rect().contains(last)) << "last row not in view";
-    EXPECT_GT(w->scrollbar->maximum(), 0);
-    EXPECT_EQ(w->scrollbar->value(), w->scrollbar->maximum());
+    const QRect last = ui.tree->visualItemRect(ui.tree->topLevelItem(35));
+    EXPECT_TRUE(ui.tree->viewport()->rect().contains(last)) << "last row not in view";
+    EXPECT_GT(ui.scrollbar->maximum(), 0);
+    EXPECT_EQ(ui.scrollbar->value(), ui.scrollbar->maximum());
     // And the bar moves the table back.
-    w->scrollbar->setValue(0);
-    EXPECT_EQ(w->tree->verticalScrollBar()->value(), 0);
+    ui.scrollbar->setValue(0);
+    EXPECT_EQ(ui.tree->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(SimWin, DefaultChoiceGivesCoinIn2500000OnEveryRow) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     // The default choice, untouched: 50,000 spins per combo.
-    QTest::mouseClick(w->btn_run, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_run, Qt::LeftButton);
     ASSERT_TRUE(wait_until([w] { return !w->is_running(); }));
     const auto rows = w->table_rows();
     ASSERT_EQ(rows.size(), 36u);
@@ -345,7 +351,8 @@ TEST_F(SimWin, DefaultChoiceGivesCoinIn2500000OnEveryRow) {
 TEST_F(SimWin, ZeroSpinsGiveZeroRows) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
-    w->selected_spins = 0;
+    const auto ui = testing::widgets(*w);
+    w->set_selected_spins(0);
     w->run_simulation();
     // All 73 hand-overs wait in the queue and are then carried out in one go.
     ASSERT_TRUE(workers_gone());
@@ -353,9 +360,9 @@ TEST_F(SimWin, ZeroSpinsGiveZeroRows) {
     QApplication::processEvents();
     // The window's scroll bar stands at the bottom with the view, though the view moved first and
     // its range grew after.
-    EXPECT_GT(w->scrollbar->maximum(), 0);
-    EXPECT_EQ(w->scrollbar->value(), w->scrollbar->maximum());
-    EXPECT_EQ(w->tree->verticalScrollBar()->value(), w->tree->verticalScrollBar()->maximum());
+    EXPECT_GT(ui.scrollbar->maximum(), 0);
+    EXPECT_EQ(ui.scrollbar->value(), ui.scrollbar->maximum());
+    EXPECT_EQ(ui.tree->verticalScrollBar()->value(), ui.tree->verticalScrollBar()->maximum());
     const auto rows = w->table_rows();
     ASSERT_EQ(rows.size(), 36u);
     for (const SimRowTexts& r : rows) {
@@ -363,21 +370,22 @@ TEST_F(SimWin, ZeroSpinsGiveZeroRows) {
         EXPECT_EQ(r[3], "0");
         EXPECT_EQ(r[4], "0.00%");
     }
-    EXPECT_EQ(text_of(w->lbl_sim_status), "Simulation Complete!");
+    EXPECT_EQ(text_of(ui.lbl_sim_status), "Simulation Complete!");
 }
 
 TEST_F(SimWin, SecondRunFirstEmptiesTheTable) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     run_to_end(w, 0);
-    ASSERT_EQ(w->tree->topLevelItemCount(), 36);
+    ASSERT_EQ(ui.tree->topLevelItemCount(), 36);
 
-    w->selected_spins = 10;
-    QTest::mouseClick(w->btn_run, Qt::LeftButton);
+    w->set_selected_spins(10);
+    QTest::mouseClick(ui.btn_run, Qt::LeftButton);
     // Straight away, before any hand-over: empty, Run and the list disabled.
-    EXPECT_EQ(w->tree->topLevelItemCount(), 0);
-    EXPECT_FALSE(w->btn_run->isEnabled());
-    EXPECT_FALSE(w->combo_spins->isEnabled());
+    EXPECT_EQ(ui.tree->topLevelItemCount(), 0);
+    EXPECT_FALSE(ui.btn_run->isEnabled());
+    EXPECT_FALSE(ui.combo_spins->isEnabled());
     // The Run command does nothing while its run goes on.
     w->run_simulation();
     ASSERT_TRUE(wait_until([w] { return !w->is_running(); }));
@@ -390,7 +398,8 @@ TEST_F(SimWin, SecondRunFirstEmptiesTheTable) {
 TEST_F(SimWin, CopyEmptyTableShowsTheClipboardBoxAndLeavesTheClipboard) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
-    QTest::mouseClick(w->btn_copy, Qt::LeftButton);
+    const auto ui = testing::widgets(*w);
+    QTest::mouseClick(ui.btn_copy, Qt::LeftButton);
     EXPECT_TRUE(clipboard_->texts.empty());
     ASSERT_EQ(dialogs_->shown.size(), 1u);
     EXPECT_FALSE(dialogs_->shown[0].question);
@@ -401,8 +410,9 @@ TEST_F(SimWin, CopyEmptyTableShowsTheClipboardBoxAndLeavesTheClipboard) {
 TEST_F(SimWin, CopyPutsTheFixedWidthTableOnTheClipboard) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     run_to_end(w, 30);
-    QTest::mouseClick(w->btn_copy, Qt::LeftButton);
+    QTest::mouseClick(ui.btn_copy, Qt::LeftButton);
     ASSERT_EQ(clipboard_->texts.size(), 1u);
     ASSERT_EQ(dialogs_->shown.size(), 1u);
     EXPECT_EQ(dialogs_->shown[0].title, "Copied");
@@ -432,8 +442,9 @@ TEST_F(SimWin, CopyPutsTheFixedWidthTableOnTheClipboard) {
 TEST_F(SimWin, CopyDuringARunTakesTheRowsSoFar) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
+    const auto ui = testing::widgets(*w);
     bool copied_while_running = false;
-    QObject::connect(w->tree->model(), &QAbstractItemModel::rowsInserted, w, [&](const QModelIndex&, int first, int) {
+    QObject::connect(ui.tree->model(), &QAbstractItemModel::rowsInserted, w, [&](const QModelIndex&, int first, int) {
         if (first != 4) return;
         copied_while_running = w->is_running();
         w->copy_results();
@@ -448,13 +459,13 @@ TEST_F(SimWin, SeveralWindowsRunAtOnceEachWithItsOwnTable) {
     SimulatorWindow* a = open();
     SimulatorWindow* b = open();
     ASSERT_TRUE(a && b);
-    a->selected_spins = 10;
-    b->selected_spins = 0;
+    a->set_selected_spins(10);
+    b->set_selected_spins(0);
     a->run_simulation();
     b->run_simulation();
     ASSERT_TRUE(wait_until([&] { return !a->is_running() && !b->is_running(); }));
-    ASSERT_EQ(a->tree->topLevelItemCount(), 36);
-    ASSERT_EQ(b->tree->topLevelItemCount(), 36);
+    ASSERT_EQ(testing::widgets(*a).tree->topLevelItemCount(), 36);
+    ASSERT_EQ(testing::widgets(*b).tree->topLevelItemCount(), 36);
     EXPECT_EQ(a->table_rows()[0][2], "500");
     EXPECT_EQ(b->table_rows()[0][2], "0");
 }
@@ -462,7 +473,7 @@ TEST_F(SimWin, SeveralWindowsRunAtOnceEachWithItsOwnTable) {
 TEST_F(SimWin, CloseButtonDestroysTheIdleWindow) {
     QPointer<SimulatorWindow> w = open();
     ASSERT_TRUE(w);
-    QTest::mouseClick(w->btn_close, Qt::LeftButton);
+    QTest::mouseClick(testing::widgets(*w).btn_close, Qt::LeftButton);
     EXPECT_FALSE(w && w->isVisible());
     ASSERT_TRUE(wait_until([&] { return w.isNull(); }));
     EXPECT_TRUE(windows().empty());
@@ -471,20 +482,20 @@ TEST_F(SimWin, CloseButtonDestroysTheIdleWindow) {
 TEST_F(SimWin, ClosingDuringARunStopsItAndShowsNothingMore) {
     QPointer<SimulatorWindow> w = open();
     ASSERT_TRUE(w);
-    w->selected_spins = ENDLESS_SPINS;
+    w->set_selected_spins(ENDLESS_SPINS);
     w->run_simulation();
-    ASSERT_TRUE(wait_until([&] { return w->lbl_sim_status->text().startsWith("Simulating CLASSIC @ 88%"); }));
+    ASSERT_TRUE(wait_until([&] { return testing::widgets(*w).lbl_sim_status->text().startsWith("Simulating CLASSIC @ 88%"); }));
     ASSERT_EQ(simulator_workers_running(), 1);
     // Kept alive after the close only to look at it.
     w->setAttribute(Qt::WA_DeleteOnClose, false);
-    QTest::mouseClick(w->btn_close, Qt::LeftButton);
+    QTest::mouseClick(testing::widgets(*w).btn_close, Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
     // The run sees its stop signal within a few thousand spins, not after a trillion.
     ASSERT_TRUE(workers_gone());
     QApplication::processEvents();
-    EXPECT_EQ(text_of(w->lbl_sim_status), "Simulating CLASSIC @ 88% (1/36)...");
-    EXPECT_EQ(w->tree->topLevelItemCount(), 0);
-    EXPECT_FALSE(w->btn_run->isEnabled()) << "the end of a stopped run is not handed over";
+    EXPECT_EQ(text_of(testing::widgets(*w).lbl_sim_status), "Simulating CLASSIC @ 88% (1/36)...");
+    EXPECT_EQ(testing::widgets(*w).tree->topLevelItemCount(), 0);
+    EXPECT_FALSE(testing::widgets(*w).btn_run->isEnabled()) << "the end of a stopped run is not handed over";
     delete w.data();
     // The main window plays on.
     EXPECT_TRUE(testing::child<GameButton>(*machine_, "btn_spin")->isEnabled());
@@ -493,27 +504,29 @@ TEST_F(SimWin, ClosingDuringARunStopsItAndShowsNothingMore) {
 TEST_F(SimWin, HandOversQueuedBeforeTheCloseAreDropped) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
-    w->selected_spins = 0;
+    const auto ui = testing::widgets(*w);
+    w->set_selected_spins(0);
     w->run_simulation();
     // The whole run is done and every hand-over is waiting in the queue; none carried out yet.
     ASSERT_TRUE(workers_gone());
-    EXPECT_EQ(text_of(w->lbl_sim_status), "Ready to simulate.");
+    EXPECT_EQ(text_of(ui.lbl_sim_status), "Ready to simulate.");
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->close();
     QApplication::processEvents();
     QApplication::processEvents();
-    EXPECT_EQ(text_of(w->lbl_sim_status), "Ready to simulate.");
-    EXPECT_EQ(w->tree->topLevelItemCount(), 0);
-    EXPECT_FALSE(w->btn_run->isEnabled());
+    EXPECT_EQ(text_of(ui.lbl_sim_status), "Ready to simulate.");
+    EXPECT_EQ(ui.tree->topLevelItemCount(), 0);
+    EXPECT_FALSE(ui.btn_run->isEnabled());
     delete w;
 }
 
 TEST_F(SimWin, DestroyingTheMainWindowStopsItsRuns) {
     SimulatorWindow* w = open();
     ASSERT_NE(w, nullptr);
-    w->selected_spins = ENDLESS_SPINS;
+    const auto ui = testing::widgets(*w);
+    w->set_selected_spins(ENDLESS_SPINS);
     w->run_simulation();
-    ASSERT_TRUE(wait_until([&] { return w->lbl_sim_status->text().startsWith("Simulating"); }));
+    ASSERT_TRUE(wait_until([&] { return ui.lbl_sim_status->text().startsWith("Simulating"); }));
     machine_.reset();  // takes the simulator window with it, without a close event
     EXPECT_TRUE(workers_gone());
     QApplication::processEvents();

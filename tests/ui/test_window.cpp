@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "engine/symbols.h"
@@ -24,6 +25,16 @@ namespace {
 QString bg(QWidget* w) { return w->palette().color(QPalette::Window).name().toUpper(); }
 QString fg(QWidget* w) { return w->palette().color(QPalette::WindowText).name().toUpper(); }
 QString hex(const QColor& c) { return c.name().toUpper(); }
+
+// The builders take the text colour, then the background, each as a type of its own: the two
+// swapped, or given as bare texts, do not compile.
+static_assert(std::is_invocable_v<decltype(kit::make_label), QWidget*, std::string_view, const QFont&, Fg, Bg>);
+static_assert(!std::is_invocable_v<decltype(kit::make_label), QWidget*, std::string_view, const QFont&, Bg, Fg>);
+static_assert(!std::is_invocable_v<decltype(kit::make_label), QWidget*, std::string_view, const QFont&, const char*,
+                                   const char*>);
+static_assert(std::is_invocable_v<decltype(kit::make_button), QWidget*, std::string_view, const QFont&, Fg, Bg>);
+static_assert(!std::is_invocable_v<decltype(kit::make_button), QWidget*, std::string_view, const QFont&, Bg, Fg>);
+static_assert(!std::is_invocable_v<decltype(&GameButton::set_colors), GameButton*, Bg, Fg>);
 
 class Window : public ::testing::Test {
 protected:
@@ -105,14 +116,14 @@ TEST_F(Window, FirstGridIsRegularWithoutBadgeOrHighlight) {
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) {
             SlotCellWidget* cell = testing::cell_at(*m, static_cast<std::size_t>(r), static_cast<std::size_t>(c));
-            ASSERT_TRUE(cell->current_symbol.has_value());
-            EXPECT_EQ(*cell->current_symbol, script[static_cast<std::size_t>(r * COLS + c)]);
-            EXPECT_EQ(cell->multiplier, 1);
+            ASSERT_TRUE(cell->current_symbol().has_value());
+            EXPECT_EQ(*cell->current_symbol(), script[static_cast<std::size_t>(r * COLS + c)]);
+            EXPECT_EQ(cell->multiplier(), 1);
             EXPECT_FALSE(cell->items().badge);
             EXPECT_EQ(cell->items().border_width, 2);
             EXPECT_EQ(hex(cell->items().tile), "#0A1F16");
-            EXPECT_EQ(cell->size, 110);
-            EXPECT_EQ(cell->QWidget::size(), QSize(110, 110));
+            EXPECT_EQ(cell->side(), 110);
+            EXPECT_EQ(cell->size(), QSize(110, 110));
         }
 }
 
@@ -393,7 +404,7 @@ TEST_F(Window, ThemesColourOnlyTheirWidgets) {
         EXPECT_EQ(bg(testing::child<FitLabel>(*m, "lbl_status")), "#122A1E");
         EXPECT_EQ(fg(testing::child<FitLabel>(*m, "lbl_status")), "#FFFFFF");
         EXPECT_EQ(bg(testing::child<QFrame>(*m, "grid_frame")), "#00140A");
-        EXPECT_EQ(bg(testing::child<QFrame>(*m, "top_bar")), QString(TOOLKIT_DEFAULT_BG).toUpper());
+        EXPECT_EQ(bg(testing::child<QFrame>(*m, "top_bar")), QString(style::TOOLKIT_DEFAULT_BG).toUpper());
         EXPECT_EQ(bg(testing::child<QFrame>(*m, "rtp_frame")), "#1B5E20");
         EXPECT_EQ(fg(testing::child<QLabel>(*m, "lbl_header")), "#FFD700");
         EXPECT_EQ(fg(testing::child<FitLabel>(*m, "lbl_sub")), "#81C784");
@@ -423,14 +434,14 @@ TEST_F(Window, ThemeRedrawDropsHighlightsAndKeepsSymbolsAndBadges) {
     m->view().render_cell(0, 0, Symbol::COIN, 3, true);
     m->view().apply_theme(2);
     SlotCellWidget* wild = testing::cell_at(*m, 1, 2);
-    EXPECT_EQ(wild->current_symbol, Symbol::WILD);
-    EXPECT_EQ(wild->multiplier, 5);
+    EXPECT_EQ(wild->current_symbol(), Symbol::WILD);
+    EXPECT_EQ(wild->multiplier(), 5);
     EXPECT_TRUE(wild->items().badge);
     EXPECT_EQ(hex(wild->items().tile), "#143D2A");
     EXPECT_EQ(hex(wild->items().border), "#2E7D52");
     EXPECT_EQ(wild->items().border_width, 2);
     SlotCellWidget* coin = testing::cell_at(*m, 0, 0);
-    EXPECT_EQ(coin->multiplier, 3) << "passed again by the re-draw";
+    EXPECT_EQ(coin->multiplier(), 3) << "passed again by the re-draw";
     EXPECT_FALSE(coin->items().badge);
     EXPECT_EQ(hex(coin->items().tile), "#143D2A");
 }

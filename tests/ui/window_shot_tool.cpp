@@ -1,4 +1,4 @@
-// Saves screenshots of the simulator and pay table windows built from fixed figures (offscreen),
+// Saves screenshots of the simulator, pay table and keys windows built from fixed figures (offscreen),
 // so that two builds can be compared picture for picture: window_shots [output directory,
 // default /tmp]. Touches no stats file and runs no simulation.
 #include "tests/ui/grab_to_file.h"
@@ -10,7 +10,9 @@
 #include "engine/pricing.h"
 #include "engine/sim_report.h"
 #include "engine/symbols.h"
+#include "ui/keys_window.h"
 #include "ui/paytable_window.h"
+#include "tests/ui/window_widgets.h"
 #include "ui/simulator_window.h"
 
 namespace {
@@ -72,12 +74,12 @@ int main(int argc, char** argv) {
                 item->setText(static_cast<int>(c), QString::fromStdString(row[c]));
                 item->setTextAlignment(static_cast<int>(c), slot::SIM_COLUMNS[c].align | Qt::AlignVCenter);
             }
-            sim->tree->addTopLevelItem(item);
+            slot::testing::widgets(*sim).tree->addTopLevelItem(item);
         }
     }
-    sim->lbl_sim_status->set_text(QStringLiteral("Simulating VOLATILE @ 88% (13/36)..."));
+    slot::testing::widgets(*sim).lbl_sim_status->set_text(QStringLiteral("Simulating VOLATILE @ 88% (13/36)..."));
     ok = save(*sim, out, "window_sim_rows.png") && ok;
-    sim->tree->scrollToBottom();
+    slot::testing::widgets(*sim).tree->scrollToBottom();
     ok = save(*sim, out, "window_sim_rows_end.png") && ok;
     delete sim;
 
@@ -89,8 +91,14 @@ int main(int argc, char** argv) {
         w.resize(slot::PAYTABLE_WIDTH, slot::PAYTABLE_HEIGHT);
         w.show();
         ok = save(w, out, name) && ok;
-        w.scrollbar->setValue(w.scrollbar->maximum());
+        slot::testing::widgets(w).scrollbar->setValue(slot::testing::widgets(w).scrollbar->maximum());
         ok = save(w, out, (std::string(name).insert(std::string(name).size() - 4, "_end")).c_str()) && ok;
+    }
+    {
+        slot::KeysWindow keys(nullptr);
+        keys.setAttribute(Qt::WA_DeleteOnClose, false);
+        keys.show();
+        ok = save(keys, out, "window_keys.png") && ok;
     }
     return ok ? 0 : 1;
 }

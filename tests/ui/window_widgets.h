@@ -1,4 +1,4 @@
-// The main window's widgets, found by their objectName (the window keeps its fields private).
+// The windows' widgets, found by their objectName (the windows keep their fields private).
 #pragma once
 
 #include <QString>
@@ -8,7 +8,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <array>
+
 #include "ui/bonus_panel.h"
+#include "ui/paytable_window.h"
+#include "ui/simulator_window.h"
 #include "ui/pingpong_slot_machine.h"
 #include "ui/slot_cell_widget.h"
 #include "ui/widget_kit.h"
@@ -30,6 +38,68 @@ T* child(const QWidget& root, const char* name) {
 inline SlotCellWidget* cell_at(const QWidget& root, std::size_t row, std::size_t col) {
     const QString name = QStringLiteral("cell_%1_%2").arg(row).arg(col);
     return child<SlotCellWidget>(root, name.toLatin1().constData());
+}
+
+// The simulator window's widgets, each found by its name.
+struct SimulatorWidgets {
+    QFrame* control_strip;
+    QLabel* lbl_spins;
+    QComboBox* combo_spins;
+    GameButton* btn_run;
+    FitLabel* lbl_sim_status;
+    QFrame* table_area;
+    QTreeWidget* tree;
+    QScrollBar* scrollbar;
+    QFrame* bottom_strip;
+    GameButton* btn_copy;
+    GameButton* btn_close;
+};
+inline SimulatorWidgets widgets(const SimulatorWindow& w) {
+    return {child<QFrame>(w, "control_strip"), child<QLabel>(w, "lbl_spins"),
+            child<QComboBox>(w, "combo_spins"), child<GameButton>(w, "btn_run"),
+            child<FitLabel>(w, "lbl_sim_status"), child<QFrame>(w, "table_area"),
+            child<QTreeWidget>(w, "tree"), child<QScrollBar>(w, "scrollbar"),
+            child<QFrame>(w, "bottom_strip"), child<GameButton>(w, "btn_copy"),
+            child<GameButton>(w, "btn_close")};
+}
+
+// The pay table window's widgets, each found by its name.
+struct PaytableWidgets {
+    QLabel* lbl_header;
+    QScrollArea* canvas;
+    QWidget* inner_frame;
+    QLabel* lbl_matrix_title;
+    QFrame* matrix_frame;
+    std::array<QLabel*, 5> heading_labels;
+    // [symbol row][column]: the title, then the pays for 2, 3, 4 and 5 reels.
+    std::array<std::array<QLabel*, 5>, REGULAR_COUNT> cell_labels;
+    QLabel* lbl_rules_title;
+    QFrame* rules_frame;
+    FitLabel* lbl_rules;
+    QScrollBar* scrollbar;
+    QFrame* donate_row;
+    GameButton* btn_donate;
+};
+inline PaytableWidgets widgets(const PaytableWindow& w) {
+    PaytableWidgets p{};
+    p.lbl_header = child<QLabel>(w, "lbl_header");
+    p.canvas = child<QScrollArea>(w, "canvas");
+    p.inner_frame = child<QWidget>(w, "inner_frame");
+    p.lbl_matrix_title = child<QLabel>(w, "lbl_matrix_title");
+    p.matrix_frame = child<QFrame>(w, "matrix_frame");
+    for (std::size_t c = 0; c < p.heading_labels.size(); ++c)
+        p.heading_labels[c] = child<QLabel>(w, QStringLiteral("heading_label_%1").arg(c).toLatin1().constData());
+    for (std::size_t r = 0; r < p.cell_labels.size(); ++r)
+        for (std::size_t c = 0; c < p.cell_labels[r].size(); ++c)
+            p.cell_labels[r][c] =
+                child<QLabel>(w, QStringLiteral("cell_label_%1_%2").arg(r).arg(c).toLatin1().constData());
+    p.lbl_rules_title = child<QLabel>(w, "lbl_rules_title");
+    p.rules_frame = child<QFrame>(w, "rules_frame");
+    p.lbl_rules = child<FitLabel>(w, "lbl_rules");
+    p.scrollbar = child<QScrollBar>(w, "scrollbar");
+    p.donate_row = child<QFrame>(w, "donate_row");
+    p.btn_donate = child<GameButton>(w, "btn_donate");
+    return p;
 }
 
 // The bonus panel being shown, or null.
