@@ -69,7 +69,7 @@ std::shared_ptr<SoundService> get_sound_service();
 
 // Frames per audio buffer of the SDL output, chosen by measurement through PulseAudio under CPU
 // load: few enough for a quick press-to-sound, enough that a busy machine does not make it crackle.
-inline constexpr int SOUND_BUFFER_FRAMES = 1024;
+inline constexpr int SOUND_BUFFER_FRAMES = 512;
 
 // SDL2 audio output (one 44100 Hz 16-bit mono stream, our own mixer behind it), with buffers of
 // buffer_frames. nullptr (and a log line saying why) when no audio device can be opened.

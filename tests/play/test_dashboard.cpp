@@ -310,7 +310,8 @@ TEST_F(Dashboard, SameStateSameDashboardWhateverCameBefore) {
          nullptr},
         {"summary panel",
          [&](PlayState& s) {
-             s.bonus_overlay = BonusPanel{BonusPanel::Kind::summary};
+             s.bonus_overlay = BonusPanel{};
+             s.bonus_overlay->kind = BonusPanel::Kind::summary;
              s.offer_when_left_idle = held;
          },
          nullptr},
