@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <initializer_list>
 
 namespace slot {
 
@@ -15,92 +16,99 @@ namespace style {
 
 namespace {
 
-// What every dark palette shares: the chosen entry in the tiles' green with gold text, and the
-// light, middle and dark edges the style draws frames and boxes with.
-void set_dark_edges(QPalette& pal, QPalette::ColorGroup group) {
-    pal.setColor(group, QPalette::Highlight, hex_color(CHOSEN_ROW));
-    pal.setColor(group, QPalette::HighlightedText, hex_color(GOLD));
-    pal.setColor(group, QPalette::Light, hex_color(CHOSEN_ROW));
-    pal.setColor(group, QPalette::Mid, hex_color(LINE_GREEN));
-    pal.setColor(group, QPalette::Dark, hex_color(DARK_EDGE));
+// One palette as data: colours by role for the active and inactive groups, then for the disabled
+// group; a dark palette adds what every dark palette shares, in the groups it names.
+struct Shade {
+    QPalette::ColorRole role;
+    const char* colour;
+};
+using Shades = std::initializer_list<Shade>;
+enum class DarkEdges { none, enabled, all };
+
+// The chosen entry in the tiles' green with gold text, and the light, middle and dark edges the
+// style draws frames and boxes with.
+constexpr Shades DARK_SHARED{{QPalette::Highlight, CHOSEN_ROW},
+                             {QPalette::HighlightedText, GOLD},
+                             {QPalette::Light, CHOSEN_ROW},
+                             {QPalette::Mid, LINE_GREEN},
+                             {QPalette::Dark, DARK_EDGE}};
+
+void use_palette(QWidget* w, Shades enabled, Shades disabled, DarkEdges edges) {
+    QPalette pal = w->palette();
+    const auto put = [&pal](QPalette::ColorGroup group, Shades shades) {
+        for (const Shade& s : shades) pal.setColor(group, s.role, hex_color(s.colour));
+    };
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        put(group, enabled);
+        if (edges != DarkEdges::none) put(group, DARK_SHARED);
+    }
+    put(QPalette::Disabled, disabled);
+    if (edges == DarkEdges::all) put(QPalette::Disabled, DARK_SHARED);
+    w->setPalette(pal);
 }
 
 }  // namespace
 
 void use_dark_list_colors(QWidget* w) {
-    QPalette pal = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::Base, hex_color(STRIP_BG));
-        pal.setColor(group, QPalette::AlternateBase, hex_color(ALTERNATE_ROW));
-        pal.setColor(group, QPalette::Window, hex_color(STRIP_BG));
-        pal.setColor(group, QPalette::Text, hex_color(LIGHT_TEXT));
-        pal.setColor(group, QPalette::WindowText, hex_color(LIGHT_TEXT));
-        pal.setColor(group, QPalette::Button, hex_color(CONTROL_FACE));
-        pal.setColor(group, QPalette::ButtonText, hex_color(GOLD));
-        set_dark_edges(pal, group);
-    }
-    w->setPalette(pal);
+    // A disabled list looks as an enabled one.
+    const Shades list{{QPalette::Base, STRIP_BG},         {QPalette::AlternateBase, ALTERNATE_ROW},
+                      {QPalette::Window, STRIP_BG},       {QPalette::Text, LIGHT_TEXT},
+                      {QPalette::WindowText, LIGHT_TEXT}, {QPalette::Button, CONTROL_FACE},
+                      {QPalette::ButtonText, GOLD}};
+    use_palette(w, list, list, DarkEdges::all);
 }
 
 void use_field_colors(QWidget* w) {
-    QPalette pal = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        // The style draws a box's outline a shade darker than Window: a light green keeps it
-        // visible on the panel (nothing here fills its background with Window).
-        pal.setColor(group, QPalette::Window, hex_color(SOFT_GREEN));
-        pal.setColor(group, QPalette::WindowText, hex_color(LIGHT_TEXT));
-        pal.setColor(group, QPalette::Base, hex_color(STRIP_BG));
-        pal.setColor(group, QPalette::Text, hex_color(GOLD));
-        pal.setColor(group, QPalette::Button, hex_color(CONTROL_FACE));
-        pal.setColor(group, QPalette::ButtonText, hex_color(GOLD));
-        set_dark_edges(pal, group);
-    }
-    pal.setColor(QPalette::Disabled, QPalette::Window, hex_color(OLDER_TEXT));
-    pal.setColor(QPalette::Disabled, QPalette::WindowText, hex_color(OLDER_TEXT));
-    pal.setColor(QPalette::Disabled, QPalette::Base, hex_color(FIELD_OFF));
-    pal.setColor(QPalette::Disabled, QPalette::Text, hex_color(TEXT_OFF));
-    pal.setColor(QPalette::Disabled, QPalette::Button, hex_color(FIELD_OFF));
-    pal.setColor(QPalette::Disabled, QPalette::ButtonText, hex_color(TEXT_OFF));
-    w->setPalette(pal);
+    // The style draws a box's outline a shade darker than Window: a light green keeps it visible
+    // on the panel (nothing here fills its background with Window).
+    use_palette(w,
+                {{QPalette::Window, SOFT_GREEN},
+                 {QPalette::WindowText, LIGHT_TEXT},
+                 {QPalette::Base, STRIP_BG},
+                 {QPalette::Text, GOLD},
+                 {QPalette::Button, CONTROL_FACE},
+                 {QPalette::ButtonText, GOLD}},
+                {{QPalette::Window, OLDER_TEXT},
+                 {QPalette::WindowText, OLDER_TEXT},
+                 {QPalette::Base, FIELD_OFF},
+                 {QPalette::Text, TEXT_OFF},
+                 {QPalette::Button, FIELD_OFF},
+                 {QPalette::ButtonText, TEXT_OFF}},
+                DarkEdges::enabled);
 }
 
 void use_menu_colors(QWidget* w) {
-    QPalette pal = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        pal.setColor(group, QPalette::Window, hex_color(WINDOW_BG));
-        pal.setColor(group, QPalette::Base, hex_color(WINDOW_BG));
-        pal.setColor(group, QPalette::WindowText, hex_color(LIGHT_TEXT));
-        pal.setColor(group, QPalette::Text, hex_color(LIGHT_TEXT));
-        pal.setColor(group, QPalette::ButtonText, hex_color(LIGHT_TEXT));
-        set_dark_edges(pal, group);
-    }
-    pal.setColor(QPalette::Disabled, QPalette::Window, hex_color(WINDOW_BG));
-    pal.setColor(QPalette::Disabled, QPalette::WindowText, hex_color(TEXT_OFF));
-    pal.setColor(QPalette::Disabled, QPalette::Text, hex_color(TEXT_OFF));
-    pal.setColor(QPalette::Disabled, QPalette::ButtonText, hex_color(TEXT_OFF));
-    w->setPalette(pal);
+    use_palette(w,
+                {{QPalette::Window, WINDOW_BG},
+                 {QPalette::Base, WINDOW_BG},
+                 {QPalette::WindowText, LIGHT_TEXT},
+                 {QPalette::Text, LIGHT_TEXT},
+                 {QPalette::ButtonText, LIGHT_TEXT}},
+                {{QPalette::Window, WINDOW_BG},
+                 {QPalette::WindowText, TEXT_OFF},
+                 {QPalette::Text, TEXT_OFF},
+                 {QPalette::ButtonText, TEXT_OFF}},
+                DarkEdges::enabled);
 }
 
 void use_standard_colors(QWidget* w) {
-    QPalette pal = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        pal.setColor(group, QPalette::Window, hex_color(LIGHT_FACE));
-        pal.setColor(group, QPalette::Button, hex_color(LIGHT_FACE));
-        pal.setColor(group, QPalette::Base, hex_color(WHITE));
-        pal.setColor(group, QPalette::AlternateBase, hex_color(LIGHT_ALTERNATE_ROW));
-        pal.setColor(group, QPalette::WindowText, hex_color(BLACK));
-        pal.setColor(group, QPalette::ButtonText, hex_color(BLACK));
-        pal.setColor(group, QPalette::Text, hex_color(BLACK));
-        pal.setColor(group, QPalette::Highlight, hex_color(LIGHT_CHOSEN_ROW));
-        pal.setColor(group, QPalette::HighlightedText, hex_color(WHITE));
-    }
-    pal.setColor(QPalette::Disabled, QPalette::Window, hex_color(LIGHT_FACE));
-    pal.setColor(QPalette::Disabled, QPalette::Button, hex_color(LIGHT_FACE));
-    pal.setColor(QPalette::Disabled, QPalette::Base, hex_color(LIGHT_FACE));
-    pal.setColor(QPalette::Disabled, QPalette::WindowText, hex_color(LIGHT_TEXT_OFF));
-    pal.setColor(QPalette::Disabled, QPalette::ButtonText, hex_color(LIGHT_TEXT_OFF));
-    pal.setColor(QPalette::Disabled, QPalette::Text, hex_color(LIGHT_TEXT_OFF));
-    w->setPalette(pal);
+    use_palette(w,
+                {{QPalette::Window, LIGHT_FACE},
+                 {QPalette::Button, LIGHT_FACE},
+                 {QPalette::Base, WHITE},
+                 {QPalette::AlternateBase, LIGHT_ALTERNATE_ROW},
+                 {QPalette::WindowText, BLACK},
+                 {QPalette::ButtonText, BLACK},
+                 {QPalette::Text, BLACK},
+                 {QPalette::Highlight, LIGHT_CHOSEN_ROW},
+                 {QPalette::HighlightedText, WHITE}},
+                {{QPalette::Window, LIGHT_FACE},
+                 {QPalette::Button, LIGHT_FACE},
+                 {QPalette::Base, LIGHT_FACE},
+                 {QPalette::WindowText, LIGHT_TEXT_OFF},
+                 {QPalette::ButtonText, LIGHT_TEXT_OFF},
+                 {QPalette::Text, LIGHT_TEXT_OFF}},
+                DarkEdges::none);
 }
 
 void use_standard_scroll_bar_colors(QWidget* w) {
