@@ -33,7 +33,6 @@
 
 namespace slot {
 
-using kit::make_button;
 using kit::make_label;
 using kit::qs;
 
@@ -416,16 +415,7 @@ void HistoryWindow::build(const Theme& theme) {
     root->addLayout(body, 1);
 
     // 3. Close at the right.
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    GameButton* close_btn = make_button(this, "Close", game_font("Segoe UI", 10, true), Fg{style::WHITE},
-                                       Bg{style::CLOSE_BUTTON});
-    close_btn->setObjectName(QStringLiteral("history_close"));
-    close_btn->set_relief_width(2);
-    close_btn->set_size_in_chars(10, 1);
-    QObject::connect(close_btn, &QPushButton::clicked, this, [this] { close(); });
-    bottom->addWidget(close_btn);
-    root->addLayout(bottom);
+    kit::add_close_row(root, this, "history_close");
 }
 
 void HistoryWindow::show_session_line() {

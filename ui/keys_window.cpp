@@ -13,7 +13,6 @@
 
 namespace slot {
 
-using kit::make_button;
 using kit::make_label;
 
 KeysWindow::KeysWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
@@ -70,16 +69,7 @@ KeysWindow::KeysWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     note->setAlignment(Qt::AlignCenter);
     root->addWidget(note);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    GameButton* close_btn = make_button(this, "Close", game_font("Segoe UI", 10, true), Fg{style::WHITE},
-                                       Bg{style::CLOSE_BUTTON});
-    close_btn->setObjectName(QStringLiteral("keys_close"));
-    close_btn->set_relief_width(2);
-    close_btn->set_size_in_chars(10, 1);
-    QObject::connect(close_btn, &QPushButton::clicked, this, [this] { close(); });
-    bottom->addWidget(close_btn);
-    root->addLayout(bottom);
+    kit::add_close_row(root, this, "keys_close");
 }
 
 KeysWindow* open_keys_window(QWidget* main_window) {

@@ -298,11 +298,8 @@ QFrame* SimulatorWindow::build_bottom_strip() {
 
     bottom->addStretch(1);
 
-    btn_close = make_button(bottom_strip, "Close", game_font("Segoe UI", 10, true), Fg{style::WHITE},
-                            Bg{style::CLOSE_BUTTON});
-    btn_close->set_size_in_chars(10, 1);
+    btn_close = kit::make_close_button(bottom_strip, this);
     pack(bottom, btn_close, 5, 5);
-    QObject::connect(btn_close, &QPushButton::clicked, this, [this] { close(); });
     return bottom_strip;
 }
 

@@ -682,6 +682,24 @@ GameButton* make_button(QWidget* parent, std::string_view text, const QFont& fon
     return b;
 }
 
+GameButton* make_close_button(QWidget* parent, QWidget* window, std::optional<int> relief_width) {
+    GameButton* b = make_button(parent, "Close", game_font("Segoe UI", 10, true), Fg{style::WHITE}, Bg{style::CLOSE_BUTTON});
+    if (relief_width) b->set_relief_width(*relief_width);  // before the size, which includes it
+    b->set_size_in_chars(10, 1);
+    QObject::connect(b, &QPushButton::clicked, window, [window] { window->close(); });
+    return b;
+}
+
+GameButton* add_close_row(QBoxLayout* root, QWidget* window, const char* object_name) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    GameButton* b = make_close_button(window, window, 2);
+    b->setObjectName(QString::fromLatin1(object_name));
+    row->addWidget(b);
+    root->addLayout(row);
+    return b;
+}
+
 }  // namespace kit
 
 }  // namespace slot

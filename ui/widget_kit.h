@@ -3,6 +3,7 @@
 // their font rather than cut a text off; colour helpers for frames and labels.
 #pragma once
 
+#include <QBoxLayout>
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "ui/style.h"
@@ -169,6 +171,11 @@ QLabel* style_label(QLabel* label, const QFont& font, const Fg& fg, const Bg& bg
 QLabel* make_label(QWidget* parent, std::string_view text, const QFont& font, const Fg& fg, const Bg& bg);
 // A game button with its font and colours (text, then background).
 GameButton* make_button(QWidget* parent, std::string_view text, const QFont& font, const Fg& fg, const Bg& bg);
+// The Close button of the game's windows (ten characters wide, with the given relief or the
+// button's own), closing window when pressed.
+GameButton* make_close_button(QWidget* parent, QWidget* window, std::optional<int> relief_width = std::nullopt);
+// A row at the foot of root with window's Close button at its right, named object_name.
+GameButton* add_close_row(QBoxLayout* root, QWidget* window, const char* object_name);
 
 }  // namespace kit
 
