@@ -2,7 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+#include "engine/mean_law.h"
 
 namespace slot {
 
@@ -123,16 +130,76 @@ std::optional<std::int64_t> rtp_min_spins(const ReturnShape& shape) {
     return spins_at_least(std::max(by_kurtosis, by_skew));
 }
 
+std::int64_t law_max_spins(const ReturnShape& shape) { return shape.law ? shape.law->spins / REFERENCE_SPAN : 0; }
+
+namespace {
+
+constexpr double LOW_POINT = 0.025, HIGH_POINT = 0.975;
+
+bool by_law(const ReturnShape& shape, std::int64_t spins) { return shape.law && spins <= law_max_spins(shape); }
+
+// The law of the mean of n returns drawn from a reference law (or of their squared deviations from
+// `centre`), with its 2.5 % and 97.5 % points. A report asks for the same law several times and a
+// seed study thousands of times: the last few are kept, as each is some milliseconds of work.
+struct LawPoints {
+    MeanLaw law;
+    double low = 0.0, high = 0.0;
+};
+
+std::shared_ptr<const LawPoints> law_points(const ReferenceLaw& ref, std::int64_t spins, std::optional<double> centre) {
+    using Key = std::tuple<const ReferenceLaw*, std::int64_t, bool, double>;
+    constexpr std::size_t KEPT = 96;  // both laws of all 36 combos: a report asks again after its sheets
+    static std::mutex guard;
+    static std::deque<std::pair<Key, std::shared_ptr<const LawPoints>>> kept;
+    const Key key{&ref, spins, centre.has_value(), centre.value_or(0.0)};
+    {
+        const std::lock_guard lock(guard);
+        for (const auto& [k, v] : kept)
+            if (k == key) return v;
+    }
+    std::vector<double> values, chances;
+    values.reserve(ref.atoms.size());
+    chances.reserve(ref.atoms.size());
+    for (const ReferenceAtom& a : ref.atoms) {
+        values.push_back(centre ? (a.bets - *centre) * (a.bets - *centre) : a.bets);
+        chances.push_back(static_cast<double>(a.count));
+    }
+    MeanLaw law(values, chances, spins);
+    const double low = law.quantile(LOW_POINT), high = law.quantile(HIGH_POINT);
+    auto made = std::make_shared<const LawPoints>(LawPoints{std::move(law), low, high});
+    const std::lock_guard lock(guard);
+    kept.emplace_back(key, made);
+    if (kept.size() > KEPT) kept.pop_front();
+    return made;
+}
+
+}  // namespace
+
 std::optional<RtpConfidence> rtp_confidence(double act_rtp, double exact_rtp, const ReturnShape& shape, std::int64_t spins) {
     if (spins <= 0 || !(shape.sd > 0.0) || !finite_shape(shape) || !std::isfinite(exact_rtp)) return std::nullopt;
     const double root_n = std::sqrt(static_cast<double>(spins));
     const double se = 100.0 * shape.sd / root_n;
+    RtpConfidence c;
+    c.z = (act_rtp - exact_rtp) / se;
+    c.min_spins = *rtp_min_spins(shape);
+    if (by_law(shape, spins)) {
+        // The law's own mean differs from the exact one by its run's chance: its shape is moved onto
+        // the exact mean.
+        const auto pts = law_points(*shape.law, spins, std::nullopt);
+        const MeanLaw& law = pts->law;
+        const double shift = law.mean() - exact_rtp / 100.0;
+        c.low = act_rtp - 100.0 * (pts->high - law.mean());
+        c.high = act_rtp - 100.0 * (pts->low - law.mean());
+        const double point = std::clamp(law.cdf(act_rtp / 100.0 + shift), 1e-16, 1.0 - 1e-16);
+        c.score = normal_quantile(point);
+        c.by_law = true;
+        c.judged = true;
+        return c;
+    }
     const double a = shape.skewness / root_n / 6.0;  // the quadratic term of the correction
     const double shift = shape.skewness / root_n * SKEW_TERM;
-    RtpConfidence c;
     c.low = act_rtp - se * (Q95 + shift);
     c.high = act_rtp - se * (-Q95 + shift);
-    c.z = (act_rtp - exact_rtp) / se;
     // z = u + a (u^2 - 1), solved for the u near z; below the parabola's lowest point (a z the
     // corrected law cannot reach) the score stays at that point's u, far out in the tail.
     if (a == 0.0) {
@@ -141,7 +208,6 @@ std::optional<RtpConfidence> rtp_confidence(double act_rtp, double exact_rtp, co
         const double disc = 1.0 + 4.0 * a * (a + c.z);
         c.score = disc >= 0.0 ? (std::sqrt(disc) - 1.0) / (2.0 * a) : -1.0 / (2.0 * a);
     }
-    c.min_spins = *rtp_min_spins(shape);
     c.judged = spins >= c.min_spins;
     return c;
 }
@@ -160,12 +226,52 @@ std::optional<SdBand> sd_band(const ReturnShape& shape, std::int64_t spins) {
     const double share = std::sqrt(std::max(0.0, shape.kurtosis - 1.0) / static_cast<double>(spins));
     const double var = shape.sd * shape.sd;
     SdBand b;
-    b.low = std::sqrt(std::max(0.0, var * (1.0 - Q95 * share)));
-    b.high = std::sqrt(var * (1.0 + Q95 * share));
     b.std_error = shape.sd * share / 2.0;
     b.min_spins = *sd_min_spins(shape);
+    if (by_law(shape, spins)) {
+        // Not moved onto the exact variance: the law's own variance rests on its rarest returns,
+        // which hardly touch where a run's sample variance falls, and moving by them would shift
+        // the whole band.
+        const auto pts = law_points(*shape.law, spins, shape.mean);
+        b.low = std::sqrt(std::max(0.0, pts->low));
+        b.high = std::sqrt(std::max(0.0, pts->high));
+        b.by_law = true;
+        b.judged = true;
+        return b;
+    }
+    b.low = std::sqrt(std::max(0.0, var * (1.0 - Q95 * share)));
+    b.high = std::sqrt(var * (1.0 + Q95 * share));
     b.judged = spins >= b.min_spins;
     return b;
+}
+
+double normal_quantile(double p) {
+    if (!(p > 0.0 && p < 1.0)) return std::numeric_limits<double>::quiet_NaN();
+    // Acklam's rational approximation (relative error 1.2e-9), then one Halley step on erfc.
+    constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
+                            1.383577518672690e+02, -3.066479806614716e+01, 2.506628277459239e+00};
+    constexpr double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
+                            6.680131188771972e+01, -1.328068155288572e+01};
+    constexpr double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
+                            -2.549732539343734e+00, 4.374664141464968e+00, 2.938163982698783e+00};
+    constexpr double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
+                            3.754408661907416e+00};
+    constexpr double low = 0.02425;
+    double x;
+    if (p < low) {
+        const double q = std::sqrt(-2.0 * std::log(p));
+        x = (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) / ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1.0);
+    } else if (p <= 1.0 - low) {
+        const double q = p - 0.5, r = q * q;
+        x = (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) * q /
+            (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1.0);
+    } else {
+        const double q = std::sqrt(-2.0 * std::log1p(-p));
+        x = -(((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) / ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1.0);
+    }
+    const double e = 0.5 * std::erfc(-x / std::sqrt(2.0)) - p;
+    const double u = e * std::sqrt(2.0 * 3.14159265358979323846) * std::exp(x * x / 2.0);
+    return x - u / (1.0 + x * u / 2.0);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/reference_law.h"
 #include "engine/types.h"
 
 namespace slot {
@@ -124,12 +125,18 @@ constexpr double volatility_index(double sd_bets) { return VOLATILITY_Z90 * sd_b
 std::optional<std::int64_t> spins_for_precision(double sd_bets, double points);
 
 // The exact law of one spin's return as far as the judging of a run needs it: its SD (bets), its
-// skewness and its kurtosis (3 for a normal law).
+// skewness and its kurtosis (3 for a normal law); its mean (bets) and, where there is one, the law
+// a reference run of the combo found (reference_law.h), from which shorter runs take their bands.
 struct ReturnShape {
     double sd = 0.0;
     double skewness = 0.0;
     double kurtosis = 3.0;
+    double mean = 0.0;
+    const ReferenceLaw* law = nullptr;
 };
+
+// Most spins a run may have to be judged by the shape's reference law; 0 without one.
+std::int64_t law_max_spins(const ReturnShape& shape);
 
 // Fewest spins for which the mean of a run (its actual RTP) is judged: with the skewness
 // correction below, the terms the correction leaves out (the kurtosis, the square of the
@@ -143,12 +150,16 @@ std::optional<std::int64_t> rtp_min_spins(const ReturnShape& shape);
 // the z-score (actual - exact) / se taken through the same correction back to a normal score, so
 // that |score| > 1.96 just when the interval misses the exact RTP. `judged` is false when the run
 // is shorter than rtp_min_spins: the figures stand, but they say nothing either way.
+// With a reference law and a run of at most law_max_spins, the interval and the score come from
+// the law of the mean of n returns drawn from it instead (MeanLaw), moved to the exact mean: the
+// 2.5 % and 97.5 % points, and the normal score of the run's own point; every such run is judged.
 // Nothing for 0 spins or an SD that is 0 or not finite.
 struct RtpConfidence {
     double low = 0.0, high = 0.0;  // per cent
     double z = 0.0;                // plain z-score
     double score = 0.0;            // normal score after the skewness correction
     bool judged = true;
+    bool by_law = false;           // from the reference law
     std::int64_t min_spins = 0;
 };
 std::optional<RtpConfidence> rtp_confidence(double act_rtp, double exact_rtp, const ReturnShape& shape, std::int64_t spins);
@@ -163,11 +174,17 @@ std::optional<std::int64_t> sd_min_spins(const ReturnShape& shape);
 // The 95 % band of the sample SD of n returns around the exact SD: the sample variance has the
 // standard error SD^2 sqrt((kurtosis - 1) / n), from the exact kurtosis; the band is the square
 // root of the variance's +-1.96 standard errors, and `std_error` the SD's own, SD sqrt((kurtosis -
-// 1) / n) / 2. `judged` as above. Nothing for fewer than 2 spins or a shape that is not finite.
+// 1) / n) / 2. `judged` as above. With a reference law and a run of at most law_max_spins, the band
+// is the square root of the 2.5 % and 97.5 % points of the mean of n squared deviations (from the
+// exact mean) drawn from the law: the sample variance of such returns is so skewed that the +-1.96
+// band is missed almost only above, and far less often than 5 %. Every such run is judged; the
+// std err stays the one from the exact kurtosis. Nothing for fewer than 2 spins or a shape that
+// is not finite.
 struct SdBand {
     double low = 0.0, high = 0.0;  // bets
     double std_error = 0.0;        // bets
     bool judged = true;
+    bool by_law = false;           // from the reference law
     std::int64_t min_spins = 0;
     bool holds(double sample_sd) const { return sample_sd >= low && sample_sd <= high; }
 };
@@ -175,5 +192,8 @@ std::optional<SdBand> sd_band(const ReturnShape& shape, std::int64_t spins);
 
 // Upper tail P(chi-square with dof degrees of freedom > stat); 1 for stat <= 0.
 double chi_square_upper_p(double stat, int dof);
+
+// The x with P(normal <= x) = p, for p strictly between 0 and 1 (to about 1e-15).
+double normal_quantile(double p);
 
 }  // namespace slot

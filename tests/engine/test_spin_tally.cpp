@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/exact_rtp.h"
+#include "engine/random.h"
 #include "engine/simulation.h"
 #include "engine/spin_tally.h"
 
@@ -168,6 +169,65 @@ TEST(Confidence, SdBandFromTheExactKurtosis) {
     EXPECT_EQ(sd_band(shape, 100)->low, 0.0) << "a band wider than the variance starts at 0";
     EXPECT_FALSE(sd_band(shape, 1));
     EXPECT_FALSE(sd_band(ReturnShape{2.0, 5.0, std::numeric_limits<double>::infinity()}, 100));
+}
+
+// Bands from a reference law, checked by what they promise: runs drawn from a lumpy law (a
+// rare jump of 200 bets, two a run on average) miss the RTP interval and the SD band about 5 % of
+// the time each, and the interval misses just when the score is beyond 1.96. Beyond the law's
+// reach (law_max_spins) the judging falls back on the exact moments.
+TEST(Confidence, BandsFromAReferenceLawMissAsOftenAsTheySay) {
+    static constexpr ReferenceAtom ATOMS[] = {{0.0, 5999}, {0.5, 3000}, {2.0, 1000}, {200.0, 1}};
+    double total = 0.0, m1 = 0.0;
+    for (const ReferenceAtom& a : ATOMS) total += static_cast<double>(a.count);
+    for (const ReferenceAtom& a : ATOMS) m1 += a.bets * static_cast<double>(a.count) / total;
+    double m2 = 0.0, m3 = 0.0, m4 = 0.0;
+    for (const ReferenceAtom& a : ATOMS) {
+        const double d = a.bets - m1, p = static_cast<double>(a.count) / total;
+        m2 += p * d * d;
+        m3 += p * d * d * d;
+        m4 += p * d * d * d * d;
+    }
+    const ReferenceLaw law{0, 95, 0, 20'000 * REFERENCE_SPAN, 100.0 * m1, ATOMS};
+    const ReturnShape shape{std::sqrt(m2), m3 / std::pow(m2, 1.5), m4 / (m2 * m2), m1, &law};
+    const std::int64_t n = 20'000;
+
+    Rng rng(2026);
+    int rtp_misses = 0, sd_misses = 0;
+    constexpr int RUNS = 400;
+    for (int run = 0; run < RUNS; ++run) {
+        double s1 = 0.0, s2 = 0.0;
+        for (std::int64_t i = 0; i < n; ++i) {
+            auto pick = static_cast<std::int64_t>(rng.below(static_cast<std::uint64_t>(total)));
+            double x = 0.0;
+            for (const ReferenceAtom& a : ATOMS) {
+                if (pick < a.count) {
+                    x = a.bets;
+                    break;
+                }
+                pick -= a.count;
+            }
+            s1 += x;
+            s2 += x * x;
+        }
+        const double mean = s1 / n, sd = std::sqrt((s2 - n * mean * mean) / (n - 1));
+        const auto c = rtp_confidence(100.0 * mean, 100.0 * m1, shape, n);
+        const auto b = sd_band(shape, n);
+        ASSERT_TRUE(c && b && c->by_law && c->judged && b->by_law && b->judged);
+        rtp_misses += std::abs(c->score) > CONFIDENCE_Z95 ? 1 : 0;
+        EXPECT_EQ(std::abs(c->score) > CONFIDENCE_Z95, 100.0 * m1 < c->low || 100.0 * m1 > c->high) << "interval and score agree";
+        sd_misses += b->holds(sd) ? 0 : 1;
+    }
+    // 5 % of 400 is 20, with a binomial spread of 4.4.
+    EXPECT_GE(rtp_misses, 8);
+    EXPECT_LE(rtp_misses, 34);
+    EXPECT_GE(sd_misses, 8);
+    EXPECT_LE(sd_misses, 34);
+
+    const auto beyond = sd_band(shape, n * 2);
+    ASSERT_TRUE(beyond);
+    EXPECT_FALSE(beyond->by_law);
+    EXPECT_EQ(beyond->high, sd_band(ReturnShape{shape.sd, shape.skewness, shape.kurtosis}, n * 2)->high);
+    EXPECT_FALSE(rtp_confidence(95.0, 100.0 * m1, shape, n * 2)->by_law);
 }
 
 TEST(Confidence, ChiSquareTailProbabilities) {

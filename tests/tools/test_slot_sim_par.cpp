@@ -173,7 +173,8 @@ TEST(SlotSimPar, TextAndCsvReportTheTalliedRun) {
     EXPECT_TRUE(lines[2].starts_with("  SD of a spin's return: sample ")) << lines[2];
     EXPECT_NE(std::find(lines.begin(), lines.end(), "EXTREME 95%: 30,000 base spins"), lines.end());
     EXPECT_TRUE(lines.back().starts_with("Agreement with the exact table: ")) << lines.back();
-    EXPECT_NE(lines.back().find("1 combo not judged"), std::string::npos) << "EXTREME needs more than a million spins";
+    EXPECT_EQ(lines.back().find("not judged"), std::string::npos) << "EXTREME is judged by its reference law";
+    EXPECT_NE(r.out.find("from the law of a spin's return in a reference run of "), std::string::npos);
 
     std::vector<std::string_view> csv_args = args;
     csv_args.push_back("--csv");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "engine/number_text.h"
 #include "engine/pricing.h"
@@ -111,11 +112,21 @@ SheetTable games_table(std::string key, std::string title, const ExactGamesPlaye
 
 std::string verdict_word(bool holds, const char* yes, const char* no) { return holds ? yes : no; }
 
+std::string law_source(const ReturnShape& shape) {
+    return "from the law of a spin's return in a reference run of " + grouped_text(shape.law->spins) + " spins";
+}
+
 }  // namespace
 
 std::span<const GamesBin> games_bins() { return GAMES_BINS; }
 
-ReturnShape spin_shape(const ExactComboResult& e) { return {e.spin.sd(), e.spin.skewness(), e.spin.kurtosis()}; }
+ReturnShape spin_shape(const ExactComboResult& e) {
+    ReturnShape shape{e.spin.sd(), e.spin.skewness(), e.spin.kurtosis(), e.spin.mean(), nullptr};
+    // A law stands for the reels it was drawn on: it is used only while they give its exact RTP.
+    const ReferenceLaw* law = reference_law(Combo{e.vol_idx, e.target_rtp});
+    if (law && std::abs(law->exact_rtp - e.simulation.total_rtp) <= 1e-9 * e.simulation.total_rtp) shape.law = law;
+    return shape;
+}
 
 ReturnShape bought_shape(const ExactComboResult& e) {
     return {e.bought_price_bets > 0.0 ? e.bought.sd() / e.bought_price_bets : NO_FIGURE, e.bought.skewness(),
@@ -146,8 +157,12 @@ ComboSheet combo_sheet(const SheetSources& src) {
         if (!c) {
             s += ": nothing to judge (no spins)";
         } else {
-            s += ", 95% interval " + fixed_text(c->low, 4, "%") + " to " + fixed_text(c->high, 4, "%") +
-                 " (skewness-corrected), z " + fixed_text(c->z, 2) + ", corrected " + fixed_text(c->score, 2);
+            s += ", 95% interval " + fixed_text(c->low, 4, "%") + " to " + fixed_text(c->high, 4, "%");
+            if (c->by_law) {
+                s += " (" + law_source(shape) + "), z " + fixed_text(c->z, 2) + ", score " + fixed_text(c->score, 2);
+            } else {
+                s += " (skewness-corrected), z " + fixed_text(c->z, 2) + ", corrected " + fixed_text(c->score, 2);
+            }
             if (c->judged) {
                 holds = std::abs(c->score) <= CONFIDENCE_Z95;
                 s += ": " + verdict_word(*holds, "agrees", "does not agree");
@@ -163,8 +178,9 @@ ComboSheet combo_sheet(const SheetSources& src) {
         if (!b) {
             d += ": nothing to judge";
         } else {
-            d += ", 95% band " + fixed_text(b->low, 4) + " to " + fixed_text(b->high, 4) + " (std err " +
-                 fixed_text(b->std_error, 4) + ", from the exact kurtosis)";
+            d += ", 95% band " + fixed_text(b->low, 4) + " to " + fixed_text(b->high, 4) + " (";
+            if (b->by_law) d += law_source(shape) + "; ";
+            d += "std err " + fixed_text(b->std_error, 4) + ", from the exact kurtosis)";
             if (b->judged) {
                 inside = b->holds(t->sd());
                 d += ": " + verdict_word(*inside, "inside the band", "outside the band");
@@ -238,8 +254,12 @@ ComboSheet combo_sheet(const SheetSources& src) {
         };
         add("Spins for the RTP within +-1 point (95%)", spins_fig(spins_for_precision(shape.sd, 1.0)));
         add("Spins for the RTP within +-0.1 point (95%)", spins_fig(spins_for_precision(shape.sd, 0.1)));
-        add("Spins before a run's RTP is judged", spins_fig(rtp_min_spins(shape)));
-        add("Spins before a run's SD is judged", spins_fig(sd_min_spins(shape)));
+        if (shape.law) {
+            add("Reference run for the bands, spins", fig(FigureKind::count, 0, static_cast<double>(shape.law->spins)));
+            add("  runs judged by its law, up to", fig(FigureKind::count, 0, static_cast<double>(law_max_spins(shape))));
+        }
+        add("Spins before a run's RTP is judged by its moments", spins_fig(rtp_min_spins(shape)));
+        add("Spins before a run's SD is judged by its kurtosis", spins_fig(sd_min_spins(shape)));
         sheet.tables.push_back(std::move(r));
     }
 

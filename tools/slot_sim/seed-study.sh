@@ -19,4 +19,6 @@ for mode in classic volatile extreme; do
       --mode "$mode" --rtp 95,99 --threads 1 > "$out/$mode-$spins.csv" 2>> "$out/progress.log"
   done
 done
+# How the judging of spin_tally.h (with the built-in reference laws) fares on them.
+"$build/tools/slot-sim-study" judge "$out"/*.csv > "$out/judged.txt"
 echo "study done" >> "$out/progress.log"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/number_text.h"
+#include "engine/reference_law.h"
 #include "engine/sim_report.h"
 #include "engine/symbols.h"
 #include "tools/slot_sim/exact_table.h"
@@ -55,11 +56,12 @@ constexpr std::string_view USAGE =
     "                spread of a spin; then each combo's sheet: the spread, skewness and kurtosis of\n"
     "                a spin, line wins by symbol and run length, scatters and retriggers, the bonus\n"
     "                and the bought bonus with the free games they play\n"
-    "  --confidence  beside each row of the table, the 95% interval of its actual RTP (from the\n"
-    "                exact SD and skewness of a spin), its score against the exact RTP and the\n"
-    "                verdict, then a line saying whether the run as a whole agrees with the exact\n"
-    "                table (chi-square, p-value); a combo that played fewer spins than its\n"
-    "                skewness and kurtosis need is shown but not judged\n"
+    "  --confidence  beside each row of the table, the 95% interval of its actual RTP, its score\n"
+    "                against the exact RTP and the verdict, then a line saying whether the run as\n"
+    "                a whole agrees with the exact table (chi-square, p-value); up to 3,000,000\n"
+    "                spins the interval comes from the law of a spin's return that a reference\n"
+    "                run of 300,000,000 spins found, beyond from the exact SD and skewness, and a\n"
+    "                combo that played fewer spins than those need is shown but not judged\n"
     "  --par         instead of the table, each combo's sheet with the simulated figures and their\n"
     "                standard errors beside the exact ones, and the judgement of its RTP and of the\n"
     "                SD of a spin; then the agreement line\n"
@@ -406,8 +408,13 @@ int run_sheets(const SlotSimArgs& a, std::span<const std::string_view> args, std
                                 " (streams of their own, apart from the base spins').");
         }
         r.sources.push_back("Standard errors of simulated figures: binomial for shares and rates; from the exact SD for "
-                            "means; from the exact kurtosis for SDs. A run's RTP is judged with the skewness-corrected "
-                            "interval once it has the spins its skewness and kurtosis need.");
+                            "means; from the exact kurtosis for SDs. A run of up to " + group_thousands(reference_law_spins() / REFERENCE_SPAN) +
+                            " spins is judged by the law of a spin's return that a reference run of " +
+                            group_thousands(reference_law_spins()) + " spins of each combo found (built in; written by "
+                            "slot-sim-study reference): its RTP's 95% interval and its SD's 95% band are where the mean "
+                            "and the sample SD of that many returns drawn from it fall 95% of the time. A longer run's "
+                            "RTP is judged with the skewness-corrected interval once it has the spins its skewness and "
+                            "kurtosis need, its SD with the band from the exact kurtosis.");
         r.exact = exact;
         r.spins = a.spins;
         r.sheets = sheets;
