@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "engine/reference_law.h"
 #include "engine/sim_report.h"
 #include "tools/slot_sim/exact_table.h"
 #include "tools/slot_sim/markup_text.h"
@@ -113,7 +114,8 @@ std::string html_report(const ReportInputs& in) {
         out += in.pictures_svg;
         out += "<p class=\"note\">Points: simulated shares with 95% bars (a share of 0 is drawn as its 95% upper bound "
                "3/n); dashed lines: the exact share of the base grid alone; the band: where 95% of runs' actual minus "
-               "exact RTP fall, skewness-corrected; grey: too few spins to judge.</p></section>\n";
+               "exact RTP fall (from the reference law up to " + group_thousands(reference_law_spins() / REFERENCE_SPAN) +
+               " spins, skewness-corrected beyond); grey: too few spins to judge.</p></section>\n";
     }
 
     for (const ComboSheet& s : in.sheets) {

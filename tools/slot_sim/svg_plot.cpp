@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -324,18 +325,32 @@ void convergence(Svg& s, const PlotInputs& in, const ModeRow& row, double top) {
         return;
     }
     // The band of the mode's widest-spread combo: where 95 % of runs' actual minus exact RTP fall,
-    // with the skewness correction; shorter runs than its combos need are shaded.
+    // as the sheet judges them: from the reference law as far as it reaches, then with the
+    // skewness correction; runs too short for either are shaded.
     std::size_t widest = row.combos.front();
     for (std::size_t i : row.combos)
         if (in.exact[i].spin.sd() > in.exact[widest].spin.sd()) widest = i;
     const ReturnShape shape = spin_shape(in.exact[widest]);
-    std::int64_t need = 0;
-    for (std::size_t i : row.combos) need = std::max(need, rtp_min_spins(spin_shape(in.exact[i])).value_or(0));
+    std::int64_t need = 0, law_reach = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t i : row.combos) {
+        const ReturnShape sh = spin_shape(in.exact[i]);
+        need = std::max(need, rtp_min_spins(sh).value_or(0));
+        law_reach = std::min(law_reach, law_max_spins(sh));
+    }
+    // Judged from the first spins on when the law reaches as far as the moments are needed.
+    if (law_reach >= need) need = 0;
     const auto band = [&](double n) {
+        const auto spins_n = static_cast<std::int64_t>(std::llround(n));
+        if (spins_n <= law_reach) {
+            const double exact_rtp = in.exact[widest].simulation.total_rtp;
+            if (const auto c = rtp_confidence(exact_rtp, exact_rtp, shape, spins_n); c && c->by_law)
+                return std::pair{exact_rtp - c->high, exact_rtp - c->low};
+        }
         const double se = 100.0 * shape.sd / std::sqrt(n);
         const double shift = shape.skewness / std::sqrt(n) * (CONFIDENCE_Z95 * CONFIDENCE_Z95 - 1.0) / 6.0;
         return std::pair{se * (-CONFIDENCE_Z95 + shift), se * (CONFIDENCE_Z95 + shift)};
     };
+    const bool by_law_only = law_reach >= spins;
     // The last two decades (or all of them) in full height; earlier wanderings leave the frame.
     const double view_from = std::max(first, static_cast<double>(spins) / 100.0);
     double half = 0.0;
@@ -407,7 +422,7 @@ void convergence(Svg& s, const PlotInputs& in, const ModeRow& row, double top) {
                                   {LegendItem::line, colour, rtp_list(in, row) + " (darker higher)"},
                                   {LegendItem::dashed, "#000000", "exact RTP"},
                                   {LegendItem::band, colour, "95% of runs (" + std::to_string(in.runs[widest].result.target_rtp) + "%,"},
-                                  {LegendItem::band, colour, "skewness-corrected)"}};
+                                  {LegendItem::band, colour, by_law_only ? "reference law)" : law_reach > 0 ? "law, then moments)" : "skewness-corrected)"}};
     if (static_cast<double>(need) > first) items.push_back({LegendItem::bar, "#888888", "too few spins to judge"});
     legend(s, RIGHT_X + PANEL_W + 40, top, items);
 }
