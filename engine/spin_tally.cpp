@@ -224,7 +224,6 @@ std::optional<std::int64_t> sd_min_spins(const ReturnShape& shape) {
 std::optional<SdBand> sd_band(const ReturnShape& shape, std::int64_t spins) {
     if (spins < 2 || !finite_shape(shape) || !(shape.sd > 0.0)) return std::nullopt;
     const double share = std::sqrt(std::max(0.0, shape.kurtosis - 1.0) / static_cast<double>(spins));
-    const double var = shape.sd * shape.sd;
     SdBand b;
     b.std_error = shape.sd * share / 2.0;
     b.min_spins = *sd_min_spins(shape);
@@ -239,6 +238,7 @@ std::optional<SdBand> sd_band(const ReturnShape& shape, std::int64_t spins) {
         b.judged = true;
         return b;
     }
+    const double var = shape.sd * shape.sd;
     b.low = std::sqrt(std::max(0.0, var * (1.0 - Q95 * share)));
     b.high = std::sqrt(var * (1.0 + Q95 * share));
     b.judged = spins >= b.min_spins;
