@@ -15,7 +15,7 @@
 #include "app/sound_output.h"
 #include "app/startup_trace.h"
 #include "app/user_data_dir.h"
-#include "engine/log.h"
+#include "base/log.h"
 #include "sound/bell.h"
 #include "sound/cues.h"
 #include "sound/sound_service.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "sound/sound_service.h"
 
 namespace slot {

@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "app/sound_output.h"
-#include "engine/log.h"
+#include "base/log.h"
 #include "sound/sound_service.h"
 
 namespace {

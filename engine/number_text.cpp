@@ -37,4 +37,10 @@ std::string fixed_text(double value, int decimals) {
     return buf;
 }
 
+std::string exact_text(double value) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, res.ptr);
+}
+
 }  // namespace slot

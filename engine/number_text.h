@@ -19,4 +19,7 @@ std::string grouped_text(std::int64_t value);
 // "inf", "-inf" and "nan".
 std::string fixed_text(double value, int decimals);
 
+// The shortest text that reads back as the same double: "0.125", "1e-07"; for files that programs read.
+std::string exact_text(double value);
+
 }  // namespace slot

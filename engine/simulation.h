@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/combo.h"
 #include "engine/random.h"
 #include "engine/reels.h"
-#include "engine/spin_tally.h"
 #include "engine/types.h"
 #include "engine/ways.h"
 
@@ -31,31 +31,6 @@ struct ComboResult {
     std::int64_t coin_in = 0;  // base spins x 50; free games cost nothing
     double coin_out = 0.0;     // unrounded sum of every base spin's and free game's total payout
     double act_rtp = 0.0;      // coin_out / coin_in x 100, 0 when nothing was staked
-};
-
-// A combo of a tallied run: its result, each base spin's return with its free games, and the
-// counts that go beside the exact tables.
-struct TalliedComboResult {
-    ComboResult result;
-    SpinTally tally;
-    ParTally par;
-};
-
-// Bought bonuses of one combo as the game plays them at bet 50: the drawn base grid with the three
-// seeded scatters pays its scatter pay only, then the free games, a retriggering one not counted
-// down. Pay-outs in bets; coin in of the result is bonuses x price, coin out what they paid.
-struct BoughtTally {
-    std::int64_t bonuses = 0;
-    std::int64_t price = 0;               // credits at bet 50
-    std::array<double, 4> power_sums{};   // pay-out of each bonus in bets, powers 1 to 4 summed
-    double max_bets = 0.0;                // the largest pay-out
-    std::vector<std::int64_t> games_played;  // games_played[k]: bonuses that played k free games
-    double mean() const { return bonuses > 0 ? power_sums[0] / static_cast<double>(bonuses) : 0.0; }
-    double sd() const;  // sample SD of a pay-out, bets
-};
-struct BoughtComboResult {
-    ComboResult result;
-    BoughtTally tally;
 };
 
 // Called before each combo: running index (1-based), number of combos in the run, mode name, RTP.
@@ -92,22 +67,49 @@ void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, co
 void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, const SimResultFn& result_cb,
                         const std::atomic<bool>& stop, const SimOptions& options);
 
-// The same run with every base spin tallied as well (win buckets, spread, largest return, trigger
-// count, running coin out); each combo's result is the one run_rtp_simulation gives to the last
-// bit, and the tallies are the same for every thread count.
-using SimTalliedFn = std::function<void(const TalliedComboResult&)>;
-void run_tallied_simulation(std::int64_t spins, const SimProgressFn& progress_cb, const SimTalliedFn& result_cb,
-                            const std::atomic<bool>& stop, const SimOptions& options);
+// What the run hands to whoever plays one combo (on a worker thread or the calling one): the
+// combo, its mode's reel pools and its own stream of draws.
+class SimComboPlay {
+public:
+    SimComboPlay(Combo combo, const ReelPools& pools, const Rng& rng, const std::atomic<bool>& stop,
+                 const std::atomic<bool>* abort, std::atomic<std::int64_t>* played)
+        : combo_(combo), pools_(pools), rng_(rng), stop_(stop), abort_(abort), played_(played) {}
 
-// Plays `bonuses` bought bonuses for each chosen combo, as run_tallied_simulation plays base spins
-// (same options, order, threads and stop rules). A seeded run draws from streams of its own, apart
-// from those of the base-spin runs with the same seed. Throws std::invalid_argument for a negative
-// count or one whose coin in would not fit the counters.
-using SimBoughtFn = std::function<void(const BoughtComboResult&)>;
-void run_bought_simulation(std::int64_t bonuses, const SimProgressFn& progress_cb, const SimBoughtFn& result_cb,
-                           const std::atomic<bool>& stop, const SimOptions& options);
-// Most bought bonuses a combo can play: their coin in must fit the counters at the highest price.
-inline constexpr std::int64_t SIM_MAX_BOUGHT = INT64_MAX / (SIM_BET * 64);
+    Combo combo() const { return combo_; }
+    const ReelPools& pools() const { return pools_; }
+    const Rng& rng() const { return rng_; }
+    // True when the run is to end. Asked before the first spin and then after every
+    // SIM_STOP_CHECK_SPINS spins (or bonuses), so that the run counts them for SimOptions::played.
+    bool should_stop();
+    // All `spins` of the combo are played: the rest of them go to SimOptions::played.
+    void finished(std::int64_t spins);
+
+private:
+    Combo combo_;
+    const ReelPools& pools_;
+    Rng rng_;
+    const std::atomic<bool>& stop_;
+    const std::atomic<bool>* abort_;
+    std::atomic<std::int64_t>* played_;
+    std::int64_t counted_ = 0;
+    bool first_look_ = true;
+};
+
+// The walk every kind of run shares (this file's plain run; the tallied and bought runs of the
+// simulation's statistics): the chosen combos in walk order, seeded streams taken from the
+// seed's stream `stream_offset` combos on, the reel pools once per mode, worker threads and the
+// stop signal, all as run_rtp_simulation describes. `play(k, combo)` plays the k-th chosen combo
+// (k < SIM_COMBO_COUNT) and returns false when it saw the stop; it may run on any worker.
+// `deliver(k)` runs on the calling thread, in walk order, after combo k was played. Throws what
+// run_rtp_simulation throws, before any callback.
+using SimPlayFn = std::function<bool(std::size_t k, SimComboPlay& combo)>;
+using SimDeliverFn = std::function<void(std::size_t k)>;
+void run_sim_combos(std::int64_t spins, const SimProgressFn& progress_cb, const SimPlayFn& play,
+                    const SimDeliverFn& deliver, const std::atomic<bool>& stop, const SimOptions& options,
+                    int stream_offset);
+
+// A combo's result from its coin in and coin out.
+ComboResult sim_combo_result(Combo combo, std::int64_t coin_in, double coin_out);
 
 // Number of worker threads a run with these options uses for `combos` combos.
 int sim_worker_count(const SimOptions& options, int combos);

@@ -49,7 +49,10 @@ PlayController::PlayController(PlayView& view, Platform platform)
     if (!platform_.clipboard) platform_.clipboard = std::make_shared<SilentClipboard>();
     if (!platform_.browser) platform_.browser = std::make_shared<SilentBrowser>();
     if (!platform_.sounds) platform_.sounds = std::make_shared<SystemSoundCues>();
-    if (!platform_.store) platform_.store = std::make_shared<StatsStore>(INI_FILE);
+    if (!platform_.store) {
+        platform_.store = std::make_shared<StatsStore>(INI_FILE);
+        platform_.store->load_or_init_ini();
+    }
     platform_.sounds->set_level(state_.settings.sound());
 }
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/draw_rules.h"
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/money.h"
 #include "engine/rounding.h"
 #include "engine/symbols.h"

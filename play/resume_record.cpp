@@ -146,23 +146,13 @@ bool same_screen(const HistoryScreen& a, const HistoryScreen& b) {
            a.win == b.win && a.awarded_games == b.awarded_games && a.scatter_pay == b.scatter_pay && same_lines(a, b);
 }
 
-std::string_view game_text(std::optional<GameKind> g) {
-    if (!g) return LISTED;
-    switch (*g) {
-        case GameKind::bonus: return "bonus";
-        case GameKind::bought_bonus: return "bought";
-        case GameKind::paid_spin: break;
-    }
-    return "spin";
-}
+std::string_view game_text(std::optional<GameKind> g) { return g ? game_kind_text(*g) : LISTED; }
 
 // False when s names no game; `game` is left empty for a listed one.
 bool game_from_text(std::string_view s, std::optional<GameKind>& game) {
     game.reset();
     if (s == LISTED) return true;
-    if (s == "spin") game = GameKind::paid_spin;
-    else if (s == "bonus") game = GameKind::bonus;
-    else if (s == "bought") game = GameKind::bought_bonus;
+    game = game_kind_from_text(s);
     return game.has_value();
 }
 

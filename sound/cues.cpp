@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "sound/bell.h"
 #include "sound/sound_service.h"
 

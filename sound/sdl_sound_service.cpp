@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "sound/mixer.h"
 #include "sound/sound_service.h"
 #include "sound/spsc_ring.h"

@@ -4,13 +4,14 @@
 
 #include <array>
 #include <charconv>
-#include <limits>
 #include <map>
 #include <optional>
 #include <system_error>
 #include <utility>
 
-#include "engine/log.h"
+#include "base/log.h"
+#include "engine/money.h"
+#include "engine/number_text.h"
 #include "engine/symbols.h"
 
 namespace slot {
@@ -74,35 +75,6 @@ constexpr const char* SQL_SELECT_SCREENS =
     "SELECT game_id, seq, symbols, mults, win_cells, win, lines, awarded, scatter_pay FROM screens "
     "WHERE game_id >= ?1 ORDER BY game_id, seq";
 
-std::int64_t sat_add(std::int64_t a, std::int64_t b) {
-    std::int64_t r = 0;
-    if (__builtin_add_overflow(a, b, &r))
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    return r;
-}
-
-std::string_view kind_text(GameKind k) {
-    switch (k) {
-        case GameKind::bonus: return "bonus";
-        case GameKind::bought_bonus: return "bought";
-        case GameKind::paid_spin: break;
-    }
-    return "spin";
-}
-
-std::optional<GameKind> kind_from_text(std::string_view s) {
-    if (s == "spin") return GameKind::paid_spin;
-    if (s == "bonus") return GameKind::bonus;
-    if (s == "bought") return GameKind::bought_bonus;
-    return std::nullopt;
-}
-
-void append_int(std::string& out, std::int64_t v) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
-}
-
 std::string symbols_text(const Grid& g) {
     std::string s;
     for (const auto& row : g)
@@ -118,7 +90,7 @@ std::string mults_text(const WildMults& m) {
     for (const auto& row : m)
         for (int v : row) {
             if (!s.empty()) s += ' ';
-            append_int(s, v);
+            s += integer_text(v);
         }
     return s;
 }
@@ -186,7 +158,7 @@ std::string off_reason(int code, const fs::path& path) {
         default: break;
     }
     std::string s = "HISTORY OFF: DATABASE ERROR ";
-    append_int(s, code);
+    s += integer_text(code);
     return s;
 }
 
@@ -232,6 +204,22 @@ std::string column_text(sqlite3_stmt* s, int i) {
 
 }  // namespace
 
+std::string_view game_kind_text(GameKind kind) {
+    switch (kind) {
+        case GameKind::bonus: return "bonus";
+        case GameKind::bought_bonus: return "bought";
+        case GameKind::paid_spin: break;
+    }
+    return "spin";
+}
+
+std::optional<GameKind> game_kind_from_text(std::string_view text) {
+    if (text == "spin") return GameKind::paid_spin;
+    if (text == "bonus") return GameKind::bonus;
+    if (text == "bought") return GameKind::bought_bonus;
+    return std::nullopt;
+}
+
 std::int64_t cell_mask(const std::vector<Cell>& cells) {
     std::int64_t mask = 0;
     for (const Cell& c : cells)
@@ -256,7 +244,7 @@ std::string win_lines_text(const std::vector<HistoryWinLine>& lines) {
         s += symbol_id(l.symbol);
         for (std::int64_t v : {std::int64_t{l.length}, std::int64_t{l.ways}, l.mult, l.pay, cell_mask(l.cells)}) {
             s += ' ';
-            append_int(s, v);
+            s += integer_text(v);
         }
     }
     return s;
@@ -290,12 +278,7 @@ bool HistoryScreen::is_winning(int row, int col) const {
     return false;
 }
 
-std::int64_t SessionTotals::net() const {
-    std::int64_t r = 0;
-    if (__builtin_sub_overflow(money_out, money_in, &r))
-        return money_in < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    return r;
-}
+std::int64_t SessionTotals::net() const { return saturating_sub(money_out, money_in); }
 
 struct GameHistory::Statements {
     Stmt begin, commit, rollback, insert_game, insert_screen, prune_screens, prune_games, select_games, select_screens;
@@ -356,7 +339,7 @@ fs::path damaged_name(const fs::path& path) {
         std::string name = path.filename().string() + ".damaged";
         if (n > 1) {
             name += '-';
-            append_int(name, n);
+            name += integer_text(n);
         }
         fs::path candidate = path.parent_path() / name;
         if (!fs::exists(candidate, ec) && !ec) return candidate;
@@ -472,9 +455,9 @@ std::unique_ptr<GameHistory> GameHistory::open(const fs::path& path, std::int64_
 }
 
 bool GameHistory::record(const GameRecord& game) {
-    session_.games = sat_add(session_.games, 1);
-    if (!game.resumed) session_.money_in = sat_add(session_.money_in, game.money_in());
-    session_.money_out = sat_add(session_.money_out, game.win);
+    session_.games = saturating_add(session_.games, 1);
+    if (!game.resumed) session_.money_in = saturating_add(session_.money_in, game.money_in());
+    session_.money_out = saturating_add(session_.money_out, game.win);
     if (!db_) return false;
 
     Statements& st = *stmts_;
@@ -501,7 +484,7 @@ bool GameHistory::record(const GameRecord& game) {
     sqlite3_bind_int64(g, 2, game.ended_ms);
     bind_text(g, 3, game.mode);
     sqlite3_bind_int(g, 4, game.rtp_pct);
-    bind_text(g, 5, kind_text(game.kind));
+    bind_text(g, 5, game_kind_text(game.kind));
     sqlite3_bind_int64(g, 6, game.bet);
     sqlite3_bind_int64(g, 7, game.price);
     sqlite3_bind_int64(g, 8, game.win);
@@ -555,7 +538,7 @@ int read_games(sqlite3* db, sqlite3_stmt* g, sqlite3_stmt* s, std::vector<GameRe
         r.ended_ms = sqlite3_column_int64(g, 2);
         r.mode = column_text(g, 3);
         r.rtp_pct = sqlite3_column_int(g, 4);
-        const auto kind = kind_from_text(column_text(g, 5));
+        const auto kind = game_kind_from_text(column_text(g, 5));
         r.kind = kind.value_or(GameKind::paid_spin);
         r.bet = sqlite3_column_int64(g, 6);
         r.price = sqlite3_column_int64(g, 7);

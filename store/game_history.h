@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ inline constexpr int HISTORY_GAMES = 100;
 inline constexpr int HISTORY_SCHEMA_VERSION = 2;
 
 enum class GameKind { paid_spin, bonus, bought_bonus };
+// A game kind's name where it is stored ("spin", "bonus", "bought"), and back; nothing for a text
+// that names none.
+std::string_view game_kind_text(GameKind kind);
+std::optional<GameKind> game_kind_from_text(std::string_view text);
 
 // One win group of a grid as it was paid: a symbol on adjacent reels from reel 1.
 struct HistoryWinLine {

@@ -9,14 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/money.h"
 #include "engine/number_text.h"
-#include "engine/rounding.h"
 #include "store/ini_document.h"
 
 namespace slot {
@@ -284,21 +283,6 @@ int write_file_atomically(const std::string& path, std::string_view bytes) {
     return 0;
 }
 
-constexpr double TWO_POW_63 = 9223372036854775808.0;
-
-std::optional<std::int64_t> clamp_double(double x) {
-    if (std::isnan(x)) return std::nullopt;
-    if (x >= TWO_POW_63) return INT64_MAX;
-    if (x <= -TWO_POW_63) return INT64_MIN;
-    return static_cast<std::int64_t>(x);
-}
-
-// An amount rounded to whole credits (ties to even, saturating); NaN is not a number to store.
-std::optional<std::int64_t> rounded_credits(double x) {
-    if (std::isnan(x)) return std::nullopt;
-    return round_half_even(x);
-}
-
 template <typename F>
 void for_each_combo(F&& f) {
     for (std::string_view mode : ini::COMBO_MODES)
@@ -333,17 +317,17 @@ void StatsStore::remove_stale_temp_files() {
 
 StatsStore::StatsStore(std::filesystem::path file) : file_(std::move(file)), name_(file_.filename().string()) {}
 
-void StatsStore::ensure_loaded() {
-    if (!loaded_) load_or_init_ini();
+void StatsStore::require_loaded() const {
+    if (!loaded_) throw std::logic_error("stats store: " + name_ + " used before load_or_init_ini()");
 }
 
 ini::Section& StatsStore::section_for_write(std::string_view name) {
-    ensure_loaded();
+    require_loaded();
     return doc_.get_or_add(name);
 }
 
-std::int64_t StatsStore::read_general(std::string_view key, std::int64_t fallback) {
-    ensure_loaded();
+std::int64_t StatsStore::read_general(std::string_view key, std::int64_t fallback) const {
+    require_loaded();
     const ini::Section* general = doc_.find("GENERAL");
     const std::string* text = general ? general->find(key) : nullptr;
     if (text == nullptr) return fallback;
@@ -352,10 +336,8 @@ std::int64_t StatsStore::read_general(std::string_view key, std::int64_t fallbac
     return *value < 0 ? 0 : *value;
 }
 
-void StatsStore::write_general(std::string_view key, std::optional<std::int64_t> value) {
-    ini::Section& general = section_for_write("GENERAL");
-    // NaN has no integer: the stored text stays, the save still happens.
-    if (value) general.set(key, integer_text(*value));
+void StatsStore::write_general(std::string_view key, std::int64_t value) {
+    section_for_write("GENERAL").set(key, integer_text(value));
     save_ini();
 }
 
@@ -419,7 +401,7 @@ void StatsStore::load_or_init_ini() {
 }
 
 void StatsStore::save_ini() {
-    ensure_loaded();
+    require_loaded();
     if (batch_depth_ > 0) {
         batch_dirty_ = true;
         return;
@@ -460,7 +442,7 @@ void StatsStore::write_now() {
 }
 
 StatsStore::Batch::Batch(StatsStore& store) : store_(store) {
-    store_.ensure_loaded();
+    store_.require_loaded();
     ++store_.batch_depth_;
 }
 
@@ -470,34 +452,20 @@ StatsStore::Batch::~Batch() {
     store_.write_now();
 }
 
-const StoreStatus& StatsStore::store_status() {
-    ensure_loaded();
-    return status_;
-}
-
 std::string get_combo_key(std::string_view mode, int rtp_pct) { return ini::combo_key(mode, rtp_pct); }
 
-std::int64_t StatsStore::get_banked_balance() { return read_general("banked_amount", 5000); }
-std::int64_t StatsStore::get_saved_bonus_bank() { return read_general("bonus_bank", 0); }
-std::int64_t StatsStore::get_saved_spins_without_bonus() { return read_general("bonus_spins_count", 0); }
+std::int64_t StatsStore::get_banked_balance() const { return read_general("banked_amount", 5000); }
+std::int64_t StatsStore::get_saved_bonus_bank() const { return read_general("bonus_bank", 0); }
+std::int64_t StatsStore::get_saved_spins_without_bonus() const { return read_general("bonus_spins_count", 0); }
 
 void StatsStore::set_banked_balance(std::int64_t amount) { write_general("banked_amount", amount); }
-void StatsStore::set_banked_balance(double amount) { write_general("banked_amount", rounded_credits(amount)); }
 void StatsStore::set_saved_bonus_bank(std::int64_t amount) { write_general("bonus_bank", amount); }
-void StatsStore::set_saved_bonus_bank(double amount) { write_general("bonus_bank", rounded_credits(amount)); }
-
 void StatsStore::set_saved_spins_without_bonus(std::int64_t count) {
     write_general("bonus_spins_count", count < 0 ? 0 : count);
 }
 
-void StatsStore::set_saved_spins_without_bonus(double count) {
-    auto value = clamp_double(std::trunc(count));
-    if (value && *value < 0) value = 0;
-    write_general("bonus_spins_count", value);
-}
-
-ComboStats StatsStore::get_stats_for_combo(std::string_view mode, int rtp_pct) {
-    ensure_loaded();
+ComboStats StatsStore::get_stats_for_combo(std::string_view mode, int rtp_pct) const {
+    require_loaded();
     ComboStats stats;
     const ini::Section* s = doc_.find(ini::combo_key(mode, rtp_pct));
     if (s == nullptr) return stats;
@@ -525,7 +493,7 @@ void StatsStore::reset_stats_for_combo(std::string_view mode, int rtp_pct) {
 }
 
 void StatsStore::reset_all_combos() {
-    ensure_loaded();
+    require_loaded();
     for_each_combo([this](std::string_view mode, int rtp) { write_combo(mode, rtp, 0, 0); });
     save_ini();
 }
@@ -554,7 +522,7 @@ bool StatsStore::set_resume_record(const ResumeKeys& keys) {
         for (std::size_t j = 0; j < i; ++j)
             if (keys[j].first == keys[i].first) return false;
     }
-    ensure_loaded();
+    require_loaded();
     // The same record again changes nothing, so it costs no save.
     const auto first = std::find_if(doc_.sections.begin(), doc_.sections.end(),
                                     [](const ini::Section& s) { return s.name == RESUME_SECTION; });
@@ -566,15 +534,15 @@ bool StatsStore::set_resume_record(const ResumeKeys& keys) {
     return true;
 }
 
-std::optional<ResumeKeys> StatsStore::resume_record() {
-    ensure_loaded();
+std::optional<ResumeKeys> StatsStore::resume_record() const {
+    require_loaded();
     const ini::Section* s = doc_.find(RESUME_SECTION);
     if (s == nullptr) return std::nullopt;
     return s->keys;
 }
 
-std::vector<ResumeKeys> StatsStore::resume_records() {
-    ensure_loaded();
+std::vector<ResumeKeys> StatsStore::resume_records() const {
+    require_loaded();
     std::vector<ResumeKeys> all;
     for (const ini::Section& s : doc_.sections)
         if (s.name == RESUME_SECTION) all.push_back(s.keys);
@@ -582,13 +550,13 @@ std::vector<ResumeKeys> StatsStore::resume_records() {
 }
 
 void StatsStore::clear_resume_record() {
-    ensure_loaded();
+    require_loaded();
     if (std::erase_if(doc_.sections, [](const ini::Section& s) { return s.name == RESUME_SECTION; }) == 0) return;
     save_ini();
 }
 
 bool StatsStore::keep_backup_of_loaded_file() {
-    ensure_loaded();
+    require_loaded();
     if (!loaded_text_ || writes_blocked_) return false;
     const std::string target = resolve_target(file_.string());
     if (target.empty()) return false;

@@ -2,11 +2,9 @@
 // audit, and the record of a game in progress).
 #pragma once
 
-#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <filesystem>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,15 +39,6 @@ struct StoreStatus {
 
 std::string get_combo_key(std::string_view mode, int rtp_pct);
 
-namespace store_detail {
-template <std::integral T>
-constexpr std::int64_t clamp_to_i64(T v) {
-    if (std::cmp_greater(v, std::numeric_limits<std::int64_t>::max()))
-        return std::numeric_limits<std::int64_t>::max();
-    return static_cast<std::int64_t>(v);
-}
-}  // namespace store_detail
-
 // The keys of the record of a game in progress, in their order.
 using ResumeKeys = std::vector<std::pair<std::string, std::string>>;
 
@@ -57,7 +46,10 @@ using ResumeKeys = std::vector<std::pair<std::string, std::string>>;
 inline constexpr std::string_view RESUME_SECTION = "resume";
 
 // One stats file and its document. Messages for the player name the file by its file name.
-// Every getter and setter loads the file first when load_or_init_ini has not run yet.
+// Loading is one explicit step: whoever makes a store calls load_or_init_ini() once, before
+// anything else. From then on the getters read the document and never touch the file. Reading or
+// writing before loading is a programming error (a write would replace the player's file with a
+// nearly empty document), refused in every build with std::logic_error.
 class StatsStore {
 public:
     // A relative path is taken against the working directory at each access.
@@ -78,7 +70,7 @@ public:
     // again at the next change. Inside a batch it only marks the document for the batch's save.
     void save_ini();
 
-    const StoreStatus& store_status();
+    const StoreStatus& store_status() const { return status_; }
 
     // Saves that reached the disk since start-up; lets tests see that a file was (not) written.
     std::uint64_t completed_save_count() const { return saves_done_; }
@@ -102,31 +94,16 @@ public:
     Batch batch() { return Batch(*this); }
     bool in_batch() const { return batch_depth_ > 0; }
 
-    std::int64_t get_banked_balance();
-    std::int64_t get_saved_bonus_bank();
-    std::int64_t get_saved_spins_without_bonus();
+    std::int64_t get_banked_balance() const;
+    std::int64_t get_saved_bonus_bank() const;
+    std::int64_t get_saved_spins_without_bonus() const;
 
-    // Doubles round half to even (balance, bonus bank) or truncate toward zero (lock counter);
-    // values beyond the 64-bit range are clamped to it, NaN leaves the stored value as it was.
     void set_banked_balance(std::int64_t amount);
-    void set_banked_balance(double amount);
     void set_saved_bonus_bank(std::int64_t amount);
-    void set_saved_bonus_bank(double amount);
+    // A negative count is stored as 0.
     void set_saved_spins_without_bonus(std::int64_t count);
-    void set_saved_spins_without_bonus(double count);
 
-    // int, long long, unsigned ... all land on the 64-bit setter without ambiguity.
-    template <std::integral T>
-    void set_banked_balance(T amount) { set_banked_balance(store_detail::clamp_to_i64(amount)); }
-    template <std::integral T>
-    void set_saved_bonus_bank(T amount) { set_saved_bonus_bank(store_detail::clamp_to_i64(amount)); }
-    template <std::integral T>
-    void set_saved_spins_without_bonus(T count) { set_saved_spins_without_bonus(store_detail::clamp_to_i64(count)); }
-    void set_banked_balance(float amount) { set_banked_balance(static_cast<double>(amount)); }
-    void set_saved_bonus_bank(float amount) { set_saved_bonus_bank(static_cast<double>(amount)); }
-    void set_saved_spins_without_bonus(float count) { set_saved_spins_without_bonus(static_cast<double>(count)); }
-
-    ComboStats get_stats_for_combo(std::string_view mode, int rtp_pct);
+    ComboStats get_stats_for_combo(std::string_view mode, int rtp_pct) const;
     // Sums that would leave the 64-bit range stop at its end instead of wrapping.
     void add_stats_for_combo(std::string_view mode, int rtp_pct, std::int64_t delta_in, std::int64_t delta_out);
     void reset_stats_for_combo(std::string_view mode, int rtp_pct);
@@ -139,10 +116,10 @@ public:
     bool set_resume_record(const ResumeKeys& keys);
     // The record as the file holds it (the first, when a hand edit left more than one); nullopt
     // when there is none. Setting the record the file already holds saves nothing.
-    std::optional<ResumeKeys> resume_record();
+    std::optional<ResumeKeys> resume_record() const;
     // Every record section in the file's order, each with its key lines as written (a key given
     // twice stays twice): normally none or one.
-    std::vector<ResumeKeys> resume_records();
+    std::vector<ResumeKeys> resume_records() const;
     // Removes the record, every copy of it (and saves) when there is one.
     void clear_resume_record();
 
@@ -154,10 +131,10 @@ public:
 
 private:
     friend class Batch;
-    void ensure_loaded();
+    void require_loaded() const;
     ini::Section& section_for_write(std::string_view name);
-    std::int64_t read_general(std::string_view key, std::int64_t fallback);
-    void write_general(std::string_view key, std::optional<std::int64_t> value);
+    std::int64_t read_general(std::string_view key, std::int64_t fallback) const;
+    void write_general(std::string_view key, std::int64_t value);
     void write_combo(std::string_view mode, int rtp_pct, std::int64_t in, std::int64_t out);
     void blocked(std::string reason);
     void write_now();

@@ -7,13 +7,13 @@ set -euo pipefail
 root=${1:-.}
 
 declare -A folder_of=(
-  [slot_engine]=engine [slot_log]=engine [slot_store]=store [slot_history]=store [slot_sound]=sound
-  [slot_play]=play [slot_play_testing]=play [slot_ui]=ui [slot_launch]=app [slot_single_instance]=app
-  [slot_sim_cli]=tools [slot_sim_plot]=tools
+  [slot_base]=base [slot_engine]=engine [slot_sim_stats]=sim [slot_store]=store [slot_history]=store
+  [slot_sound]=sound [slot_play]=play [slot_play_testing]=play [slot_ui]=ui [slot_launch]=app
+  [slot_single_instance]=app [slot_sim_cli]=slot_sim [slot_sim_plot]=slot_sim
 )
 
 status=0
-for dir in engine store sound play ui app tools/slot_sim; do
+for dir in base engine sim store sound play ui app slot_sim tools/slot_sim_study; do
   own=${dir%%/*}
   included=$(grep -rhoE '^#include "[a-z_]+/' "$root/$dir" --include='*.cpp' --include='*.h' |
     sed -E 's/^#include "([a-z_]+)\//\1/' | grep -vx "$own" | LC_ALL=C sort -u || true)

@@ -4,7 +4,7 @@
 // QT_LOGGING_RULES="slot.sound.debug=true".
 #include <QLoggingCategory>
 
-#include "engine/log.h"
+#include "base/log.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lc_ui)
 Q_DECLARE_LOGGING_CATEGORY(lc_app)

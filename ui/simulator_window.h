@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/sim_report.h"
+#include "sim/sim_report.h"
 #include "play/platform.h"
 #include "ui/widget_kit.h"
 

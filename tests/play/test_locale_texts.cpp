@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/number_text.h"
-#include "engine/sim_report.h"
+#include "sim/sim_report.h"
 #include "play/format.h"
 #include "tests/play/play_rig.h"
-#include "tools/slot_sim/exact_table.h"
+#include "slot_sim/exact_table.h"
 
 // glibc keeps the locale search path it builds from LOCPATH for the life of the process; the leak
 // checker would count that as ours.

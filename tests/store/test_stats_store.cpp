@@ -147,7 +147,7 @@ TEST_F(StatsStore, EveryWriterSavesExactlyOnce) {
     store.load_or_init_ini();
     const std::pair<const char*, std::function<void()>> writers[] = {
         {"set_banked_balance", [this] { store.set_banked_balance(1); }},
-        {"set_saved_bonus_bank", [this] { store.set_saved_bonus_bank(2.0); }},
+        {"set_saved_bonus_bank", [this] { store.set_saved_bonus_bank(2); }},
         {"set_saved_spins_without_bonus", [this] { store.set_saved_spins_without_bonus(3); }},
         {"add_stats_for_combo", [this] { store.add_stats_for_combo("CLASSIC", 95, 50, 0); }},
         {"reset_stats_for_combo", [this] { store.reset_stats_for_combo("CLASSIC", 95); }},
@@ -166,7 +166,7 @@ TEST_F(StatsStore, EveryWriterSavesExactlyOnce) {
     EXPECT_EQ(store.completed_save_count(), before);
 }
 
-TEST_F(StatsStore, SettersRoundTruncateAndClamp) {
+TEST_F(StatsStore, SettersWritePlainDecimals) {
     store.load_or_init_ini();
     struct Case {
         const char* what;
@@ -175,20 +175,10 @@ TEST_F(StatsStore, SettersRoundTruncateAndClamp) {
         const char* text;
     };
     const Case cases[] = {
-        {"2.5 rounds to even 2", [this] { store.set_banked_balance(2.5); }, "banked_amount", "2"},
-        {"3.5 rounds to even 4", [this] { store.set_banked_balance(3.5); }, "banked_amount", "4"},
-        {"-2.5 rounds to even -2", [this] { store.set_banked_balance(-2.5); }, "banked_amount", "-2"},
-        {"2.4999 rounds down", [this] { store.set_saved_bonus_bank(2.4999); }, "bonus_bank", "2"},
-        {"1e30 clamps to the top", [this] { store.set_banked_balance(1e30); }, "banked_amount", "9223372036854775807"},
-        {"-inf clamps to the bottom", [this] { store.set_saved_bonus_bank(-INFINITY); }, "bonus_bank", "-9223372036854775808"},
-        {"unsigned beyond the top clamps", [this] { store.set_banked_balance(std::numeric_limits<std::uint64_t>::max()); },
-         "banked_amount", "9223372036854775807"},
         {"int", [this] { store.set_banked_balance(750); }, "banked_amount", "750"},
-        {"float", [this] { store.set_banked_balance(0.5f); }, "banked_amount", "0"},
+        {"the top of the range", [this] { store.set_banked_balance(INT64_MAX); }, "banked_amount", "9223372036854775807"},
+        {"the bottom of the range", [this] { store.set_saved_bonus_bank(INT64_MIN); }, "bonus_bank", "-9223372036854775808"},
         {"spins -3 raises to 0", [this] { store.set_saved_spins_without_bonus(-3); }, "bonus_spins_count", "0"},
-        {"spins 7.9 truncates to 7", [this] { store.set_saved_spins_without_bonus(7.9); }, "bonus_spins_count", "7"},
-        {"spins -0.5 truncates to 0", [this] { store.set_saved_spins_without_bonus(-0.5); }, "bonus_spins_count", "0"},
-        {"spins -1e300 raises to 0", [this] { store.set_saved_spins_without_bonus(-1e300); }, "bonus_spins_count", "0"},
         {"spins long long", [this] { store.set_saved_spins_without_bonus(80LL); }, "bonus_spins_count", "80"},
     };
     for (const auto& c : cases) {
@@ -198,14 +188,32 @@ TEST_F(StatsStore, SettersRoundTruncateAndClamp) {
     }
 }
 
-TEST_F(StatsStore, NanKeepsTheStoredValue) {
+// Loading is the one step that reads the file: every use before it is refused and leaves the file
+// alone, and after it the getters read the document, whatever happens to the file.
+TEST_F(StatsStore, NothingBeforeLoadingAndGettersReadTheDocument) {
+    const std::string file = "[GENERAL]\nbanked_amount = 750\n";
+    write_bytes(INI_FILE, file);
+    const std::pair<const char*, std::function<void()>> uses[] = {
+        {"get_banked_balance", [this] { (void)store.get_banked_balance(); }},
+        {"get_saved_bonus_bank", [this] { (void)store.get_saved_bonus_bank(); }},
+        {"get_saved_spins_without_bonus", [this] { (void)store.get_saved_spins_without_bonus(); }},
+        {"get_stats_for_combo", [this] { (void)store.get_stats_for_combo("CLASSIC", 95); }},
+        {"resume_record", [this] { (void)store.resume_record(); }},
+        {"set_banked_balance", [this] { store.set_banked_balance(1); }},
+        {"add_stats_for_combo", [this] { store.add_stats_for_combo("CLASSIC", 95, 50, 0); }},
+        {"reset_all_combos", [this] { store.reset_all_combos(); }},
+        {"set_resume_record", [this] { (void)store.set_resume_record({{"phase", "free"}}); }},
+        {"save_ini", [this] { store.save_ini(); }},
+        {"a batch", [this] { const ::slot::StatsStore::Batch batch(store); }},
+    };
+    for (const auto& [name, use] : uses) EXPECT_THROW(use(), std::logic_error) << name;
+    EXPECT_EQ(stats_file(), file);
+    EXPECT_EQ(store.completed_save_count(), 0u);
+
     store.load_or_init_ini();
-    store.set_banked_balance(1234);
-    store.set_banked_balance(std::nan(""));
-    store.set_saved_spins_without_bonus(std::nan(""));
-    EXPECT_EQ(store.get_banked_balance(), 1234);
-    EXPECT_EQ(store.get_saved_spins_without_bonus(), 0);
-    EXPECT_TRUE(stats_file().starts_with("[GENERAL]\nbanked_amount = 1234\nbonus_bank = 0\nbonus_spins_count = 0\n\n"));
+    write_bytes(INI_FILE, "[GENERAL]\nbanked_amount = 9\n");
+    EXPECT_EQ(store.get_banked_balance(), 750);
+    EXPECT_EQ(store.get_stats_for_combo("EXTREME", 99), ComboStats{});
 }
 
 TEST_F(StatsStore, ComboReadsByTheGetterRules) {

@@ -17,6 +17,11 @@ using test::read_bytes;
 using test::write_bytes;
 namespace fs = std::filesystem;
 
+// A store made and loaded at once, as the game's start makes it.
+struct LoadedStore : StatsStore {
+    explicit LoadedStore(const fs::path& file) : StatsStore(file) { load_or_init_ini(); }
+};
+
 class StoreOnAPath : public test::WithTempDir {
 protected:
     fs::path file(const std::string& sub = "") const { return (sub.empty() ? dir_ : dir_ / sub) / INI_FILE; }
@@ -28,12 +33,12 @@ TEST_F(StoreOnAPath, FileLivesWhereToldAndMessagesNameItByItsFileName) {
     const bool cwd_had_file = fs::exists(cwd_file);
     fs::create_directory(dir_ / "a");
     fs::create_directory(dir_ / "b");
-    StatsStore a(file("a"));
-    StatsStore b(file("b"));
+    LoadedStore a(file("a"));
+    LoadedStore b(file("b"));
     a.set_banked_balance(111);
     b.set_banked_balance(222);
     EXPECT_EQ(a.get_banked_balance(), 111) << "two stores, two documents";
-    EXPECT_EQ(StatsStore(file("b")).get_banked_balance(), 222);
+    EXPECT_EQ(LoadedStore(file("b")).get_banked_balance(), 222);
     EXPECT_EQ(dir_entries(dir_ / "a"), std::vector<std::string>{INI_FILE});
     EXPECT_EQ(fs::exists(cwd_file), cwd_had_file) << "nothing lands in the working directory";
 
@@ -42,11 +47,11 @@ TEST_F(StoreOnAPath, FileLivesWhereToldAndMessagesNameItByItsFileName) {
     a.load_or_init_ini();
     EXPECT_EQ(dir_entries(dir_ / "a"), std::vector<std::string>{INI_FILE});
 
-    StatsStore c(file("c"));  // no folder "c"
+    LoadedStore c(file("c"));  // no folder "c"
     EXPECT_FALSE(c.store_status().saving);
     EXPECT_EQ(c.store_status().reason, std::string(INI_FILE) + " cannot be written: the file or its folder does not exist.");
     fs::create_directory(file());
-    StatsStore d(file());
+    LoadedStore d(file());
     EXPECT_EQ(d.store_status().reason, std::string(INI_FILE) + " is a folder, not a file.");
 }
 
@@ -78,7 +83,7 @@ TEST_F(StoreOnAPath, BatchSavesOnceAndWritesTheBytesOfTheSeparateSaves) {
          [](StatsStore& s) {
              s.set_resume_record({{"phase", "free"}});
              s.set_saved_bonus_bank(0);
-             s.set_banked_balance(5400.5);
+             s.set_banked_balance(5400);
              s.clear_resume_record();
          },
          4},
@@ -128,11 +133,11 @@ TEST_F(StoreOnAPath, NestedBatchesFoldIntoTheOutermostAndAnEmptyBatchSavesNothin
             s.add_stats_for_combo("VOLATILE", 90, 10, 0);
         }
         EXPECT_EQ(s.completed_save_count(), 1u) << "the inner batch closing saves nothing";
-        EXPECT_EQ(StatsStore(file()).get_banked_balance(), 5000) << "the file still as it was";
+        EXPECT_EQ(LoadedStore(file()).get_banked_balance(), 5000) << "the file still as it was";
         s.set_saved_bonus_bank(7);
     }
     EXPECT_EQ(s.completed_save_count(), 2u);
-    StatsStore again(file());
+    LoadedStore again(file());
     EXPECT_EQ(again.get_banked_balance(), 10);
     EXPECT_EQ(again.get_saved_bonus_bank(), 7);
     EXPECT_EQ(again.get_stats_for_combo("VOLATILE", 90).money_in, 10);
@@ -157,7 +162,7 @@ TEST_F(StoreOnAPath, FailedBatchSaveIsToldAndRetriedAtTheNextChange) {
     fs::remove(blocker);
     s.set_saved_bonus_bank(2);
     EXPECT_TRUE(s.store_status().saving);
-    StatsStore again(file());
+    LoadedStore again(file());
     EXPECT_EQ(again.get_banked_balance(), 1);
     EXPECT_EQ(again.get_stats_for_combo("CLASSIC", 88).money_in, 1);
 }
@@ -179,14 +184,14 @@ TEST_F(StoreOnAPath, RecordRoundTripsAndLeavesNoTraceWhenCleared) {
     EXPECT_EQ(with.substr(without.size()),
               "[resume]\nphase = free_game\ngames_left = 12\nbank = 640\ngrid = 1,2,3;4,5,6\nmode = EXTREME\n"
               "empty = \nnote.v = a = b: c\n\n");
-    StatsStore again(file());
+    LoadedStore again(file());
     EXPECT_EQ(again.resume_record(), RECORD);
     EXPECT_EQ(again.completed_save_count(), 0u) << "a file with a record needs no repair";
 
     // A new record replaces the old one whole and stays last, after later writes too.
     ASSERT_TRUE(again.set_resume_record({{"phase", "summary"}}));
     again.add_stats_for_combo("CLASSIC", 99, 5, 5);
-    EXPECT_EQ(StatsStore(file()).resume_record(), (ResumeKeys{{"phase", "summary"}}));
+    EXPECT_EQ(LoadedStore(file()).resume_record(), (ResumeKeys{{"phase", "summary"}}));
     EXPECT_TRUE(bytes(file()).ends_with("[resume]\nphase = summary\n\n"));
 
     again.clear_resume_record();
@@ -272,7 +277,7 @@ TEST_F(StoreOnAPath, BackupOfTheLoadedFileBeforeAnUntrustedRecordGoes) {
     t.set_banked_balance(2);
     EXPECT_TRUE(t.store_status().saving);
     EXPECT_EQ(bytes(file().string() + ".bak"), before);
-    EXPECT_EQ(StatsStore(file()).get_banked_balance(), 2);
+    EXPECT_EQ(LoadedStore(file()).get_banked_balance(), 2);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sim_report.h"
+#include "sim/sim_report.h"
 #include "engine/symbols.h"
 #include "play/testing/doubles.h"
 #include "tests/play/recording_view.h"

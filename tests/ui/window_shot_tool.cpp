@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "engine/pricing.h"
-#include "engine/sim_report.h"
+#include "sim/sim_report.h"
 #include "engine/symbols.h"
 #include "ui/keys_window.h"
 #include "ui/paytable_window.h"

@@ -1,5 +1,0 @@
-#include <iostream>
-
-#include "tools/slot_sim/slot_sim_cli.h"
-
-int main(int argc, char** argv) { return slot::slot_sim_main(argc, argv, std::cout, std::cerr); }
