@@ -146,13 +146,13 @@ bool same_screen(const HistoryScreen& a, const HistoryScreen& b) {
            a.win == b.win && a.awarded_games == b.awarded_games && a.scatter_pay == b.scatter_pay && same_lines(a, b);
 }
 
-std::string_view game_text(std::optional<GameKind> g) { return g ? game_kind_text(*g) : LISTED; }
+std::string_view game_text(std::optional<GameKind> g) { return g ? game_kind_id(*g) : LISTED; }
 
 // False when s names no game; `game` is left empty for a listed one.
 bool game_from_text(std::string_view s, std::optional<GameKind>& game) {
     game.reset();
     if (s == LISTED) return true;
-    game = game_kind_from_text(s);
+    game = game_kind_from_id(s);
     return game.has_value();
 }
 

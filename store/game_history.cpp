@@ -204,7 +204,7 @@ std::string column_text(sqlite3_stmt* s, int i) {
 
 }  // namespace
 
-std::string_view game_kind_text(GameKind kind) {
+std::string_view game_kind_id(GameKind kind) {
     switch (kind) {
         case GameKind::bonus: return "bonus";
         case GameKind::bought_bonus: return "bought";
@@ -213,7 +213,7 @@ std::string_view game_kind_text(GameKind kind) {
     return "spin";
 }
 
-std::optional<GameKind> game_kind_from_text(std::string_view text) {
+std::optional<GameKind> game_kind_from_id(std::string_view text) {
     if (text == "spin") return GameKind::paid_spin;
     if (text == "bonus") return GameKind::bonus;
     if (text == "bought") return GameKind::bought_bonus;
@@ -484,7 +484,7 @@ bool GameHistory::record(const GameRecord& game) {
     sqlite3_bind_int64(g, 2, game.ended_ms);
     bind_text(g, 3, game.mode);
     sqlite3_bind_int(g, 4, game.rtp_pct);
-    bind_text(g, 5, game_kind_text(game.kind));
+    bind_text(g, 5, game_kind_id(game.kind));
     sqlite3_bind_int64(g, 6, game.bet);
     sqlite3_bind_int64(g, 7, game.price);
     sqlite3_bind_int64(g, 8, game.win);
@@ -538,7 +538,7 @@ int read_games(sqlite3* db, sqlite3_stmt* g, sqlite3_stmt* s, std::vector<GameRe
         r.ended_ms = sqlite3_column_int64(g, 2);
         r.mode = column_text(g, 3);
         r.rtp_pct = sqlite3_column_int(g, 4);
-        const auto kind = game_kind_from_text(column_text(g, 5));
+        const auto kind = game_kind_from_id(column_text(g, 5));
         r.kind = kind.value_or(GameKind::paid_spin);
         r.bet = sqlite3_column_int64(g, 6);
         r.price = sqlite3_column_int64(g, 7);

@@ -28,10 +28,10 @@ inline constexpr int HISTORY_GAMES = 100;
 inline constexpr int HISTORY_SCHEMA_VERSION = 2;
 
 enum class GameKind { paid_spin, bonus, bought_bonus };
-// A game kind's name where it is stored ("spin", "bonus", "bought"), and back; nothing for a text
-// that names none.
-std::string_view game_kind_text(GameKind kind);
-std::optional<GameKind> game_kind_from_text(std::string_view text);
+// A game kind as the history and the record of a game in progress store it ("spin", "bonus",
+// "bought"), and back; nothing for a text that names none.
+std::string_view game_kind_id(GameKind kind);
+std::optional<GameKind> game_kind_from_id(std::string_view text);
 
 // One win group of a grid as it was paid: a symbol on adjacent reels from reel 1.
 struct HistoryWinLine {
