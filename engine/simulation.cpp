@@ -145,14 +145,11 @@ bool SimComboPlay::should_stop() {
     return stop_.load(std::memory_order_relaxed) || (abort_ && abort_->load(std::memory_order_relaxed));
 }
 
-void SimComboPlay::finished(std::int64_t spins) {
-    if (played_) *played_ += spins - counted_;
-}
-
-ComboResult sim_combo_result(Combo combo, std::int64_t coin_in, double coin_out) {
+ComboResult SimComboPlay::finish(std::int64_t count, std::int64_t coin_in, double coin_out) {
+    if (played_) *played_ += count - counted_;
     ComboResult r;
-    r.mode = VOLATILITY_MODES[static_cast<std::size_t>(combo.mode())];
-    r.target_rtp = combo.rtp();
+    r.mode = VOLATILITY_MODES[static_cast<std::size_t>(combo_.mode())];
+    r.target_rtp = combo_.rtp();
     r.coin_in = coin_in;
     r.coin_out = coin_out;
     r.act_rtp = r.coin_in > 0 ? r.coin_out / static_cast<double>(r.coin_in) * 100.0 : 0.0;
@@ -223,18 +220,10 @@ void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, co
     run_sim_combos(
         spins, progress_cb,
         [&](std::size_t k, SimComboPlay& c) {
-            Rng rng = c.rng();
-            const Combo combo = c.combo();
-            const ReelPools& pools = c.pools();
-            // The lean evaluation: the total of evaluate_1024_ways_core without building win groups.
-            const auto play = [&](bool is_bonus) {
-                const Outcome o = generate_grid_outcome(pools, is_bonus, combo, rng);
-                return evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, combo, SIM_BET, false);
-            };
+            const auto play = [&](bool is_bonus) { return c.pay(c.draw(is_bonus), is_bonus); };
             const std::optional<double> coin_out = sim_play_combo(spins, play, [&] { return c.should_stop(); });
             if (!coin_out) return false;
-            c.finished(spins);
-            results[k] = sim_combo_result(combo, spins * SIM_BET, *coin_out);
+            results[k] = c.finish(spins, spins * SIM_BET, *coin_out);
             return true;
         },
         [&](std::size_t k) { result_cb(results[k]); }, stop, options, 0);

@@ -76,13 +76,18 @@ public:
         : combo_(combo), pools_(pools), rng_(rng), stop_(stop), abort_(abort), played_(played) {}
 
     Combo combo() const { return combo_; }
-    const ReelPools& pools() const { return pools_; }
-    const Rng& rng() const { return rng_; }
+    // The next grid of the combo's stream.
+    Outcome draw(bool is_bonus) { return generate_grid_outcome(pools_, is_bonus, combo_, rng_); }
+    // What a grid pays at SIM_BET: the total of evaluate_1024_ways_core without its win groups.
+    WaysTotal pay(const Outcome& o, bool is_bonus) const {
+        return evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, combo_, SIM_BET, false);
+    }
     // True when the run is to end. Asked before the first spin and then after every
     // SIM_STOP_CHECK_SPINS spins (or bonuses), so that the run counts them for SimOptions::played.
     bool should_stop();
-    // All `spins` of the combo are played: the rest of them go to SimOptions::played.
-    void finished(std::int64_t spins);
+    // All `count` spins (or bonuses) are played: the rest of them go to SimOptions::played, and
+    // the combo's result is made of its coin in and coin out.
+    ComboResult finish(std::int64_t count, std::int64_t coin_in, double coin_out);
 
 private:
     Combo combo_;
@@ -107,9 +112,6 @@ using SimDeliverFn = std::function<void(std::size_t k)>;
 void run_sim_combos(std::int64_t spins, const SimProgressFn& progress_cb, const SimPlayFn& play,
                     const SimDeliverFn& deliver, const std::atomic<bool>& stop, const SimOptions& options,
                     int stream_offset);
-
-// A combo's result from its coin in and coin out.
-ComboResult sim_combo_result(Combo combo, std::int64_t coin_in, double coin_out);
 
 // Number of worker threads a run with these options uses for `combos` combos.
 int sim_worker_count(const SimOptions& options, int combos);

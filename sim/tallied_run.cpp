@@ -208,22 +208,18 @@ void run_tallied_simulation(std::int64_t spins, const SimProgressFn& progress_cb
     run_sim_combos(
         spins, progress_cb,
         [&](std::size_t k, SimComboPlay& c) {
-            Rng rng = c.rng();
-            const Combo combo = c.combo();
-            const ReelPools& pools = c.pools();
             TalliedComboResult& r = results[k].emplace();
-            ParRecorder recorder(r.par, combo);
+            ParRecorder recorder(r.par, c.combo());
             const auto play_counted = [&](bool is_bonus) {
-                const Outcome o = generate_grid_outcome(pools, is_bonus, combo, rng);
-                const WaysTotal w = evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, combo, SIM_BET, false);
+                const Outcome o = c.draw(is_bonus);
+                const WaysTotal w = c.pay(o, is_bonus);
                 recorder.grid(o, w, is_bonus);
                 return w;
             };
             const std::optional<double> coin_out =
                 tally_combo(spins, play_counted, [&] { return c.should_stop(); }, r.tally, [&] { recorder.finish(); });
             if (!coin_out) return false;
-            c.finished(spins);
-            r.result = sim_combo_result(combo, spins * SIM_BET, *coin_out);
+            r.result = c.finish(spins, spins * SIM_BET, *coin_out);
             return true;
         },
         [&](std::size_t k) {
@@ -240,17 +236,12 @@ void run_bought_simulation(std::int64_t bonuses, const SimProgressFn& progress_c
     run_sim_combos(
         bonuses, progress_cb,
         [&](std::size_t k, SimComboPlay& c) {
-            Rng rng = c.rng();
-            const Combo combo = c.combo();
-            const ReelPools& pools = c.pools();
             BoughtComboResult& r = results[k].emplace();
-            r.tally.price = bonus_price(SIM_BET, combo);
+            r.tally.price = bonus_price(SIM_BET, c.combo());
             const std::optional<double> coin_out = play_bought(
-                bonuses, [&](bool is_bonus) { return generate_grid_outcome(pools, is_bonus, combo, rng); }, combo,
-                [&] { return c.should_stop(); }, r.tally);
+                bonuses, [&](bool is_bonus) { return c.draw(is_bonus); }, c.combo(), [&] { return c.should_stop(); }, r.tally);
             if (!coin_out) return false;
-            c.finished(bonuses);
-            r.result = sim_combo_result(combo, bonuses * r.tally.price, *coin_out);
+            r.result = c.finish(bonuses, bonuses * r.tally.price, *coin_out);
             return true;
         },
         [&](std::size_t k) {
