@@ -65,7 +65,7 @@ std::vector<ComboJob> chosen_combos(const SimOptions& options, int stream_offset
 // (win groups) only for grids that pay, which most free games and about two base grids in three do.
 class ParRecorder {
 public:
-    ParRecorder(ParTally& t, Combo combo) : t_(t), combo_(combo) {}
+    ParRecorder(const GameDefinition& game, ParTally& t, Combo combo) : game_(game), t_(t), combo_(combo) {}
 
     void grid(const Outcome& o, const WaysTotal& w, bool is_bonus) {
         const double bets = w.total_payout / SIM_BET;
@@ -91,7 +91,7 @@ public:
 
 private:
     void lines(const Outcome& o, bool is_bonus) {
-        const EvalResult e = evaluate_1024_ways_core(o.grid, o.wild_mults, is_bonus, combo_, SIM_BET, false);
+        const EvalResult e = evaluate_1024_ways_core(game_, o.grid, o.wild_mults, is_bonus, combo_, SIM_BET, false);
         if (!is_bonus) {
             const double scatter = e.scatter_pay / SIM_BET, lines = (e.total_payout - e.scatter_pay) / SIM_BET;
             t_.base_lines += lines;
@@ -159,6 +159,7 @@ private:
         bonus_games_ = 0;
     }
 
+    const GameDefinition& game_;
     ParTally& t_;
     Combo combo_;
     bool in_bonus_ = false;
@@ -220,18 +221,19 @@ struct Played {
 // `count` bought bonuses as the game plays them (see BoughtTally); coin out, or nothing when
 // should_stop() said so (asked every SIM_STOP_CHECK_SPINS bonuses).
 template <class DrawFn, class StopFn>
-std::optional<double> play_bought(std::int64_t count, DrawFn&& draw, Combo combo, StopFn&& should_stop, BoughtTally& t) {
+std::optional<double> play_bought(const GameDefinition& game, std::int64_t count, DrawFn&& draw, Combo combo, StopFn&& should_stop,
+                                  BoughtTally& t) {
     double coin_out = 0.0;
     for (std::int64_t i = 0; i < count; ++i) {
         if (i % SIM_STOP_CHECK_SPINS == 0 && should_stop()) return std::nullopt;
         Outcome o = draw(false);
         for (const Cell& c : BOUGHT_BONUS_SCATTERS) o.grid[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.col)] = Symbol::GOLD_BALL;
-        const EvalResult seeded = evaluate_1024_ways_core(o.grid, o.wild_mults, false, combo, SIM_BET, false);
+        const EvalResult seeded = evaluate_1024_ways_core(game, o.grid, o.wild_mults, false, combo, SIM_BET, false);
         double bank = seeded.scatter_pay;  // the line wins of the seeded grid are not paid
         std::int64_t left = seeded.awarded_spins, games = 0;
         while (left > 0) {
             const Outcome f = draw(true);
-            const WaysTotal w = evaluate_1024_ways_total(f.grid, f.wild_mults, true, combo, SIM_BET, false);
+            const WaysTotal w = evaluate_1024_ways_total(game, f.grid, f.wild_mults, true, combo, SIM_BET, false);
             bank += w.total_payout;
             ++games;
             if (w.awarded_spins > 0) left += w.awarded_spins;  // a retriggering game is not counted down
@@ -254,8 +256,8 @@ std::optional<double> play_bought(std::int64_t count, DrawFn&& draw, Combo combo
 
 // Plays one combo; nothing when the stop signal cut it short.
 template <class StopFn>
-std::optional<Played> play_combo(std::int64_t spins, const ComboJob& job, const ReelPools& pools, RunKind kind,
-                                 StopFn&& stop_asked, std::atomic<std::int64_t>* played_so_far) {
+std::optional<Played> play_combo(const GameDefinition& game, std::int64_t spins, const ComboJob& job, const ReelPools& pools,
+                                 RunKind kind, StopFn&& stop_asked, std::atomic<std::int64_t>* played_so_far) {
     // Every look at the stop signal but the first comes SIM_STOP_CHECK_SPINS spins after the last.
     std::int64_t counted = 0;
     bool first_look = true;
@@ -271,26 +273,26 @@ std::optional<Played> play_combo(std::int64_t spins, const ComboJob& job, const 
     const Combo combo(job.vol_idx, job.rtp_pct);
     // The lean evaluation: the total of evaluate_1024_ways_core without building win groups.
     const auto play = [&](bool is_bonus) {
-        const Outcome o = generate_grid_outcome(pools, is_bonus, combo, rng);
-        return evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, combo, SIM_BET, false);
+        const Outcome o = generate_grid_outcome(game, pools, is_bonus, combo, rng);
+        return evaluate_1024_ways_total(game, o.grid, o.wild_mults, is_bonus, combo, SIM_BET, false);
     };
     Played played;
     std::optional<double> coin_out;
     std::int64_t coin_in = spins * SIM_BET;
     if (kind == RunKind::tallied) {
-        ParRecorder recorder(played.par.emplace(), combo);
+        ParRecorder recorder(game, played.par.emplace(), combo);
         const auto play_counted = [&](bool is_bonus) {
-            const Outcome o = generate_grid_outcome(pools, is_bonus, combo, rng);
-            const WaysTotal w = evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, combo, SIM_BET, false);
+            const Outcome o = generate_grid_outcome(game, pools, is_bonus, combo, rng);
+            const WaysTotal w = evaluate_1024_ways_total(game, o.grid, o.wild_mults, is_bonus, combo, SIM_BET, false);
             recorder.grid(o, w, is_bonus);
             return w;
         };
         coin_out = tally_combo(spins, play_counted, should_stop, played.tally.emplace(), [&] { recorder.finish(); });
     } else if (kind == RunKind::bought) {
         BoughtTally& t = played.bought.emplace();
-        t.price = bonus_price(SIM_BET, combo);
+        t.price = bonus_price(game, SIM_BET, combo);
         coin_in = spins * t.price;
-        coin_out = play_bought(spins, [&](bool is_bonus) { return generate_grid_outcome(pools, is_bonus, combo, rng); },
+        coin_out = play_bought(game, spins, [&](bool is_bonus) { return generate_grid_outcome(game, pools, is_bonus, combo, rng); },
                                combo, should_stop, t);
     } else {
         coin_out = sim_play_combo(spins, play, should_stop);
@@ -348,7 +350,7 @@ private:
                 if (k >= jobs_.size()) break;
                 const ComboJob& job = jobs_[k];
                 auto r = play_combo(
-                    spins_, job, pools_[static_cast<std::size_t>(job.vol_idx)], kind_,
+                    game(), spins_, job, pools_[static_cast<std::size_t>(job.vol_idx)], kind_,
                     [this] { return stop_.load(std::memory_order_relaxed) || abort_.load(std::memory_order_relaxed); },
                     options_.played);
                 if (!r) break;
@@ -365,6 +367,8 @@ private:
         ++finished_workers_;
         cv_.notify_all();
     }
+
+    const GameDefinition& game() const { return options_.game ? *options_.game : shipped_game(); }
 
     void shut_down() {
         abort_.store(true);
@@ -422,10 +426,11 @@ void run_combos(std::int64_t spins, const SimProgressFn& progress_cb, PlayedFn&&
     const int total = static_cast<int>(jobs.size());
 
     // Pools once per mode; every RTP of a mode plays on the same ones.
+    const GameDefinition& game = options.game ? *options.game : shipped_game();
     std::array<ReelPools, MODE_COUNT> pools;
     for (int v = 0; v < MODE_COUNT; ++v) {
         const bool used = std::any_of(jobs.begin(), jobs.end(), [v](const ComboJob& j) { return j.vol_idx == v; });
-        if (used) pools[static_cast<std::size_t>(v)] = get_calibrated_reel_pools(v);
+        if (used) pools[static_cast<std::size_t>(v)] = get_calibrated_reel_pools(game, v);
     }
 
     const int workers = sim_worker_count(options, total);
@@ -435,7 +440,7 @@ void run_combos(std::int64_t spins, const SimProgressFn& progress_cb, PlayedFn&&
             const ComboJob& job = jobs[static_cast<std::size_t>(k)];
             if (stop.load()) return;
             progress_cb(k + 1, total, VOLATILITY_MODES[static_cast<std::size_t>(job.vol_idx)], job.rtp_pct);
-            const auto r = play_combo(spins, job, pools[static_cast<std::size_t>(job.vol_idx)], kind,
+            const auto r = play_combo(game, spins, job, pools[static_cast<std::size_t>(job.vol_idx)], kind,
                                       [&] { return stop.load(std::memory_order_relaxed); }, options.played);
             if (!r || stop.load()) return;
             played_cb(*r);

@@ -64,6 +64,8 @@ using SimProgressFn = std::function<void(int index, int total, std::string_view 
 using SimResultFn = std::function<void(const ComboResult&)>;
 
 struct SimOptions {
+    // The machine played: the shipped definition when not set. Must outlive the run.
+    const GameDefinition* game = nullptr;
     // Worker threads playing combos side by side; 0 means one per core. Callbacks always arrive
     // one at a time on the calling thread, in combo order, whatever the count.
     int threads = 0;
