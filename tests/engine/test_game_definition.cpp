@@ -191,7 +191,7 @@ TEST(GameDefinition, ChecksEndlessRetriggerAndRareAwards) {
     } cases[] = {
         {"supercritical retrigger", edited("awards = { 2 = 5, 3 = 8", "awards = { 2 = 50, 3 = 8"),
          "games/x.toml:" + std::to_string(shipped_line_of("awards = { 2 = 5")) +
-             ": scatter.free_games.awards: a free game awards on average 1.9244 in CLASSIC, "},
+             ": scatter.free_games.awards: a free game awards on average 1.8442 in CLASSIC, 1.9244 in VOLATILE, 1.9808 in EXTREME free games"},
         // One scatter entry per reel among 300: five scatters come about 1 in 3e9 games.
         {"rare award", replaced(edited("{ symbol = \"COIN\", weight = 20 }", "{ symbol = \"COIN\", weight = 200 }"),
                                 "per_reel = [2, 2, 2, 0, 0]", "per_reel = [0, 0, 0, 0, 0]"),
