@@ -87,15 +87,21 @@ std::array<std::uint64_t, COLS> cleanup_trigger(const GameDefinition& game) {
 }
 
 void run_cleanup(const GameDefinition& game, std::array<Symbol, ROWS>& picks, int col, Rng& rng) {
+    // The column's counts, kept up to date, tell each turn at once whether it has anything to do.
+    using detail::count_one;
+    std::uint64_t counts = count_one(picks[0]) + count_one(picks[1]) + count_one(picks[2]) + count_one(picks[3]);
     for (const CleanupPass& p : game.cleanup) {
         const int limit = p.limit(col);
-        const int count = (picks[0] == p.symbol) + (picks[1] == p.symbol) + (picks[2] == p.symbol) + (picks[3] == p.symbol);
-        if (count <= limit) continue;
+        if (static_cast<int>((counts >> (4 * static_cast<int>(p.symbol))) & 0xF) <= limit) continue;
         // Keeps the topmost `limit`; each one below is replaced, from the top down. A replaced
         // pick is not looked at again in this turn.
         int seen = 0;
         for (auto& pick : picks) {
-            if (pick == p.symbol && ++seen > limit) pick = p.fill[rng.below(p.fill.size())];
+            if (pick == p.symbol && ++seen > limit) {
+                const Symbol fill = p.fill[rng.below(p.fill.size())];
+                counts += count_one(fill) - count_one(pick);
+                pick = fill;
+            }
         }
     }
 }

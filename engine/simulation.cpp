@@ -14,6 +14,7 @@
 #include "engine/combo_filter.h"
 #include "engine/draw_rules.h"
 #include "engine/pricing.h"
+#include "engine/spin_machine.h"
 #include "engine/symbols.h"
 
 #ifdef __linux__
@@ -271,11 +272,10 @@ std::optional<Played> play_combo(const GameDefinition& game, std::int64_t spins,
     };
     Rng rng = job.rng;
     const Combo combo(job.vol_idx, job.rtp_pct);
-    // The lean evaluation: the total of evaluate_1024_ways_core without building win groups.
-    const auto play = [&](bool is_bonus) {
-        const Outcome o = generate_grid_outcome(game, pools, is_bonus, combo, rng);
-        return evaluate_1024_ways_total(game, o.grid, o.wild_mults, is_bonus, combo, SIM_BET, false);
-    };
+    // The lean evaluation: the total of evaluate_1024_ways_core without building win groups, from
+    // the combo's precomputed machine.
+    const SpinMachine machine(game, pools, combo, SIM_BET);
+    const auto play = [&](bool is_bonus) { return machine.play(is_bonus, rng); };
     Played played;
     std::optional<double> coin_out;
     std::int64_t coin_in = spins * SIM_BET;
