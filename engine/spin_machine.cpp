@@ -66,10 +66,9 @@ int SpinMachine::multiplier(double u) const {
     return multiplier_times_.back();
 }
 
-std::uint64_t SpinMachine::settle_column(int c, const std::array<std::uint32_t, ROWS>& pos, bool is_bonus, Rng& rng,
-                                         std::int64_t& col_mult) const {
+std::uint64_t SpinMachine::settle_column(int c, std::uint64_t pos, bool is_bonus, Rng& rng, std::int64_t& col_mult) const {
     const auto& pool = symbols_[static_cast<std::size_t>(c)];
-    std::array<Symbol, ROWS> picks{pool[pos[0]], pool[pos[1]], pool[pos[2]], pool[pos[3]]};
+    std::array<Symbol, ROWS> picks{pool[pos & 0xFFFF], pool[(pos >> 16) & 0xFFFF], pool[(pos >> 32) & 0xFFFF], pool[pos >> 48]};
     using detail::count_one;
     std::uint64_t v = count_one(picks[0]) + count_one(picks[1]) + count_one(picks[2]) + count_one(picks[3]);
     if ((v + cleanup_trigger_[static_cast<std::size_t>(c)]) & detail::CLEANUP_NEEDED) {
@@ -89,8 +88,9 @@ namespace {
 
 // The positions of Rng::sample_small<4>(n) from its first output, when that output alone gives
 // them (four usable pieces, all different): the same test in a few vector instructions.
-// Returns false for the other case, which the caller completes with Rng::sample4_from.
-inline bool four_at_once(std::uint64_t first, std::uint32_t n, std::array<std::uint32_t, ROWS>& pos) {
+// The positions come as four 16-bit pieces of one word, lowest first. Returns false for the other
+// case, which the caller completes with Rng::sample4_from.
+inline bool four_at_once(std::uint64_t first, std::uint32_t n, std::uint64_t& pos) {
 #if defined(__SSE2__)
     // Four 16-bit pieces, lowest first; piece x n is a 32-bit product: its high half is the
     // position, its low half decides whether the piece is usable (at least n: never biased).
@@ -106,19 +106,17 @@ inline bool four_at_once(std::uint64_t first, std::uint32_t n, std::array<std::u
     const __m128i same = _mm_or_si128(_mm_cmpeq_epi16(high, turn1), _mm_cmpeq_epi16(high, turn2));
     const __m128i bad = _mm_or_si128(same, _mm_xor_si128(_mm_cmpeq_epi16(short_of, _mm_setzero_si128()), _mm_set1_epi16(-1)));
     if ((_mm_movemask_epi8(bad) & 0xFF) != 0) return false;
-    const auto p = static_cast<std::uint64_t>(_mm_cvtsi128_si64(high));
-    pos = {static_cast<std::uint32_t>(p & 0xFFFF), static_cast<std::uint32_t>((p >> 16) & 0xFFFF),
-           static_cast<std::uint32_t>((p >> 32) & 0xFFFF), static_cast<std::uint32_t>(p >> 48)};
+    pos = static_cast<std::uint64_t>(_mm_cvtsi128_si64(high));
     return true;
 #else
     const std::uint32_t m0 = static_cast<std::uint32_t>(first & 0xFFFF) * n;
     const std::uint32_t m1 = static_cast<std::uint32_t>((first >> 16) & 0xFFFF) * n;
     const std::uint32_t m2 = static_cast<std::uint32_t>((first >> 32) & 0xFFFF) * n;
     const std::uint32_t m3 = static_cast<std::uint32_t>(first >> 48) * n;
-    pos = {m0 >> 16, m1 >> 16, m2 >> 16, m3 >> 16};
+    pos = std::uint64_t{m0 >> 16} | std::uint64_t{m1 >> 16} << 16 | std::uint64_t{m2 >> 16} << 32 | std::uint64_t{m3 >> 16} << 48;
     const bool usable = ((m0 & 0xFFFF) >= n) & ((m1 & 0xFFFF) >= n) & ((m2 & 0xFFFF) >= n) & ((m3 & 0xFFFF) >= n);
-    const bool distinct = (pos[0] != pos[1]) & (pos[0] != pos[2]) & (pos[0] != pos[3]) & (pos[1] != pos[2]) &
-                          (pos[1] != pos[3]) & (pos[2] != pos[3]);
+    const std::uint32_t p0 = m0 >> 16, p1 = m1 >> 16, p2 = m2 >> 16, p3 = m3 >> 16;
+    const bool distinct = (p0 != p1) & (p0 != p2) & (p0 != p3) & (p1 != p2) & (p1 != p3) & (p2 != p3);
     return usable & distinct;
 #endif
 }
@@ -140,11 +138,14 @@ WaysTotal SpinMachine::play_grid(Rng& rng) const {
     for (int c = 0; c < COLS; ++c) {
         const auto ci = static_cast<std::size_t>(c);
         const std::uint32_t n = sizes_[ci];
-        std::array<std::uint32_t, ROWS> pos;
+        std::uint64_t pos;
         const std::uint64_t first = local.next_u64();
-        if (!four_at_once(first, n, pos)) [[unlikely]] pos = local.sample4_from(first, n);
+        if (!four_at_once(first, n, pos)) [[unlikely]] {
+            const auto p = local.sample4_from(first, n);
+            pos = std::uint64_t{p[0]} | std::uint64_t{p[1]} << 16 | std::uint64_t{p[2]} << 32 | std::uint64_t{p[3]} << 48;
+        }
         const std::uint64_t* counts = counts_[ci].data();
-        std::uint64_t v = counts[pos[0]] + counts[pos[1]] + counts[pos[2]] + counts[pos[3]];
+        std::uint64_t v = counts[pos & 0xFFFF] + counts[(pos >> 16) & 0xFFFF] + counts[(pos >> 32) & 0xFFFF] + counts[pos >> 48];
         auto wilds = static_cast<std::int64_t>((v >> WILD_SHIFT) & 0xF);
         const bool multiplier_wild = Bonus && wilds > 0 && c >= 1 && c <= 3;
         if (((v + cleanup_trigger_[ci]) & detail::CLEANUP_NEEDED) || multiplier_wild) [[unlikely]] {

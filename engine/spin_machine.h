@@ -31,8 +31,8 @@ private:
     template <bool Bonus>
     WaysTotal play_grid(Rng& rng) const;
     // The picks of a column that needs the clean-up or a multiplier: the slow way, rarely taken.
-    std::uint64_t settle_column(int c, const std::array<std::uint32_t, ROWS>& pos, bool is_bonus, Rng& rng,
-                                std::int64_t& col_mult) const;
+    // `pos`: the four positions as 16-bit pieces, top row lowest.
+    std::uint64_t settle_column(int c, std::uint64_t pos, bool is_bonus, Rng& rng, std::int64_t& col_mult) const;
     int multiplier(double u) const;
 
     const GameDefinition* game_;
