@@ -2,6 +2,7 @@
 // reel's final content.
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "engine/exact_rtp.h"
 #include "engine/game_definition.h"
@@ -66,7 +67,11 @@ ModeLaw mode_law(const GameDefinition& game, int mode) {
 
 std::vector<std::string> check_game_definition(const GameDefinition& game) {
     std::array<ModeLaw, MODE_COUNT> laws;
-    for (int m = 0; m < MODE_COUNT; ++m) laws[static_cast<std::size_t>(m)] = mode_law(game, m);
+    try {
+        for (int m = 0; m < MODE_COUNT; ++m) laws[static_cast<std::size_t>(m)] = mode_law(game, m);
+    } catch (const std::invalid_argument& e) {
+        return {game.where("cleanup") + ": the exact figures cannot be computed: " + e.what()};
+    }
     std::vector<std::string> out;
 
     // Each free game awards a number of free games drawn from the same law, independently: the
