@@ -12,6 +12,7 @@
 #include "engine/combo_filter.h"
 #include "engine/draw_rules.h"
 #include "engine/exact_rtp_lines.h"
+#include "engine/multiplier_slots.h"
 #include "engine/pricing.h"
 #include "engine/symbols.h"
 
@@ -433,17 +434,7 @@ MultiplierOdds exact_multiplier_odds(const GameDefinition& game, Combo combo) {
 }
 
 std::array<double, 4> exact_multiplier_odds(Combo combo) {
-    std::array<double, 4> out{};
-    for (const MultiplierChance& m : exact_multiplier_odds(shipped_game(), combo)) {
-        switch (m.times) {
-            case 10: out[0] = m.chance; break;
-            case 5: out[1] = m.chance; break;
-            case 3: out[2] = m.chance; break;
-            case 2: out[3] = m.chance; break;
-            default: break;
-        }
-    }
-    return out;
+    return detail::multiplier_slots(exact_multiplier_odds(shipped_game(), combo));
 }
 
 ExactReels exact_reels(const ReelPools& pools) { return exact_reels(shipped_game(), pools); }

@@ -135,15 +135,25 @@ public:
             fail(line_of(n), name, "must be a table by mode (" + std::string(MODE_LIST) + ")");
             return;
         }
-        for (auto&& [k, v] : *t) {
+        modes_of(*t, line_of(n), name, read);
+    }
+
+    // `read` for the value of each mode in a table keyed by mode name; an unknown mode is a fault.
+    template <class Read>
+    void modes_of(const toml::table& t, int line, const std::string& name, Read&& read) {
+        for (auto&& [k, v] : t) {
             if (std::find(VOLATILITY_MODES.begin(), VOLATILITY_MODES.end(), k.str()) == VOLATILITY_MODES.end())
                 fail(line_of(&v), name + "." + std::string(k.str()), "unknown mode (the modes are " + std::string(MODE_LIST) + ")");
         }
         for (int m = 0; m < MODE_COUNT; ++m) {
             const std::string mode(VOLATILITY_MODES[static_cast<std::size_t>(m)]);
-            const toml::node* v = t->get(mode);
-            if (!v) fail(line_of(n), name, "missing mode " + mode);
-            else read(m, *v, name + "." + mode);
+            const toml::node* v = t.get(mode);
+            if (!v) {
+                fail(line, name, "missing mode " + mode);
+            } else {
+                g_.lines[name + "." + mode] = line_of(v);
+                read(m, *v, name + "." + mode);
+            }
         }
     }
 
@@ -509,19 +519,12 @@ private:
     void read_multipliers(const toml::table& doc) {
         const toml::table* t = table(doc, 1, "wild_multipliers", "wild_multipliers");
         if (!t) return;
-        for (auto&& [k, v] : *t) {
-            if (std::find(VOLATILITY_MODES.begin(), VOLATILITY_MODES.end(), k.str()) == VOLATILITY_MODES.end())
-                fail(line_of(&v), "wild_multipliers." + std::string(k.str()), "unknown mode (the modes are " + std::string(MODE_LIST) + ")");
-        }
-        for (int m = 0; m < MODE_COUNT; ++m) {
-            const std::string mode(VOLATILITY_MODES[static_cast<std::size_t>(m)]);
-            const std::string name = "wild_multipliers." + mode;
-            const toml::node* n = field(*t, line_of(t), mode, name);
-            if (!n) continue;
+        modes_of(*t, line_of(t), "wild_multipliers", [&](int m, const toml::node& node, const std::string& name) {
+            const toml::node* n = &node;
             const toml::array* a = n->as_array();
             if (!a || a->empty()) {
                 fail(line_of(n), name, a ? "empty" : "must be a list of { times = ..., chance = ... }");
-                continue;
+                return;
             }
             std::vector<WildMultiplier> list;
             double sum = 0.0;
@@ -562,7 +565,7 @@ private:
             if (ok && sum * RTP_OPTIONS.back() / 95.0 > 1.0)
                 fail(line_of(n), name, "the chances add up to more than 1 at RTP " + std::to_string(RTP_OPTIONS.back()) + " (they are scaled by RTP / 95)");
             if (ok) g_.wild_multipliers[static_cast<std::size_t>(m)] = std::move(list);
-        }
+        });
     }
 
     GameDefinition& g_;
@@ -614,6 +617,8 @@ GameDefinition parse_game_definition(std::string_view bytes, std::string_view so
 }
 
 GameDefinition load_game_definition(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw GameDefinitionError({path.string() + ": cannot be read (a folder)"});
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     if (in) bytes << in.rdbuf();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/draw_rules.h"
+#include "engine/multiplier_slots.h"
 #include "engine/symbol_counts.h"
 #include "engine/symbols.h"
 
@@ -31,26 +32,7 @@ MultiplierOdds multiplier_odds(const GameDefinition& game, Combo combo) {
     return out;
 }
 
-namespace {
-
-// The shipped modes' multipliers in the slots {10x, 5x, 3x, 2x}.
-std::array<double, 4> by_slot(const MultiplierOdds& odds) {
-    std::array<double, 4> out{};
-    for (const MultiplierChance& m : odds) {
-        switch (m.times) {
-            case 10: out[0] = m.chance; break;
-            case 5: out[1] = m.chance; break;
-            case 3: out[2] = m.chance; break;
-            case 2: out[3] = m.chance; break;
-            default: break;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
-std::array<double, 4> multiplier_odds(Combo combo) { return by_slot(multiplier_odds(shipped_game(), combo)); }
+std::array<double, 4> multiplier_odds(Combo combo) { return detail::multiplier_slots(multiplier_odds(shipped_game(), combo)); }
 
 int multiplier_for(const GameDefinition& game, double u, Combo combo) {
     const double scale = combo.rtp() / 95.0;
