@@ -66,7 +66,7 @@ int SpinMachine::multiplier(double u) const {
     return multiplier_times_.back();
 }
 
-std::uint64_t SpinMachine::settle_column(int c, std::uint64_t pos, bool is_bonus, Rng& rng, std::int64_t& col_mult) const {
+[[gnu::noinline]] SpinMachine::Settled SpinMachine::settle_column(int c, std::uint64_t pos, bool is_bonus, Rng rng) const {
     const auto& pool = symbols_[static_cast<std::size_t>(c)];
     std::array<Symbol, ROWS> picks{pool[pos & 0xFFFF], pool[(pos >> 16) & 0xFFFF], pool[(pos >> 32) & 0xFFFF], pool[pos >> 48]};
     using detail::count_one;
@@ -76,12 +76,12 @@ std::uint64_t SpinMachine::settle_column(int c, std::uint64_t pos, bool is_bonus
         v = count_one(picks[0]) + count_one(picks[1]) + count_one(picks[2]) + count_one(picks[3]);
     }
     const auto wilds = static_cast<std::int64_t>((v >> WILD_SHIFT) & 0xF);
-    col_mult = wilds > 0 ? wilds : 1;
+    std::int64_t col_mult = wilds > 0 ? wilds : 1;
     if (is_bonus && c >= 1 && c <= 3 && wilds > 0) {
         // The topmost wild carries the drawn multiplier, every other counts 1.
         col_mult = multiplier(rng.uniform()) + (wilds - 1);
     }
-    return v;
+    return {rng, v, col_mult};
 }
 
 namespace {
@@ -123,6 +123,17 @@ inline bool four_at_once(std::uint64_t first, std::uint32_t n, std::uint64_t& po
 
 inline std::uint32_t nibble(std::uint64_t v, int shift) { return static_cast<std::uint32_t>((v >> shift) & 0xF); }
 
+struct Sampled {
+    Rng rng;
+    std::uint64_t pos;
+};
+
+// The rest of a sample that its first output did not give at once; by value, like settle_column.
+[[gnu::noinline]] Sampled sample_rest(Rng rng, std::uint64_t first, std::uint32_t n) {
+    const auto p = rng.sample4_from(first, n);
+    return {rng, std::uint64_t{p[0]} | std::uint64_t{p[1]} << 16 | std::uint64_t{p[2]} << 32 | std::uint64_t{p[3]} << 48};
+}
+
 }  // namespace
 
 template <bool Bonus>
@@ -141,15 +152,19 @@ WaysTotal SpinMachine::play_grid(Rng& rng) const {
         std::uint64_t pos;
         const std::uint64_t first = local.next_u64();
         if (!four_at_once(first, n, pos)) [[unlikely]] {
-            const auto p = local.sample4_from(first, n);
-            pos = std::uint64_t{p[0]} | std::uint64_t{p[1]} << 16 | std::uint64_t{p[2]} << 32 | std::uint64_t{p[3]} << 48;
+            const Sampled rest = sample_rest(local, first, n);
+            local = rest.rng;
+            pos = rest.pos;
         }
         const std::uint64_t* counts = counts_[ci].data();
         std::uint64_t v = counts[pos & 0xFFFF] + counts[(pos >> 16) & 0xFFFF] + counts[(pos >> 32) & 0xFFFF] + counts[pos >> 48];
         auto wilds = static_cast<std::int64_t>((v >> WILD_SHIFT) & 0xF);
         const bool multiplier_wild = Bonus && wilds > 0 && c >= 1 && c <= 3;
         if (((v + cleanup_trigger_[ci]) & detail::CLEANUP_NEEDED) || multiplier_wild) [[unlikely]] {
-            v = settle_column(c, pos, Bonus, local, col_mult[ci]);
+            const Settled settled = settle_column(c, pos, Bonus, local);
+            local = settled.rng;
+            v = settled.counts;
+            col_mult[ci] = settled.col_mult;
             wilds = static_cast<std::int64_t>((v >> WILD_SHIFT) & 0xF);
         } else {
             col_mult[ci] = wilds + (wilds == 0);  // 1 without a wild

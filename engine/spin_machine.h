@@ -31,8 +31,15 @@ private:
     template <bool Bonus>
     WaysTotal play_grid(Rng& rng) const;
     // The picks of a column that needs the clean-up or a multiplier: the slow way, rarely taken.
+    // A column's counts and multiplier after the clean-up and the multiplier draw. The generator
+    // goes in and out by value, so that the draw loop keeps its state in registers.
+    struct Settled {
+        Rng rng;
+        std::uint64_t counts;
+        std::int64_t col_mult;
+    };
     // `pos`: the four positions as 16-bit pieces, top row lowest.
-    std::uint64_t settle_column(int c, std::uint64_t pos, bool is_bonus, Rng& rng, std::int64_t& col_mult) const;
+    Settled settle_column(int c, std::uint64_t pos, bool is_bonus, Rng rng) const;
     int multiplier(double u) const;
 
     const GameDefinition* game_;
