@@ -219,22 +219,22 @@ struct Played {
     std::optional<BoughtTally> bought;
 };
 
-// `count` bought bonuses as the game plays them (see BoughtTally); coin out, or nothing when
-// should_stop() said so (asked every SIM_STOP_CHECK_SPINS bonuses).
-template <class DrawFn, class StopFn>
-std::optional<double> play_bought(const GameDefinition& game, std::int64_t count, DrawFn&& draw, Combo combo, StopFn&& should_stop,
-                                  BoughtTally& t) {
+// `count` bought bonuses as the game plays them (see BoughtTally): `draw()` draws the base grid
+// to seed, `play_free()` plays a free game; coin out, or nothing when should_stop() said so (asked
+// every SIM_STOP_CHECK_SPINS bonuses).
+template <class DrawFn, class FreeFn, class StopFn>
+std::optional<double> play_bought(const GameDefinition& game, std::int64_t count, DrawFn&& draw, FreeFn&& play_free, Combo combo,
+                                  StopFn&& should_stop, BoughtTally& t) {
     double coin_out = 0.0;
     for (std::int64_t i = 0; i < count; ++i) {
         if (i % SIM_STOP_CHECK_SPINS == 0 && should_stop()) return std::nullopt;
-        Outcome o = draw(false);
+        Outcome o = draw();
         for (const Cell& c : BOUGHT_BONUS_SCATTERS) o.grid[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.col)] = Symbol::GOLD_BALL;
         const EvalResult seeded = evaluate_1024_ways_core(game, o.grid, o.wild_mults, false, combo, SIM_BET, false);
         double bank = seeded.scatter_pay;  // the line wins of the seeded grid are not paid
         std::int64_t left = seeded.awarded_spins, games = 0;
         while (left > 0) {
-            const Outcome f = draw(true);
-            const WaysTotal w = evaluate_1024_ways_total(game, f.grid, f.wild_mults, true, combo, SIM_BET, false);
+            const WaysTotal w = play_free();
             bank += w.total_payout;
             ++games;
             if (w.awarded_spins > 0) left += w.awarded_spins;  // a retriggering game is not counted down
@@ -292,8 +292,9 @@ std::optional<Played> play_combo(const GameDefinition& game, std::int64_t spins,
         BoughtTally& t = played.bought.emplace();
         t.price = bonus_price(game, SIM_BET, combo);
         coin_in = spins * t.price;
-        coin_out = play_bought(game, spins, [&](bool is_bonus) { return generate_grid_outcome(game, pools, is_bonus, combo, rng); },
-                               combo, should_stop, t);
+        coin_out = play_bought(
+            game, spins, [&] { return generate_grid_outcome(game, pools, false, combo, rng); },
+            [&] { return machine.play(true, rng); }, combo, should_stop, t);
     } else {
         coin_out = sim_play_combo(spins, play, should_stop);
     }
