@@ -28,6 +28,8 @@ SpinMachine::SpinMachine(const GameDefinition& game, const ReelPools& pools, Com
     : game_(&game), cleanup_trigger_(game.cleanup_trigger), f_(effective_factor(game, combo)) {
     for (std::size_t c = 0; c < COLS; ++c) {
         if (pools[c].size() < ROWS) throw std::invalid_argument("reel pool with fewer than 4 entries");
+        // Positions are 16-bit pieces (a definition allows 4096 entries a pool).
+        if (pools[c].size() >= Rng::PIECE_RANGE) throw std::invalid_argument("reel pool of 65536 entries or more");
         symbols_[c] = pools[c];
         for (Symbol s : pools[c]) counts_[c].push_back(detail::count_one(s));
         sizes_[c] = static_cast<std::uint32_t>(pools[c].size());

@@ -21,7 +21,7 @@ namespace slot {
 class SpinMachine {
 public:
     // `game` must outlive the machine; `pools` are copied. Throws std::invalid_argument for a pool
-    // of fewer than 4 entries.
+    // of fewer than 4 entries or of 65,536 or more.
     SpinMachine(const GameDefinition& game, const ReelPools& pools, Combo combo, int bet = 50);
 
     // One base-game grid (is_bonus false) or free game, drawn from rng and evaluated unrounded.
