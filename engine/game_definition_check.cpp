@@ -75,19 +75,27 @@ std::vector<std::string> check_game_definition(const GameDefinition& game) {
     std::vector<std::string> out;
 
     // Each free game awards a number of free games drawn from the same law, independently: the
-    // free games are a branching process, which ends for sure only when that mean is below 1.
-    ByMode endless;
+    // free games are a branching process, which ends for sure (with a finite mean) only when each
+    // game adds fewer than one on average. The game does not count down a free game that
+    // retriggers, so there a retriggering game adds its award and one more: the stricter bound.
+    std::string endless;
     for (int m = 0; m < MODE_COUNT; ++m) {
-        double mean = 0.0;
-        for (int n = 0; n <= COLS; ++n) mean += laws[static_cast<std::size_t>(m)].scatters[static_cast<std::size_t>(n)] * game.free_games.award(n);
-        if (!(mean < 1.0)) {
-            if (!endless.text.empty()) endless.text += ", ";
-            endless.text += fixed2(mean) + " in " + std::string(VOLATILITY_MODES[static_cast<std::size_t>(m)]);
+        double mean = 0.0, retrigger = 0.0;
+        for (int n = 0; n <= COLS; ++n) {
+            const double p = laws[static_cast<std::size_t>(m)].scatters[static_cast<std::size_t>(n)];
+            mean += p * game.free_games.award(n);
+            if (game.free_games.award(n) > 0) retrigger += p;
+        }
+        if (!(mean + retrigger < 1.0)) {
+            if (!endless.empty()) endless += ", ";
+            endless += std::string(VOLATILITY_MODES[static_cast<std::size_t>(m)]) + " " + fixed2(mean) + " + " + fixed2(retrigger) +
+                       " = " + fixed2(mean + retrigger);
         }
     }
-    if (!endless.text.empty()) {
-        out.push_back(game.where("scatter.free_games.awards") + ": a free game awards on average " + endless.text +
-                      " free games; at 1 or more the free games could retrigger without end (it must stay below 1)");
+    if (!endless.empty()) {
+        out.push_back(game.where("scatter.free_games.awards") +
+                      ": the free games could go on without end: a free game's average award plus its chance to retrigger (the "
+                      "game does not count down a retriggering free game) must stay below 1; it is " + endless);
     }
 
     const auto rare = [&](const std::string& field, const std::string& what, auto&& chance_in_mode) {

@@ -191,7 +191,12 @@ TEST(GameDefinition, ChecksEndlessRetriggerAndRareAwards) {
     } cases[] = {
         {"supercritical retrigger", edited("awards = { 2 = 5, 3 = 8", "awards = { 2 = 50, 3 = 8"),
          "games/x.toml:" + std::to_string(shipped_line_of("awards = { 2 = 5")) +
-             ": scatter.free_games.awards: a free game awards on average 1.8442 in CLASSIC, 1.9244 in VOLATILE, 1.9808 in EXTREME free games"},
+             ": scatter.free_games.awards: the free games could go on without end: a free game's average award plus its "
+             "chance to retrigger (the game does not count down a retriggering free game) must stay below 1; it is CLASSIC "
+             "1.8442 + 0.0389 = 1.8831, VOLATILE 1.9244 + 0.0407 = 1.9651, EXTREME 1.9808 + 0.0419 = 2.0227"},
+        // Below 1 as the simulation counts, not as the game plays: still endless for a player.
+        {"endless only as the game counts", edited("awards = { 2 = 5, 3 = 8", "awards = { 2 = 24, 3 = 8"),
+         "must stay below 1; it is EXTREME 0.9626 + 0.0419 = 1.0045"},
         // One scatter entry per reel among 300: five scatters come about 1 in 3e9 games.
         {"rare award", replaced(edited("{ symbol = \"COIN\", weight = 20 }", "{ symbol = \"COIN\", weight = 200 }"),
                                 "per_reel = [2, 2, 2, 0, 0]", "per_reel = [0, 0, 0, 0, 0]"),
@@ -207,6 +212,9 @@ TEST(GameDefinition, ChecksEndlessRetriggerAndRareAwards) {
     // The exact figures of such free games are infinite, not a number that looks right.
     const GameDefinition endless = parse_game_definition(cases[0].text, "games/x.toml");
     EXPECT_TRUE(std::isinf(exact_rtp_table(endless, {0}, {95}).front().simulation.free_games_per_bonus));
+    const auto as_played = exact_rtp_table(parse_game_definition(cases[1].text, "games/x.toml"), {2}, {95}).front();
+    EXPECT_TRUE(std::isfinite(as_played.simulation.free_games_per_bonus));
+    EXPECT_TRUE(std::isinf(as_played.game.free_games_per_bonus));
 }
 
 // Another definition is played as written: twice the calibration pays exactly twice, in the exact
