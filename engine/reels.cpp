@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/cleanup_pass.h"
 #include "engine/draw_rules.h"
 #include "engine/multiplier_slots.h"
 #include "engine/symbol_counts.h"
@@ -70,25 +71,8 @@ std::array<std::uint64_t, COLS> cleanup_trigger(const GameDefinition& game) {
 
 void run_cleanup(const GameDefinition& game, std::array<Symbol, ROWS>& picks, int col, Rng& rng) {
     // The column's counts, kept up to date, tell each turn at once whether it has anything to do.
-    using detail::count_one;
     std::uint64_t counts = count_one(picks[0]) + count_one(picks[1]) + count_one(picks[2]) + count_one(picks[3]);
-    const std::uint64_t trigger = game.cleanup_trigger[static_cast<std::size_t>(col)];
-    for (const CleanupPass& p : game.cleanup) {
-        // No symbol above the least it keeps: no later turn has anything to do either.
-        if (((counts + trigger) & CLEANUP_NEEDED) == 0) break;
-        const int limit = p.limit(col);
-        if (static_cast<int>((counts >> (4 * static_cast<int>(p.symbol))) & 0xF) <= limit) continue;
-        // Keeps the topmost `limit`; each one below is replaced, from the top down. A replaced
-        // pick is not looked at again in this turn.
-        int seen = 0;
-        for (auto& pick : picks) {
-            if (pick == p.symbol && ++seen > limit) {
-                const Symbol fill = p.fill[rng.below(p.fill.size())];
-                counts += count_one(fill) - count_one(pick);
-                pick = fill;
-            }
-        }
-    }
+    for (const CleanupPass& p : game.cleanup) run_pass(p, col, picks, counts, rng);
 }
 
 }  // namespace detail

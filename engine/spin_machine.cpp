@@ -6,6 +6,7 @@
 #endif
 #include <stdexcept>
 
+#include "engine/cleanup_pass.h"
 #include "engine/pricing.h"
 #include "engine/reels.h"
 #include "engine/symbol_counts.h"
@@ -49,6 +50,15 @@ SpinMachine::SpinMachine(const GameDefinition& game, const ReelPools& pools, Com
         base_award_[i] = game.base_game.award(n);
         free_award_[i] = game.free_games.award(n);
     }
+    // The passes by symbol (a bit at the pass's place), when no symbol has two.
+    std::array<std::uint32_t, SYMBOL_COUNT> pass_of{};
+    bool unique = game.cleanup.size() < 32;
+    for (std::size_t i = 0; i < game.cleanup.size() && unique; ++i) {
+        auto& bit = pass_of[static_cast<std::size_t>(game.cleanup[i].symbol)];
+        unique = bit == 0;
+        bit = 1u << i;
+    }
+    if (unique) pass_of_symbol_ = pass_of;
     // multiplier_for's running sums, added in the same order.
     const double rtp_scale = combo.rtp() / 95.0;
     const auto& list = game.wild_multipliers[static_cast<std::size_t>(combo.mode())];
@@ -73,9 +83,27 @@ int SpinMachine::multiplier(double u) const {
     std::array<Symbol, ROWS> picks{pool[pos & 0xFFFF], pool[(pos >> 16) & 0xFFFF], pool[(pos >> 32) & 0xFFFF], pool[pos >> 48]};
     using detail::count_one;
     std::uint64_t v = count_one(picks[0]) + count_one(picks[1]) + count_one(picks[2]) + count_one(picks[3]);
-    if ((v + cleanup_trigger_[static_cast<std::size_t>(c)]) & detail::CLEANUP_NEEDED) {
-        detail::run_cleanup(*game_, picks, c, rng);
-        v = count_one(picks[0]) + count_one(picks[1]) + count_one(picks[2]) + count_one(picks[3]);
+    const std::uint64_t trigger = cleanup_trigger_[static_cast<std::size_t>(c)];
+    if (!pass_of_symbol_) {
+        if ((v + trigger) & detail::CLEANUP_NEEDED) {
+            detail::run_cleanup(*game_, picks, c, rng);
+            v = count_one(picks[0]) + count_one(picks[1]) + count_one(picks[2]) + count_one(picks[3]);
+        }
+    } else {
+        // One pass a symbol: go straight to the next pass whose symbol has more picks than it
+        // keeps; the passes in between would find nothing to do, as nothing changed.
+        const auto& passes = game_->cleanup;
+        std::uint32_t done = 0;  // passes 0 .. done-1 are behind
+        for (;;) {
+            std::uint64_t over = (v + trigger) & detail::CLEANUP_NEEDED;
+            std::uint32_t due = 0;
+            for (; over != 0; over &= over - 1) due |= (*pass_of_symbol_)[static_cast<std::size_t>(std::countr_zero(over) / 4)];
+            due &= ~((1u << done) - 1);
+            if (due == 0) break;
+            const int i = std::countr_zero(due);
+            detail::run_pass(passes[static_cast<std::size_t>(i)], c, picks, v, rng);
+            done = static_cast<std::uint32_t>(i) + 1;
+        }
     }
     const auto wilds = static_cast<std::int64_t>((v >> WILD_SHIFT) & 0xF);
     std::int64_t col_mult = wilds > 0 ? wilds : 1;
@@ -101,13 +129,12 @@ inline bool four_at_once(std::uint64_t first, std::uint32_t n, std::uint64_t& po
     const __m128i low = _mm_mullo_epi16(pieces, nv);
     const __m128i high = _mm_mulhi_epu16(pieces, nv);
     // low >= n unsigned: n - low saturates to 0.
-    const __m128i short_of = _mm_subs_epu16(nv, low);
+    const __m128i usable = _mm_cmpeq_epi16(_mm_subs_epu16(nv, low), _mm_setzero_si128());
     // Every pair of the four positions: against the positions turned by one and by two places.
     const __m128i turn1 = _mm_shufflelo_epi16(high, _MM_SHUFFLE(0, 3, 2, 1));
     const __m128i turn2 = _mm_shufflelo_epi16(high, _MM_SHUFFLE(1, 0, 3, 2));
     const __m128i same = _mm_or_si128(_mm_cmpeq_epi16(high, turn1), _mm_cmpeq_epi16(high, turn2));
-    const __m128i bad = _mm_or_si128(same, _mm_xor_si128(_mm_cmpeq_epi16(short_of, _mm_setzero_si128()), _mm_set1_epi16(-1)));
-    if ((_mm_movemask_epi8(bad) & 0xFF) != 0) return false;
+    if ((_mm_movemask_epi8(_mm_andnot_si128(same, usable)) & 0xFF) != 0xFF) return false;
     pos = static_cast<std::uint64_t>(_mm_cvtsi128_si64(high));
     return true;
 #else
@@ -142,10 +169,12 @@ template <bool Bonus>
 WaysTotal SpinMachine::play_grid(Rng& rng) const {
     // A local copy of the generator, so that its state stays in registers.
     Rng local = rng;
-    std::array<std::uint64_t, COLS> matches{};
-    std::array<std::int64_t, COLS> col_mult{};
-    std::array<std::uint64_t, COLS> alive{};
+    // Every entry is written below, before it is read.
+    std::array<std::uint64_t, COLS> matches;
+    std::array<std::int64_t, COLS> col_mult;
+    std::array<std::uint64_t, COLS> alive;
     std::uint64_t run = REGULAR_ONES;
+    std::uint64_t run_lengths = 0;  // per regular nibble: how many reels its run covers
     int scatters = 0;
 #pragma GCC unroll 5
     for (int c = 0; c < COLS; ++c) {
@@ -176,6 +205,7 @@ WaysTotal SpinMachine::play_grid(Rng& rng) const {
         matches[ci] = m;
         run &= nonzero_nibbles(m);
         alive[ci] = run;
+        run_lengths += run;  // at most 5 a nibble: no carry
     }
     rng = local;
 
@@ -195,8 +225,7 @@ WaysTotal SpinMachine::play_grid(Rng& rng) const {
         do {
             const int shift = std::countr_zero(winners) & ~3;
             winners &= winners - 1;
-            const auto length = static_cast<std::size_t>(nibble(alive[0], shift) + nibble(alive[1], shift) + nibble(alive[2], shift) +
-                                                         nibble(alive[3], shift) + nibble(alive[4], shift));
+            const auto length = static_cast<std::size_t>(nibble(run_lengths, shift));
             const auto ways = static_cast<int>(nibble(counted[0], shift) * nibble(counted[1], shift) * nibble(counted[2], shift) *
                                                nibble(counted[3], shift) * nibble(counted[4], shift));
             out.total_payout += pay_[static_cast<std::size_t>(shift / 4)][length] * ways * static_cast<double>(group_mult[length]) * f_;

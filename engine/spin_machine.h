@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/combo.h"
@@ -47,6 +48,8 @@ private:
     std::array<std::vector<std::uint64_t>, COLS> counts_;  // the same, as count words
     std::array<std::uint32_t, COLS> sizes_{};
     std::array<std::uint64_t, COLS> cleanup_trigger_{};
+    // Per symbol, its clean-up pass as a bit at the pass's place; nothing when a symbol has two.
+    std::optional<std::array<std::uint32_t, SYMBOL_COUNT>> pass_of_symbol_;
     std::array<std::array<double, COLS + 1>, REGULAR_COUNT> pay_{};  // table value x bet scale
     std::uint64_t two_reel_payers_ = 0;
     double f_ = 0.0;
