@@ -4,12 +4,15 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "engine/combo_filter.h"
 #include "engine/draw_rules.h"
 #include "engine/exact_rtp_lines.h"
+#include "engine/multiplier_slots.h"
 #include "engine/pricing.h"
 #include "engine/symbols.h"
 
@@ -69,14 +72,21 @@ constexpr std::int64_t binomial(int n, int k) { return k < 0 || k > n ? 0 : fall
 // scatter that stays is the topmost one drawn (no fill is a scatter). So the enumeration runs over
 // the drawn multisets (weighted by their ordered draws) and places the scatter afterwards: every
 // arrangement of a multiset is equally likely, whatever the fill choices.
+// A replacement branch finer than the weight scale allows: the enumeration starts again with the
+// scale multiplied by `by`.
+struct FinerScale {
+    std::int64_t by;
+};
+
 class ColumnEnumerator {
 public:
-    ColumnEnumerator(const ReelPool& pool, int col) : col_(col), weights_(CONTENTS, 0) {
+    ColumnEnumerator(const GameDefinition& game, const ReelPool& pool, int col, std::int64_t scale)
+        : passes_(game.cleanup), col_(col), scale_(scale), weights_(CONTENTS, 0) {
         for (Symbol s : pool) ++entries_[static_cast<std::size_t>(index_of(s))];
         Counts drawn{};
         choose(0, ROWS, drawn);
     }
-    // Weight of each content index (EXACT_BRANCH_SCALE per ordered draw).
+    // Weight of each content index (the scale per ordered draw).
     const std::vector<std::int64_t>& weights() const { return weights_; }
 
 private:
@@ -112,18 +122,18 @@ private:
         }
         place_ = &by_place;
         Counts counts = drawn;
-        pass(0, counts, EXACT_BRANCH_SCALE);
+        pass(0, counts, scale_);
     }
 
     void pass(std::size_t turn, Counts& counts, std::int64_t share) {
-        if (turn == CLEANUP_PASSES.size()) {
+        if (turn == passes_.size()) {
             const std::size_t multiset = multiset_index(counts);
             for (std::size_t place = 0; place <= ROWS; ++place) {
                 if ((*place_)[place] != 0) weights_[multiset + MULTISETS * place] += (*place_)[place] * share;
             }
             return;
         }
-        const CleanupPass& t = CLEANUP_PASSES[turn];
+        const CleanupPass& t = passes_[turn];
         const auto sym = static_cast<std::size_t>(index_of(t.symbol));
         const int replaced = std::max(0, counts[sym] - t.limit(col_));
         counts[sym] -= replaced;
@@ -137,31 +147,31 @@ private:
             pass(turn + 1, counts, share);
             return;
         }
-        const auto each = [&](const auto& fill) {
-            const auto n = static_cast<std::int64_t>(fill.size());
-            if (share % n != 0) throw std::logic_error("exact draw: replacement branch finer than the weight scale");
-            for (Symbol f : fill) {
-                ++counts[static_cast<std::size_t>(index_of(f))];
-                replace(turn, counts, share / n, replaced - 1);
-                --counts[static_cast<std::size_t>(index_of(f))];
-            }
-        };
-        with_fill_list(CLEANUP_PASSES[turn].fill, each);
+        const std::vector<Symbol>& fill = passes_[turn].fill;
+        const auto n = static_cast<std::int64_t>(fill.size());
+        if (share % n != 0) throw FinerScale{n / std::gcd(n, share)};
+        for (Symbol f : fill) {
+            ++counts[static_cast<std::size_t>(index_of(f))];
+            replace(turn, counts, share / n, replaced - 1);
+            --counts[static_cast<std::size_t>(index_of(f))];
+        }
     }
 
+    const std::vector<CleanupPass>& passes_;
     int col_;
+    std::int64_t scale_;
     std::array<std::int64_t, SYMBOL_COUNT> entries_{};
     const std::array<std::int64_t, ROWS + 1>* place_ = nullptr;
     std::vector<std::int64_t> weights_;
 };
 
 constexpr unsigned ALL_REGULAR = (1u << REGULAR_COUNT) - 1;
-constexpr unsigned TWO_REEL_PAYERS = [] {
+unsigned two_reel_payers(const GameDefinition& game) {
     unsigned m = 0;
     for (int s = 0; s < REGULAR_COUNT; ++s)
-        if (has_line_pay(static_cast<Symbol>(s), 2)) m |= 1u << s;
+        if (game.has_line_pay(static_cast<Symbol>(s), 2)) m |= 1u << s;
     return m;
-}();
+}
 
 int wilds_of(const ExactColumnState& st) { return st.counts[static_cast<std::size_t>(index_of(Symbol::WILD))]; }
 
@@ -228,7 +238,7 @@ void with_multiplier(ColumnFigures& f, double mean_multiplier) {
 // the pay of a run of exactly L reels is its table value times the product of the matching
 // factors of reels 1 to L, times the chance that reel L+1 has no match; the reels are independent.
 template <class Allowed>
-double line_expectation(const std::array<ColumnFigures, COLS>& figs, bool free_games, Allowed&& allowed) {
+double line_expectation(const GameDefinition& game, const std::array<ColumnFigures, COLS>& figs, bool free_games, Allowed&& allowed) {
     double total = 0.0;
     for (unsigned pattern = 0; pattern < (1u << COLS); ++pattern) {
         if (!allowed(pattern)) continue;
@@ -241,8 +251,8 @@ double line_expectation(const std::array<ColumnFigures, COLS>& figs, bool free_g
                                            : figs[static_cast<std::size_t>(len - 1)].g_base[s];
                 run *= g[bit(len - 1)];
                 if (run == 0.0) break;
-                if (len < min_run_length(sym)) continue;
-                double term = line_pay(sym, len) * run;
+                if (len < game.min_run_length(sym)) continue;
+                double term = game.line_pay(sym, len) * run;
                 if (len < COLS) term *= figs[static_cast<std::size_t>(len)].z[s][bit(len)];
                 for (int c = len + 1; c < COLS; ++c) term *= figs[static_cast<std::size_t>(c)].p[bit(c)];
                 total += term;
@@ -275,7 +285,7 @@ double scatter_chance(const ExactColumn& col) {
 // fewer than 3 scatters. A symbol wins when reels 1 and 2 match it and, for the symbols that pay
 // from three reels on, reel 3 as well; only reels 1 to 3 decide, the scatters of reels 4 and 5
 // count only towards the trigger.
-double no_pay_chance(const std::array<ExactColumn, COLS>& cols) {
+double no_pay_chance(const GameDefinition& game, const std::array<ExactColumn, COLS>& cols) {
     constexpr std::size_t MASKS = std::size_t{1} << REGULAR_COUNT;
     using MaskDist = std::array<std::vector<double>, 2>;  // [scatter bit][mask]
     const auto mask_dist = [&](int c, unsigned extra) {
@@ -288,7 +298,7 @@ double no_pay_chance(const std::array<ExactColumn, COLS>& cols) {
     };
     const MaskDist d0 = mask_dist(0, 0), d1 = mask_dist(1, 0);
     // Reel 3 as seen by the winners: the two-reel payers have won already when reels 1 and 2 match.
-    MaskDist d2 = mask_dist(2, TWO_REEL_PAYERS);
+    MaskDist d2 = mask_dist(2, two_reel_payers(game));
     // Subset sums: d2[b][x] becomes the chance that reel 3's mask lies within x.
     for (auto& v : d2) {
         for (std::size_t bit = 1; bit < MASKS; bit <<= 1)
@@ -314,6 +324,8 @@ double no_pay_chance(const std::array<ExactColumn, COLS>& cols) {
         for (const Entry& y : e1) both[x.b + y.b][x.mask & y.mask] += x.p * y.p;
     }
     const auto late = count_distribution(std::array<double, 2>{scatter_chance(cols[3]), scatter_chance(cols[4])});
+    // Scatter counts that pay nothing and award nothing in the base game.
+    const auto quiet = [&](std::size_t n) { return game.base_game.pay(static_cast<int>(n)) == 0 && game.base_game.award(static_cast<int>(n)) == 0; };
     double none = 0.0;
     for (std::size_t k01 = 0; k01 < 3; ++k01) {
         for (std::size_t a = 0; a < MASKS; ++a) {
@@ -322,10 +334,14 @@ double no_pay_chance(const std::array<ExactColumn, COLS>& cols) {
             const std::size_t outside = ~a & (MASKS - 1);
             for (std::size_t b2 = 0; b2 < 2; ++b2) {
                 const std::size_t k = k01 + b2;
-                if (k > 2) continue;
-                double fewer = 0.0;  // reels 4 and 5 keep the count below 3
-                for (std::size_t k34 = 0; k + k34 <= 2; ++k34) fewer += late[k34];
-                none += pa * d2[b2][outside] * fewer;
+                bool any = false;
+                double fewer = 0.0;  // reels 4 and 5 keep the count quiet
+                for (std::size_t k34 = 0; k34 < late.size(); ++k34) {
+                    if (!quiet(k + k34)) continue;
+                    fewer += late[k34];
+                    any = true;
+                }
+                if (any) none += pa * d2[b2][outside] * fewer;
             }
         }
     }
@@ -345,13 +361,32 @@ double times(double rate, double amount) { return rate == 0.0 ? 0.0 : rate * amo
 }  // namespace
 
 ExactColumn exact_column_distribution(const ReelPool& pool, int col) {
+    return exact_column_distribution(shipped_game(), pool, col);
+}
+
+ExactColumn exact_column_distribution(const GameDefinition& game, const ReelPool& pool, int col) {
     if (col < 0 || col >= COLS) throw std::invalid_argument("exact draw: column " + std::to_string(col));
     if (pool.size() < ROWS || pool.size() > EXACT_MAX_POOL) {
         throw std::invalid_argument("exact draw: pool of " + std::to_string(pool.size()) + " entries");
     }
-    const ColumnEnumerator e(pool, col);
+    const auto n = static_cast<std::int64_t>(pool.size());
+    const std::int64_t draws = n * (n - 1) * (n - 2) * (n - 3);
+    // Every branch's share must be a whole number: a finer branch than the scale allows makes the
+    // enumeration start again on a scale as much larger as it needs.
+    std::int64_t scale = EXACT_BRANCH_SCALE;
+    std::optional<ColumnEnumerator> e;
+    while (!e) {
+        try {
+            e.emplace(game, pool, col, scale);
+        } catch (const FinerScale& finer) {
+            if (scale > std::numeric_limits<std::int64_t>::max() / 4 / draws / finer.by) {
+                throw std::invalid_argument("exact draw: the clean-up's replacement branches are too fine for exact weights");
+            }
+            scale *= finer.by;
+        }
+    }
     ExactColumn out;
-    const std::vector<std::int64_t>& w = e.weights();
+    const std::vector<std::int64_t>& w = e->weights();
     for (std::size_t i = 0; i < CONTENTS; ++i) {
         if (w[i] == 0) continue;
         ExactColumnState st;
@@ -360,35 +395,56 @@ ExactColumn exact_column_distribution(const ReelPool& pool, int col) {
         st.weight = w[i];
         out.states.push_back(st);
     }
-    const auto n = static_cast<std::int64_t>(pool.size());
-    out.denominator = n * (n - 1) * (n - 2) * (n - 3) * EXACT_BRANCH_SCALE;
+    out.denominator = draws * scale;
     return out;
 }
 
-std::array<double, 4> exact_multiplier_odds(Combo combo) {
-    // The draw's real is k / 2^53 for a uniform whole k; the multiplier falls as k rises, so a
-    // bisection over k finds how many k give at least m.
+MultiplierOdds exact_multiplier_odds(const GameDefinition& game, Combo combo) {
+    // The draw's real is k / 2^53 for a uniform whole k; the place of the multiplier in the list
+    // rises with k, so a bisection over k finds how many k give a place up to i.
+    const auto& list = game.wild_multipliers[static_cast<std::size_t>(combo.mode())];
+    const auto place_of = [&](double u) {
+        const double scale = combo.rtp() / 95.0;
+        double below = 0.0;
+        for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+            below += list[i].chance * scale;
+            if (u < below) return i;
+        }
+        return list.size() - 1;
+    };
     constexpr std::uint64_t SPAN = std::uint64_t{1} << 53;
-    const auto at_least = [&](int m) {
+    const auto up_to = [&](std::size_t i) {
         std::uint64_t lo = 0, hi = SPAN;
         while (lo < hi) {
             const std::uint64_t mid = lo + (hi - lo) / 2;
-            if (multiplier_for(static_cast<double>(mid) * 0x1.0p-53, combo) >= m) lo = mid + 1;
+            if (place_of(static_cast<double>(mid) * 0x1.0p-53) <= i) lo = mid + 1;
             else hi = mid;
         }
         return lo;
     };
-    const std::uint64_t c10 = at_least(10), c5 = at_least(5), c3 = at_least(3);
     const auto share = [](std::uint64_t k) { return static_cast<double>(k) * 0x1.0p-53; };
-    return {share(c10), share(c5 - c10), share(c3 - c5), share(SPAN - c3)};
+    MultiplierOdds out;
+    std::uint64_t before = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::uint64_t upto = i + 1 == list.size() ? SPAN : up_to(i);
+        out.push_back({list[i].times, share(upto - before)});
+        before = upto;
+    }
+    return out;
 }
 
-ExactReels exact_reels(const ReelPools& pools) {
+std::array<double, 4> exact_multiplier_odds(Combo combo) {
+    return detail::multiplier_slots(exact_multiplier_odds(shipped_game(), combo));
+}
+
+ExactReels exact_reels(const ReelPools& pools) { return exact_reels(shipped_game(), pools); }
+
+ExactReels exact_reels(const GameDefinition& game, const ReelPools& pools) {
     ExactReels r;
     for (int c = 0; c < COLS; ++c) {
-        r.columns[static_cast<std::size_t>(c)] = exact_column_distribution(pools[static_cast<std::size_t>(c)], c);
+        r.columns[static_cast<std::size_t>(c)] = exact_column_distribution(game, pools[static_cast<std::size_t>(c)], c);
     }
-    r.hit_rate = 1.0 - no_pay_chance(r.columns);
+    r.hit_rate = 1.0 - no_pay_chance(game, r.columns);
     return r;
 }
 
@@ -608,16 +664,16 @@ ReelFigures reel_figures(const ExactReels& reels) {
 
 // One combo from the reels, their figures (which serve every target RTP of the reels) and the
 // line moments of its base game and its free games.
-ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs, const exact_lines::LineMoments& base_lm,
-                           const exact_lines::LineMoments& free_lm, Combo combo) {
+ExactComboResult combo_rtp(const GameDefinition& game, const ExactReels& reels, const ReelFigures& reel_figs,
+                           const exact_lines::LineMoments& base_lm, const exact_lines::LineMoments& free_lm, Combo combo) {
     const int vol_idx = combo.mode(), rtp_pct = combo.rtp();
     std::array<ColumnFigures, COLS> figs = reel_figs.columns;
-    const double f = effective_factor(combo);
+    const double f = effective_factor(game, combo);
     const double bet = 50.0;  // the reference bet: table values are credits at this bet
     const double pct = 100.0 / bet;
 
-    const auto odds = exact_multiplier_odds(combo);
-    const double mean_multiplier = 10 * odds[0] + 5 * odds[1] + 3 * odds[2] + 2 * odds[3];
+    double mean_multiplier = 0.0;
+    for (const MultiplierChance& m : exact_multiplier_odds(game, combo)) mean_multiplier += m.times * m.chance;
     for (ColumnFigures& f : figs) with_multiplier(f, mean_multiplier);
 
     std::array<double, COLS> scatter_chance{};
@@ -625,25 +681,25 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
     const auto k = count_distribution(scatter_chance);  // at most one scatter per reel
 
     const auto everything = [](unsigned) { return true; };
-    const auto no_trigger = [](unsigned pattern) { return std::popcount(pattern) < 3; };
-    const double base_lines = line_expectation(figs, false, everything) * f;
-    const double base_lines_untriggered = line_expectation(figs, false, no_trigger) * f;
+    const auto no_trigger = [&](unsigned pattern) { return game.base_game.award(std::popcount(pattern)) == 0; };
+    const double base_lines = line_expectation(game, figs, false, everything) * f;
+    const double base_lines_untriggered = line_expectation(game, figs, false, no_trigger) * f;
     double base_scatter = 0.0, trigger = 0.0, trigger_award = 0.0;
     double free_scatter = 0.0, free_award = 0.0, free_retrigger = 0.0;
     for (int n = 0; n <= COLS; ++n) {
         const double pn = k[static_cast<std::size_t>(n)];
-        if (n >= 3) {
-            base_scatter += pn * scatter_pay_base(n) * f;
+        if (game.base_game.pay(n) > 0) base_scatter += pn * game.base_game.pay(n) * f;
+        if (game.base_game.award(n) > 0) {
             trigger += pn;
-            trigger_award += pn * free_games_award(n, false);
+            trigger_award += pn * game.base_game.award(n);
         }
-        if (n >= 2) {
-            free_scatter += pn * scatter_pay_bonus(n) * f;
-            free_award += pn * free_games_award(n, true);
+        if (game.free_games.pay(n) > 0) free_scatter += pn * game.free_games.pay(n) * f;
+        if (game.free_games.award(n) > 0) {
+            free_award += pn * game.free_games.award(n);
             free_retrigger += pn;
         }
     }
-    const double free_pay = line_expectation(figs, true, everything) * f + free_scatter;
+    const double free_pay = line_expectation(game, figs, true, everything) * f + free_scatter;
 
     ExactComboResult r;
     r.mode = VOLATILITY_MODES[static_cast<std::size_t>(vol_idx)];
@@ -700,10 +756,10 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
     std::array<bool, COLS + 1> all_lines{}, untriggered_lines{};
     for (int n = 0; n <= COLS; ++n) {
         const auto i = static_cast<std::size_t>(n);
-        base_award[i] = free_games_award(n, false);
-        base_pay[i] = base_award[i] > 0 ? scatter_pay_base(n) * f : 0.0;
-        free_award_n[i] = free_games_award(n, true);
-        free_pay_n[i] = free_award_n[i] > 0 ? scatter_pay_bonus(n) * f : 0.0;
+        base_award[i] = game.base_game.award(n);
+        base_pay[i] = game.base_game.pay(n) > 0 ? game.base_game.pay(n) * f : 0.0;
+        free_award_n[i] = game.free_games.award(n);
+        free_pay_n[i] = game.free_games.pay(n) > 0 ? game.free_games.pay(n) * f : 0.0;
         // The game does not count down a free game that retriggers: one more game played.
         game_award_n[i] = free_award_n[i] > 0 ? free_award_n[i] + 1 : 0.0;
         all_lines[i] = true;
@@ -723,17 +779,18 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
     std::vector<std::pair<int, double>> sim_offspring, game_offspring;
     for (int n = 0; n <= COLS; ++n) {
         const double pn = k[static_cast<std::size_t>(n)];
-        sim_offspring.emplace_back(free_games_award(n, true), pn);
+        sim_offspring.emplace_back(game.free_games.award(n), pn);
         game_offspring.emplace_back(static_cast<int>(game_award_n[static_cast<std::size_t>(n)]), pn);
     }
     if (trigger > 0.0) {
         ExactGridMoments awarded;
         std::vector<std::pair<int, double>> start;
-        for (int n = 3; n <= COLS; ++n) {
+        for (int n = 0; n <= COLS; ++n) {
+            if (game.base_game.award(n) == 0) continue;
             const double pn = k[static_cast<std::size_t>(n)] / trigger;
             double a = 1.0;
             for (std::size_t b = 0; b <= ORDER; ++b, a *= base_award[static_cast<std::size_t>(n)]) awarded.joint[0][b] += pn * a;
-            start.emplace_back(free_games_award(n, false), pn);
+            start.emplace_back(game.base_game.award(n), pn);
         }
         r.bonus = with_subtrees(awarded, sim_subtree).scaled(per_bet);
         r.bonus_games = games_played(start, sim_offspring);
@@ -763,8 +820,8 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
     std::vector<std::pair<int, double>> bought_start;
     for (std::size_t n = 0; n < bought.size(); ++n) {
         const int count = 3 + static_cast<int>(n);
-        const double pay = scatter_pay_base(count) * f;
-        const double award = free_games_award(count, false);
+        const double pay = game.base_game.pay(count) * f;
+        const double award = game.base_game.award(count);
         bought_return += bought[n] * pay;
         bought_award += bought[n] * award;
         for (int a = 0; a <= ORDER; ++a)
@@ -775,7 +832,7 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
     }
     r.bought_bonus_free_games = bought_award * game_games;
     bought_return += times(r.bought_bonus_free_games, free_pay);
-    const auto price = static_cast<double>(bonus_price(static_cast<int>(bet), combo));
+    const auto price = static_cast<double>(bonus_price(game, static_cast<int>(bet), combo));
     r.bought_bonus_rtp = bought_return / price * 100.0;
     r.bought_price_bets = price / bet;
     r.bought = with_subtrees(bought_grid, game_subtree).scaled(per_bet);
@@ -785,33 +842,44 @@ ExactComboResult combo_rtp(const ExactReels& reels, const ReelFigures& reel_figs
 
 }  // namespace
 
-ExactComboResult exact_combo_rtp(const ExactReels& reels, Combo combo) {
-    const std::array<std::array<double, 4>, 1> odds{exact_multiplier_odds(combo)};
-    const auto lm = exact_lines::line_moments(reels.columns, odds);
-    return combo_rtp(reels, reel_figures(reels), lm.base, lm.free[0], combo);
+ExactComboResult exact_combo_rtp(const ExactReels& reels, Combo combo) { return exact_combo_rtp(shipped_game(), reels, combo); }
+
+ExactComboResult exact_combo_rtp(const GameDefinition& game, const ExactReels& reels, Combo combo) {
+    const std::array<MultiplierOdds, 1> odds{exact_multiplier_odds(game, combo)};
+    const auto lm = exact_lines::line_moments(game, reels.columns, odds);
+    return combo_rtp(game, reels, reel_figures(reels), lm.base, lm.free[0], combo);
 }
 
 std::vector<ExactComboResult> exact_rtp_table(const std::vector<int>& modes, const std::vector<int>& rtps) {
+    return exact_rtp_table(shipped_game(), modes, rtps);
+}
+
+std::vector<ExactComboResult> exact_rtp_table(const GameDefinition& game, const std::vector<int>& modes, const std::vector<int>& rtps) {
     check_combo_filter("exact RTP", modes, rtps);
     std::vector<ExactComboResult> out;
     for (int v = 0; v < MODE_COUNT; ++v) {
         if (!chosen_by(modes, v)) continue;
-        const ExactReels reels = exact_reels(get_calibrated_reel_pools(v));
+        const ExactReels reels = exact_reels(game, get_calibrated_reel_pools(game, v));
         const auto figs = reel_figures(reels);
         std::vector<int> chosen;
-        std::vector<std::array<double, 4>> odds;
+        std::vector<MultiplierOdds> odds;
         for (int rtp : RTP_OPTIONS) {
             if (!chosen_by(rtps, rtp)) continue;
             chosen.push_back(rtp);
-            odds.push_back(exact_multiplier_odds(Combo{v, rtp}));
+            odds.push_back(exact_multiplier_odds(game, Combo{v, rtp}));
         }
-        const auto lm = exact_lines::line_moments(reels.columns, odds);
-        for (std::size_t i = 0; i < chosen.size(); ++i) out.push_back(combo_rtp(reels, figs, lm.base, lm.free[i], Combo{v, chosen[i]}));
+        const auto lm = exact_lines::line_moments(game, reels.columns, odds);
+        for (std::size_t i = 0; i < chosen.size(); ++i) out.push_back(combo_rtp(game, reels, figs, lm.base, lm.free[i], Combo{v, chosen[i]}));
     }
     return out;
 }
 
 std::vector<ExactBaseTail> exact_base_tails(std::span<const ExactComboResult> combos, std::span<const double> edges_bets) {
+    return exact_base_tails(shipped_game(), combos, edges_bets);
+}
+
+std::vector<ExactBaseTail> exact_base_tails(const GameDefinition& game, std::span<const ExactComboResult> combos,
+                                           std::span<const double> edges_bets) {
     if (!std::is_sorted(edges_bets.begin(), edges_bets.end())) throw std::invalid_argument("exact tail: edges out of order");
     std::vector<ExactBaseTail> out(combos.size());
     for (int v = 0; v < MODE_COUNT; ++v) {
@@ -829,15 +897,15 @@ std::vector<ExactBaseTail> exact_base_tails(std::span<const ExactComboResult> co
             return u;
         };
         for (std::size_t i : of_mode) {
-            const double f = effective_factor(Combo{v, combos[i].target_rtp});
+            const double f = effective_factor(game, Combo{v, combos[i].target_rtp});
             for (double x : edges_bets) thresholds.push_back(units_for(x, f));
         }
         std::sort(thresholds.begin(), thresholds.end());
         thresholds.erase(std::unique(thresholds.begin(), thresholds.end()), thresholds.end());
-        const ExactReels reels = exact_reels(get_calibrated_reel_pools(v));
-        const exact_lines::BaseReturnTail t = exact_lines::base_return_tail(reels.columns, thresholds);
+        const ExactReels reels = exact_reels(game, get_calibrated_reel_pools(game, v));
+        const exact_lines::BaseReturnTail t = exact_lines::base_return_tail(game, reels.columns, thresholds);
         for (std::size_t i : of_mode) {
-            const double f = effective_factor(Combo{v, combos[i].target_rtp});
+            const double f = effective_factor(game, Combo{v, combos[i].target_rtp});
             ExactBaseTail& e = out[i];
             e.edges_bets.assign(edges_bets.begin(), edges_bets.end());
             for (double x : edges_bets) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/game_definition.h"
 #include "engine/reels.h"
 #include "engine/types.h"
 
@@ -41,12 +42,18 @@ inline constexpr std::int64_t EXACT_BRANCH_SCALE = 1728;
 // Largest pool whose weights stay exact in 64 bits.
 inline constexpr std::size_t EXACT_MAX_POOL = 4096;
 
-// The distribution of reel `col`'s final content for this pool. Throws std::invalid_argument for
-// a pool of fewer than 4 or more than EXACT_MAX_POOL entries or a column outside 0..4.
+// The distribution of reel `col`'s final content for this pool under the definition's clean-up
+// passes. Throws std::invalid_argument for a pool of fewer than 4 or more than EXACT_MAX_POOL
+// entries or a column outside 0..4. The weights are whole numbers: each replacement branch's share
+// of EXACT_BRANCH_SCALE per ordered draw, or, for clean-up passes whose branches do not divide it,
+// of a larger scale (the denominator says which).
+ExactColumn exact_column_distribution(const GameDefinition& game, const ReelPool& pool, int col);
 ExactColumn exact_column_distribution(const ReelPool& pool, int col);
 
-// Chance of each multiplier of a multiplier wild, {10x, 5x, 3x, 2x}, exactly as the draw turns its
-// uniform real (53 random bits) into a multiplier.
+// Chance of each multiplier of a multiplier wild, in the definition's order, exactly as the draw
+// turns its uniform real (53 random bits) into a multiplier.
+MultiplierOdds exact_multiplier_odds(const GameDefinition& game, Combo combo);
+// The shipped definition's as {10x, 5x, 3x, 2x}.
 std::array<double, 4> exact_multiplier_odds(Combo combo);
 
 struct ExactReels {
@@ -55,6 +62,7 @@ struct ExactReels {
     double hit_rate = 0.0;
 };
 // The five reel distributions of a set of pools (one mode's; they serve all its target RTPs).
+ExactReels exact_reels(const GameDefinition& game, const ReelPools& pools);
 ExactReels exact_reels(const ReelPools& pools);
 
 // One way of counting the return. Every RTP figure is per cent of the base bet.
@@ -154,6 +162,7 @@ struct ExactComboResult {
 // award / (1 - E[award of a free game]) free games per trigger, the game award / (P(no award) -
 // E[award]). When a free game awards as much as it uses up on average, the bonus never ends:
 // the free-game figures are then infinite (never with the machine's own pools).
+ExactComboResult exact_combo_rtp(const GameDefinition& game, const ExactReels& reels, Combo combo);
 ExactComboResult exact_combo_rtp(const ExactReels& reels, Combo combo);
 
 // The exact tail of a base spin's own return (its line pays and scatter pay, without the free games
@@ -168,10 +177,14 @@ struct ExactBaseTail {
     double largest_chance = 0.0;
 };
 // One tail per combo of `combos` (any order), for the edges `edges_bets` (rising).
+std::vector<ExactBaseTail> exact_base_tails(const GameDefinition& game, std::span<const ExactComboResult> combos,
+                                           std::span<const double> edges_bets);
 std::vector<ExactBaseTail> exact_base_tails(std::span<const ExactComboResult> combos, std::span<const double> edges_bets);
 
 // Every chosen combo in walk order (modes outer, RTPs inner); empty filters mean all. Throws
 // std::invalid_argument for a mode index outside 0..2 or a target RTP outside 88..99.
+std::vector<ExactComboResult> exact_rtp_table(const GameDefinition& game, const std::vector<int>& modes,
+                                             const std::vector<int>& rtps);
 std::vector<ExactComboResult> exact_rtp_table(const std::vector<int>& modes = {}, const std::vector<int>& rtps = {});
 
 }  // namespace slot

@@ -14,7 +14,6 @@ namespace slot::exact_lines {
 namespace {
 
 constexpr std::size_t MAX_SET = MOMENT_ORDER;  // distinct symbols in one product
-constexpr std::array<int, 4> MULTIPLIERS{10, 5, 3, 2};
 constexpr int MAX_WILDS = ROWS;
 
 // One final content of a reel as the pays see it: the scatter's row dropped.
@@ -50,7 +49,7 @@ struct MultiplierPowers {
     std::vector<std::array<Powers, MAX_WILDS + 1>> drawn;  // free games on reels 2 to 4, per odds
 };
 
-MultiplierPowers multiplier_powers(std::span<const std::array<double, 4>> free_odds) {
+MultiplierPowers multiplier_powers(std::span<const MultiplierOdds> free_odds) {
     MultiplierPowers mp;
     for (int w = 0; w <= MAX_WILDS; ++w) {
         const double m = w > 0 ? w : 1.0;
@@ -61,9 +60,9 @@ MultiplierPowers multiplier_powers(std::span<const std::array<double, 4>> free_o
         std::array<Powers, MAX_WILDS + 1> t = mp.plain;
         for (int w = 1; w <= MAX_WILDS; ++w) {
             Powers e{};
-            for (std::size_t i = 0; i < MULTIPLIERS.size(); ++i) {
-                const double m = MULTIPLIERS[i] + (w - 1);
-                double x = odds[i];
+            for (const MultiplierChance& mc : odds) {
+                const double m = mc.times + (w - 1);
+                double x = mc.chance;
                 for (std::size_t k = 0; k <= MOMENT_ORDER; ++k, x *= m) e[k] += x;
             }
             t[static_cast<std::size_t>(w)] = e;
@@ -119,7 +118,7 @@ std::vector<Group> project(const std::vector<Content>& contents, const std::arra
 // E[P_s1^k1 ... P_sd^kd ; N = n] for the symbols of `set` with powers `k`, through one reel walk.
 // State: the symbols still alive (their runs cover every reel so far) and the scatters so far; a
 // symbol that stops matching at reel c is paid table(s, c) (0 when too short, which ends the term).
-std::array<double, COLS + 1> product_moment(const std::array<std::vector<Group>, COLS>& reels,
+std::array<double, COLS + 1> product_moment(const GameDefinition& game, const std::array<std::vector<Group>, COLS>& reels,
                                             const std::array<std::size_t, MAX_SET>& set, std::size_t d,
                                             const std::array<int, MAX_SET>& k,
                                             const std::array<const std::array<Powers, MAX_WILDS + 1>*, COLS>& mult) {
@@ -132,7 +131,7 @@ std::array<double, COLS + 1> product_moment(const std::array<std::vector<Group>,
     for (std::size_t i = 0; i < d; ++i) {
         for (int len = 0; len <= COLS; ++len) {
             double x = 1.0;
-            for (int e = 0; e < k[i]; ++e) x *= line_pay(static_cast<Symbol>(set[i]), len);
+            for (int e = 0; e < k[i]; ++e) x *= game.line_pay(static_cast<Symbol>(set[i]), len);
             pay_k[i][static_cast<std::size_t>(len)] = x;
         }
     }
@@ -211,8 +210,8 @@ std::vector<std::array<int, MAX_SET>> power_patterns(std::size_t d) {
 
 }  // namespace
 
-LineMomentSet line_moments(const std::array<ExactColumn, COLS>& columns,
-                           std::span<const std::array<double, 4>> free_odds) {
+LineMomentSet line_moments(const GameDefinition& game, const std::array<ExactColumn, COLS>& columns,
+                           std::span<const MultiplierOdds> free_odds) {
     std::array<std::vector<Content>, COLS> contents;
     for (std::size_t c = 0; c < COLS; ++c) contents[c] = contents_of(columns[c]);
     const MultiplierPowers mp = multiplier_powers(free_odds);
@@ -252,7 +251,7 @@ LineMomentSet line_moments(const std::array<ExactColumn, COLS>& columns,
             }
             orderings *= factorial(j);
             const auto add = [&](LineMoments& into, const std::array<const std::array<Powers, MAX_WILDS + 1>*, COLS>& m) {
-                const auto e = product_moment(reels, set, d, k, m);
+                const auto e = product_moment(game, reels, set, d, k, m);
                 for (int n = 0; n <= COLS; ++n) into[static_cast<std::size_t>(j)][static_cast<std::size_t>(n)] += orderings * e[static_cast<std::size_t>(n)];
             };
             add(out.base, plain);
@@ -298,6 +297,11 @@ void merge_equal(std::vector<WalkState>& states) {
 }  // namespace
 
 BaseReturnTail base_return_tail(const std::array<ExactColumn, COLS>& columns, std::span<const std::int64_t> thresholds) {
+    return base_return_tail(shipped_game(), columns, thresholds);
+}
+
+BaseReturnTail base_return_tail(const GameDefinition& game, const std::array<ExactColumn, COLS>& columns,
+                                std::span<const std::int64_t> thresholds) {
     if (!std::is_sorted(thresholds.begin(), thresholds.end())) throw std::invalid_argument("exact returns: thresholds out of order");
     std::array<std::vector<Content>, COLS> contents;
     for (std::size_t c = 0; c < COLS; ++c) contents[c] = contents_of(columns[c]);
@@ -336,7 +340,7 @@ BaseReturnTail base_return_tail(const std::array<ExactColumn, COLS>& columns, st
             const double p = chance * later[from_reel][n];
             if (p == 0.0) continue;
             const int count = scatters + static_cast<int>(n);
-            record(paid + (free_games_award(count, false) > 0 ? scatter_pay_base(count) : 0), p);
+            record(paid + game.base_game.pay(count), p);
         }
     };
     // Each reel projected onto the symbols a walk still follows, as often as that set comes up.
@@ -391,9 +395,9 @@ BaseReturnTail base_return_tail(const std::array<ExactColumn, COLS>& columns, st
                 for (std::size_t i = 0; i < d; ++i) {
                     const Symbol sym = static_cast<Symbol>(set[i]);
                     const auto n3 = static_cast<std::int64_t>(g3.matches[i]), n4 = static_cast<std::int64_t>(g4.matches[i]);
-                    if (!(g3.matched & (1u << i))) unit[i] = line_pay(sym, 3);
-                    else if (!(g4.matched & (1u << i))) unit[i] = n3 * m3 * line_pay(sym, 4);
-                    else unit[i] = n3 * m3 * n4 * m4 * line_pay(sym, 5);
+                    if (!(g3.matched & (1u << i))) unit[i] = game.line_pay(sym, 3);
+                    else if (!(g4.matched & (1u << i))) unit[i] = n3 * m3 * game.line_pay(sym, 4);
+                    else unit[i] = n3 * m3 * n4 * m4 * game.line_pay(sym, 5);
                 }
                 merged[{unit, g3.scatter + g4.scatter}] += g3.p * g4.p;
             }
@@ -423,7 +427,7 @@ BaseReturnTail base_return_tail(const std::array<ExactColumn, COLS>& columns, st
                             s2.alive |= 1u << set[i];
                             s2.product[k++] = st.product[i] * static_cast<std::uint32_t>(g.matches[i]) * mult;
                         } else {
-                            s2.paid += static_cast<std::int64_t>(line_pay(static_cast<Symbol>(set[i]), static_cast<int>(c))) * st.product[i];
+                            s2.paid += static_cast<std::int64_t>(game.line_pay(static_cast<Symbol>(set[i]), static_cast<int>(c))) * st.product[i];
                         }
                     }
                     if (s2.alive == 0) settle(s2.paid, s2.scatters, s2.chance, c + 1);
@@ -439,7 +443,7 @@ BaseReturnTail base_return_tail(const std::array<ExactColumn, COLS>& columns, st
                 std::int64_t total = st.paid;
                 for (std::size_t i = 0; i < d; ++i) total += fu.per_unit[i] * st.product[i];
                 const int count = st.scatters + fu.scatters;
-                if (free_games_award(count, false) > 0) total += scatter_pay_base(count);
+                total += game.base_game.pay(count);
                 record(total, st.chance * fu.chance);
             }
         }

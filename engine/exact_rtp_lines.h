@@ -24,7 +24,7 @@ struct LineMomentSet {
     std::vector<LineMoments> free;  // a free game for each of the multiplier odds asked for
 };
 
-// `free_odds` holds multiplier odds {10x, 5x, 3x, 2x} as exact_multiplier_odds gives them.
+// `free_odds` holds multiplier odds as exact_multiplier_odds gives them.
 //
 // A symbol's pay is P_s = sum over run lengths L of table(s, L) x g_1(s) ... g_L(s) x [reel L+1
 // does not match s], where g_c(s) is reel c's matching cells times its column multiplier. Powers
@@ -32,8 +32,8 @@ struct LineMomentSet {
 // the reels are walked left to right with the set of symbols whose runs are still alive as the
 // state, so each reel contributes its joint law of the matching cells of those few symbols (and of
 // its multiplier, shared by all of them) once: an exact sum, not a sample.
-LineMomentSet line_moments(const std::array<ExactColumn, COLS>& columns,
-                           std::span<const std::array<double, 4>> free_odds);
+LineMomentSet line_moments(const GameDefinition& game, const std::array<ExactColumn, COLS>& columns,
+                           std::span<const MultiplierOdds> free_odds);
 
 // How a base spin's own return (its line pays and scatter pay, without the free games it may
 // start) is distributed, in units of the pay factor at bet 50 (whole numbers: table value x ways x
@@ -47,6 +47,8 @@ struct BaseReturnTail {
 // `thresholds` in rising order. The walk follows, reel by reel, the symbols of reel 1 whose runs
 // are still alive with the products of their matching cells and wilds, the pays of the runs that
 // ended, and the scatters.
+BaseReturnTail base_return_tail(const GameDefinition& game, const std::array<ExactColumn, COLS>& columns,
+                                std::span<const std::int64_t> thresholds);
 BaseReturnTail base_return_tail(const std::array<ExactColumn, COLS>& columns, std::span<const std::int64_t> thresholds);
 
 }  // namespace slot::exact_lines

@@ -86,8 +86,10 @@ public:
     std::vector<std::size_t> sample(std::size_t k, std::size_t n);
 
     // The same draw as sample(K, n), into a fixed array: no allocation, for the hot path.
+    // Inlined whole into the draw loops (the fast path is a few instructions); the rare slow path
+    // stays out of line.
     template <std::size_t K>
-    std::array<std::uint32_t, K> sample_small(std::uint32_t n) {
+    [[gnu::always_inline]] std::array<std::uint32_t, K> sample_small(std::uint32_t n) {
         static_assert(K >= 1 && K <= SMALL_SAMPLE_MAX);
         if (K > n) throw std::invalid_argument("Rng::sample: k > n");
         std::array<std::uint32_t, K> out;
@@ -111,6 +113,13 @@ public:
         sample_pieces(out.data(), K, n, first);
         return out;
     }
+    // The rest of sample_small<4>(n) when its first output `first` (already drawn) does not give
+    // four usable, different positions at once: for a caller that checks that case its own way.
+    std::array<std::uint32_t, 4> sample4_from(std::uint64_t first, std::uint32_t n) {
+        std::array<std::uint32_t, 4> out;
+        sample_pieces(out.data(), 4, n, first);
+        return out;
+    }
     static constexpr std::size_t SMALL_SAMPLE_MAX = 16;
     static constexpr std::uint32_t PIECE_RANGE = 0x10000;
 
@@ -121,7 +130,7 @@ public:
 
 private:
     // Draws k distinct positions from 16-bit pieces, the first four taken from `first`.
-    void sample_pieces(std::uint32_t* out, std::size_t k, std::uint32_t n, std::uint64_t first) {
+    [[gnu::noinline]] void sample_pieces(std::uint32_t* out, std::size_t k, std::uint32_t n, std::uint64_t first) {
         std::uint64_t bits = first;
         int pieces_left = 4;
         for (std::size_t i = 0; i < k;) {
@@ -140,7 +149,7 @@ private:
             if (!taken) out[i++] = p;
         }
     }
-    void sample_wide(std::uint32_t* out, std::size_t k, std::uint32_t n) {
+    [[gnu::noinline]] void sample_wide(std::uint32_t* out, std::size_t k, std::uint32_t n) {
         for (std::size_t i = 0; i < k;) {
             const auto p = static_cast<std::uint32_t>(below(n));
             bool taken = false;

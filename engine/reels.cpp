@@ -4,144 +4,105 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/cleanup_pass.h"
 #include "engine/draw_rules.h"
-#include "engine/pricing.h"
+#include "engine/multiplier_slots.h"
 #include "engine/symbol_counts.h"
 #include "engine/symbols.h"
 
 namespace slot {
 
-namespace {
-
-// Keeps the topmost `limit` picks of `s`; each one below is replaced, from the top down, by a
-// choice from `fill`. A replaced pick is not looked at again in this turn.
-template <std::size_t N>
-inline void cap_symbol(std::array<Symbol, ROWS>& picks, Symbol s, int limit,
-                       const std::array<Symbol, N>& fill, Rng& rng) {
-    // Counted without branches first: mostly there is nothing to replace.
-    const int count = (picks[0] == s) + (picks[1] == s) + (picks[2] == s) + (picks[3] == s);
-    if (count <= limit) return;
-    int seen = 0;
-    for (auto& p : picks) {
-        if (p == s && ++seen > limit) p = fill[rng.below(N)];
-    }
-}
-
-}  // namespace
-
-ReelPools get_calibrated_reel_pools(int vol_mode_idx) {
+ReelPools get_calibrated_reel_pools(const GameDefinition& game, int vol_mode_idx) {
     check_mode(vol_mode_idx);
-    const double s = POOL_SCALES[static_cast<std::size_t>(vol_mode_idx)];
-    const auto scaled = [s](int base, int floor) {
-        return static_cast<int>(std::max<std::int64_t>(floor, round_half_even(base * s)));
-    };
-    const std::array<std::pair<Symbol, int>, 12> weights{{
-        {Symbol::BLACK_PADDLE, scaled(2, 2)},
-        {Symbol::RED_PADDLE, scaled(3, 2)},
-        {Symbol::TABLE, scaled(5, 3)},
-        {Symbol::NET, scaled(5, 3)},
-        {Symbol::SCOREBOARD, 10},
-        {Symbol::BALL_3STAR, 12},
-        {Symbol::BALL_2STAR, 14},
-        {Symbol::BALL_1STAR, 16},
-        {Symbol::BARRIER, 18},
-        {Symbol::COIN, 20},
-        {Symbol::RED_CARD, 18},
-        {Symbol::GOLD_BALL, 1},
-    }};
+    return game.pools[static_cast<std::size_t>(vol_mode_idx)];
+}
 
-    ReelPools pools;
+ReelPools get_calibrated_reel_pools(int vol_mode_idx) { return get_calibrated_reel_pools(shipped_game(), vol_mode_idx); }
+
+MultiplierOdds multiplier_odds(const GameDefinition& game, Combo combo) {
+    const double scale = combo.rtp() / 95.0;
+    const auto& list = game.wild_multipliers[static_cast<std::size_t>(combo.mode())];
+    MultiplierOdds out;
+    double rest = 1.0;
+    for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+        const double p = list[i].chance * scale;
+        out.push_back({list[i].times, p});
+        rest -= p;
+    }
+    out.push_back({list.back().times, rest});
+    return out;
+}
+
+std::array<double, 4> multiplier_odds(Combo combo) { return detail::multiplier_slots(multiplier_odds(shipped_game(), combo)); }
+
+int multiplier_for(const GameDefinition& game, double u, Combo combo) {
+    const double scale = combo.rtp() / 95.0;
+    const auto& list = game.wild_multipliers[static_cast<std::size_t>(combo.mode())];
+    double below = 0.0;
+    for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+        below += list[i].chance * scale;
+        if (u < below) return list[i].times;
+    }
+    return list.back().times;
+}
+
+int multiplier_for(double u, Combo combo) { return multiplier_for(shipped_game(), u, combo); }
+
+namespace detail {
+
+std::array<std::uint64_t, COLS> cleanup_trigger(const GameDefinition& game) {
+    std::array<std::uint64_t, COLS> out{};
     for (int c = 0; c < COLS; ++c) {
-        ReelPool& pool = pools[static_cast<std::size_t>(c)];
-        for (const auto& [sym, w] : weights) pool.insert(pool.end(), static_cast<std::size_t>(w), sym);
-        if (c >= 1 && c <= 3) pool.insert(pool.end(), 2, Symbol::WILD);
-        if (c <= 2) pool.insert(pool.end(), 2, Symbol::GOLD_BALL);
-    }
-    return pools;
-}
-
-std::array<double, 4> multiplier_odds(Combo combo) {
-    const double scale = combo.rtp() / 95.0;
-    double p10 = 0.0, p5 = 0.0, p3 = 0.0;
-    switch (combo.mode()) {
-        case 0: p3 = 0.45 * scale; break;
-        case 1: p5 = 0.12 * scale; p3 = 0.35 * scale; break;
-        default: p10 = 0.05 * scale; p5 = 0.15 * scale; p3 = 0.3 * scale; break;
-    }
-    return {p10, p5, p3, 1.0 - p10 - p5 - p3};
-}
-
-int multiplier_for(double u, Combo combo) {
-    const double scale = combo.rtp() / 95.0;
-    switch (combo.mode()) {
-        case 0:
-            return u < 0.45 * scale ? 3 : 2;
-        case 1: {
-            const double p5 = 0.12 * scale, p3 = 0.35 * scale;
-            if (u < p5) return 5;
-            return u < p5 + p3 ? 3 : 2;
+        std::array<int, SYMBOL_COUNT> keep;
+        keep.fill(ROWS);  // a column never holds more than 4 of a symbol
+        for (const CleanupPass& p : game.cleanup) {
+            auto& k = keep[static_cast<std::size_t>(p.symbol)];
+            k = std::min(k, p.limit(c));
         }
-        default: {
-            const double p10 = 0.05 * scale, p5 = 0.15 * scale, p3 = 0.3 * scale;
-            if (u < p10) return 10;
-            if (u < p10 + p5) return 5;
-            return u < p10 + p5 + p3 ? 3 : 2;
+        // A nibble holds 0..4 picks; adding 7 - keep (3 to 7) reaches 8 just above the keep, and
+        // never carries into the next nibble.
+        for (int s = 0; s < SYMBOL_COUNT; ++s) {
+            const int k = keep[static_cast<std::size_t>(s)];
+            if (k < ROWS) out[static_cast<std::size_t>(c)] |= static_cast<std::uint64_t>(7 - k) << (4 * s);
         }
     }
+    return out;
 }
+
+void run_cleanup(const GameDefinition& game, std::array<Symbol, ROWS>& picks, int col, Rng& rng) {
+    // The column's counts, kept up to date, tell each turn at once whether it has anything to do.
+    std::uint64_t counts = count_one(picks[0]) + count_one(picks[1]) + count_one(picks[2]) + count_one(picks[3]);
+    for (const CleanupPass& p : game.cleanup) run_pass(p, col, picks, counts, rng);
+}
+
+}  // namespace detail
 
 namespace {
 
-// A pass acts only on two or more scatters or on three or more of one symbol (every other limit
-// is at least 2): a few word operations on the column's symbol counts; mostly nothing to do.
-inline bool needs_passes(const std::array<Symbol, ROWS>& picks) {
+inline std::uint64_t column_counts(const std::array<Symbol, ROWS>& picks) {
     using detail::count_one;
-    const std::uint64_t counts = count_one(picks[0]) + count_one(picks[1]) + count_one(picks[2]) + count_one(picks[3]);
-    constexpr std::uint64_t NIBBLE_LOW_BITS = 0x1111111111111111ull;
-    constexpr std::uint64_t WILD_NIBBLE = std::uint64_t{0xF} << detail::nibble_shift(Symbol::WILD);
-    // A nibble of 3 or 4 has bit 2 set or bits 0 and 1 both set.
-    const std::uint64_t three_or_more = ((counts >> 2) | (counts & (counts >> 1))) & NIBBLE_LOW_BITS & ~WILD_NIBBLE;
-    const std::uint64_t scatters = (counts >> detail::nibble_shift(Symbol::GOLD_BALL)) & 0xF;
-    return (three_or_more != 0) | (scatters >= 2);
-}
-
-// What needs_passes looks for: the scatter keeps one, every other pass at least two, the wild has none.
-static_assert([] {
-    for (const CleanupPass& p : CLEANUP_PASSES) {
-        for (int c = 0; c < COLS; ++c) {
-            if (p.symbol == Symbol::WILD || (p.symbol == Symbol::GOLD_BALL ? p.limit(c) != 1 : p.limit(c) < 2)) return false;
-        }
-    }
-    return true;
-}());
-
-// Every pass written out on its own, with its symbol and fill list as constants.
-template <std::size_t... I>
-inline void run_passes(std::array<Symbol, ROWS>& picks, int col, Rng& rng, std::index_sequence<I...>) {
-    (cap_symbol(picks, CLEANUP_PASSES[I].symbol, CLEANUP_PASSES[I].limit(col), fill_list<CLEANUP_PASSES[I].fill>(), rng),
-     ...);
-}
-
-void run_passes(std::array<Symbol, ROWS>& picks, int col, Rng& rng) {
-    run_passes(picks, col, rng, std::make_index_sequence<CLEANUP_PASSES.size()>{});
+    return count_one(picks[0]) + count_one(picks[1]) + count_one(picks[2]) + count_one(picks[3]);
 }
 
 // The generator goes in and out by value so that the draw loop can keep its state in registers.
-[[gnu::noinline]] Rng run_passes_by_value(std::array<Symbol, ROWS>& picks, int col, Rng rng) {
-    run_passes(picks, col, rng);
+[[gnu::noinline]] Rng run_cleanup_by_value(const GameDefinition& game, std::array<Symbol, ROWS>& picks, int col, Rng rng) {
+    detail::run_cleanup(game, picks, col, rng);
     return rng;
 }
 
 }  // namespace
 
-void clean_column(std::array<Symbol, ROWS>& picks, int col, Rng& rng) {
-    if (needs_passes(picks)) run_passes(picks, col, rng);
+void clean_column(const GameDefinition& game, std::array<Symbol, ROWS>& picks, int col, Rng& rng) {
+    if ((column_counts(picks) + game.cleanup_trigger[static_cast<std::size_t>(col)]) & detail::CLEANUP_NEEDED) detail::run_cleanup(game, picks, col, rng);
 }
 
-Outcome generate_grid_outcome(const ReelPools& pools, bool is_bonus, Combo combo, Rng& rng) {
+void clean_column(std::array<Symbol, ROWS>& picks, int col, Rng& rng) { clean_column(shipped_game(), picks, col, rng); }
+
+Outcome generate_grid_outcome(const GameDefinition& game, const ReelPools& pools, bool is_bonus, Combo combo, Rng& rng) {
     for (const ReelPool& pool : pools) {
         if (pool.size() < ROWS) throw std::invalid_argument("reel pool with fewer than 4 entries");
     }
+    const auto& trigger = game.cleanup_trigger;
     // A local copy of the generator: stores of symbols (bytes) could otherwise alias its state
     // and force it through memory on every draw.
     Rng local = rng;
@@ -150,7 +111,9 @@ Outcome generate_grid_outcome(const ReelPools& pools, bool is_bonus, Combo combo
         const ReelPool& pool = pools[static_cast<std::size_t>(c)];
         const auto pos = local.sample_small<ROWS>(static_cast<std::uint32_t>(pool.size()));
         std::array<Symbol, ROWS> picks{pool[pos[0]], pool[pos[1]], pool[pos[2]], pool[pos[3]]};
-        if (needs_passes(picks)) local = run_passes_by_value(picks, c, local);
+        if ((column_counts(picks) + trigger[static_cast<std::size_t>(c)]) & detail::CLEANUP_NEEDED) {
+            local = run_cleanup_by_value(game, picks, c, local);
+        }
         for (int r = 0; r < ROWS; ++r) {
             out.grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = picks[static_cast<std::size_t>(r)];
         }
@@ -159,7 +122,7 @@ Outcome generate_grid_outcome(const ReelPools& pools, bool is_bonus, Combo combo
             for (int r = 0; r < ROWS; ++r) {
                 if (picks[static_cast<std::size_t>(r)] == Symbol::WILD) {
                     out.wild_mults[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
-                        multiplier_for(local.uniform(), combo);
+                        multiplier_for(game, local.uniform(), combo);
                     break;
                 }
             }
@@ -167,6 +130,10 @@ Outcome generate_grid_outcome(const ReelPools& pools, bool is_bonus, Combo combo
     }
     rng = local;
     return out;
+}
+
+Outcome generate_grid_outcome(const ReelPools& pools, bool is_bonus, Combo combo, Rng& rng) {
+    return generate_grid_outcome(shipped_game(), pools, is_bonus, combo, rng);
 }
 
 }  // namespace slot

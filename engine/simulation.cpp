@@ -58,9 +58,9 @@ std::vector<ComboJob> chosen_combos(const SimOptions& options, int stream_offset
 // stop signal is seen, or every worker has gone.
 class ParallelRun {
 public:
-    ParallelRun(const std::vector<ComboJob>& jobs, const std::array<ReelPools, MODE_COUNT>& pools,
+    ParallelRun(const GameDefinition& game, const std::vector<ComboJob>& jobs, const std::array<ReelPools, MODE_COUNT>& pools,
                 const SimOptions& options, const SimPlayFn& play, const std::atomic<bool>& stop, int workers)
-        : jobs_(jobs), pools_(pools), options_(options), play_(play), stop_(stop), played_(jobs.size(), false) {
+        : game_(game), jobs_(jobs), pools_(pools), options_(options), play_(play), stop_(stop), played_(jobs.size(), false) {
         threads_.reserve(static_cast<std::size_t>(workers));
         try {
             for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
@@ -93,7 +93,7 @@ private:
                 const std::size_t k = next_.fetch_add(1);
                 if (k >= jobs_.size()) break;
                 const ComboJob& job = jobs_[k];
-                SimComboPlay combo(Combo(job.vol_idx, job.rtp_pct), pools_[static_cast<std::size_t>(job.vol_idx)], job.rng,
+                SimComboPlay combo(game_, Combo(job.vol_idx, job.rtp_pct), pools_[static_cast<std::size_t>(job.vol_idx)], job.rng,
                                    stop_, &abort_, options_.played);
                 if (!play_(k, combo)) break;
                 std::lock_guard lock(mu_);
@@ -117,6 +117,7 @@ private:
         }
     }
 
+    const GameDefinition& game_;
     const std::vector<ComboJob>& jobs_;
     const std::array<ReelPools, MODE_COUNT>& pools_;
     const SimOptions& options_;
@@ -178,10 +179,11 @@ void run_sim_combos(std::int64_t spins, const SimProgressFn& progress_cb, const 
     const int total = static_cast<int>(jobs.size());
 
     // Pools once per mode; every RTP of a mode plays on the same ones.
+    const GameDefinition& game = options.game ? *options.game : shipped_game();
     std::array<ReelPools, MODE_COUNT> pools;
     for (int v = 0; v < MODE_COUNT; ++v) {
         const bool used = std::any_of(jobs.begin(), jobs.end(), [v](const ComboJob& j) { return j.vol_idx == v; });
-        if (used) pools[static_cast<std::size_t>(v)] = get_calibrated_reel_pools(v);
+        if (used) pools[static_cast<std::size_t>(v)] = get_calibrated_reel_pools(game, v);
     }
 
     const int workers = sim_worker_count(options, total);
@@ -191,7 +193,7 @@ void run_sim_combos(std::int64_t spins, const SimProgressFn& progress_cb, const 
             const ComboJob& job = jobs[static_cast<std::size_t>(k)];
             if (stop.load()) return;
             progress_cb(k + 1, total, VOLATILITY_MODES[static_cast<std::size_t>(job.vol_idx)], job.rtp_pct);
-            SimComboPlay combo(Combo(job.vol_idx, job.rtp_pct), pools[static_cast<std::size_t>(job.vol_idx)], job.rng,
+            SimComboPlay combo(game, Combo(job.vol_idx, job.rtp_pct), pools[static_cast<std::size_t>(job.vol_idx)], job.rng,
                                stop, nullptr, options.played);
             if (!play(static_cast<std::size_t>(k), combo) || stop.load()) return;
             deliver(static_cast<std::size_t>(k));
@@ -199,7 +201,7 @@ void run_sim_combos(std::int64_t spins, const SimProgressFn& progress_cb, const 
         return;
     }
 
-    ParallelRun run(jobs, pools, options, play, stop, workers);
+    ParallelRun run(game, jobs, pools, options, play, stop, workers);
     for (int k = 0; k < total; ++k) {
         const ComboJob& job = jobs[static_cast<std::size_t>(k)];
         if (stop.load()) return;
@@ -220,7 +222,7 @@ void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, co
     run_sim_combos(
         spins, progress_cb,
         [&](std::size_t k, SimComboPlay& c) {
-            const auto play = [&](bool is_bonus) { return c.pay(c.draw(is_bonus), is_bonus); };
+            const auto play = [&](bool is_bonus) { return c.play(is_bonus); };
             const std::optional<double> coin_out = sim_play_combo(spins, play, [&] { return c.should_stop(); });
             if (!coin_out) return false;
             results[k] = c.finish(spins, spins * SIM_BET, *coin_out);

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "engine/combo.h"
+#include "engine/game_definition.h"
 #include "engine/random.h"
 #include "engine/reels.h"
+#include "engine/spin_machine.h"
 #include "engine/types.h"
 #include "engine/ways.h"
 
@@ -39,6 +41,8 @@ using SimProgressFn = std::function<void(int index, int total, std::string_view 
 using SimResultFn = std::function<void(const ComboResult&)>;
 
 struct SimOptions {
+    // The machine played: the shipped definition when not set. Must outlive the run.
+    const GameDefinition* game = nullptr;
     // Worker threads playing combos side by side; 0 means one per core. Callbacks always arrive
     // one at a time on the calling thread, in combo order, whatever the count.
     int threads = 0;
@@ -71,17 +75,22 @@ void run_rtp_simulation(std::int64_t spins, const SimProgressFn& progress_cb, co
 // combo, its mode's reel pools and its own stream of draws.
 class SimComboPlay {
 public:
-    SimComboPlay(Combo combo, const ReelPools& pools, const Rng& rng, const std::atomic<bool>& stop,
-                 const std::atomic<bool>* abort, std::atomic<std::int64_t>* played)
-        : combo_(combo), pools_(pools), rng_(rng), stop_(stop), abort_(abort), played_(played) {}
+    SimComboPlay(const GameDefinition& game, Combo combo, const ReelPools& pools, const Rng& rng,
+                 const std::atomic<bool>& stop, const std::atomic<bool>* abort, std::atomic<std::int64_t>* played)
+        : game_(game), combo_(combo), pools_(pools), machine_(game, pools, combo, SIM_BET), rng_(rng), stop_(stop),
+          abort_(abort), played_(played) {}
 
+    const GameDefinition& game() const { return game_; }
     Combo combo() const { return combo_; }
     // The next grid of the combo's stream.
-    Outcome draw(bool is_bonus) { return generate_grid_outcome(pools_, is_bonus, combo_, rng_); }
+    Outcome draw(bool is_bonus) { return generate_grid_outcome(game_, pools_, is_bonus, combo_, rng_); }
     // What a grid pays at SIM_BET: the total of evaluate_1024_ways_core without its win groups.
     WaysTotal pay(const Outcome& o, bool is_bonus) const {
-        return evaluate_1024_ways_total(o.grid, o.wild_mults, is_bonus, combo_, SIM_BET, false);
+        return evaluate_1024_ways_total(game_, o.grid, o.wild_mults, is_bonus, combo_, SIM_BET, false);
     }
+    // pay(draw(is_bonus), is_bonus), bit for bit, from the same draws: the combo's precomputed
+    // machine, for runs that need only the total.
+    WaysTotal play(bool is_bonus) { return machine_.play(is_bonus, rng_); }
     // True when the run is to end. Asked before the first spin and then after every
     // SIM_STOP_CHECK_SPINS spins (or bonuses), so that the run counts them for SimOptions::played.
     bool should_stop();
@@ -90,8 +99,10 @@ public:
     ComboResult finish(std::int64_t count, std::int64_t coin_in, double coin_out);
 
 private:
+    const GameDefinition& game_;
     Combo combo_;
     const ReelPools& pools_;
+    SpinMachine machine_;
     Rng rng_;
     const std::atomic<bool>& stop_;
     const std::atomic<bool>* abort_;

@@ -2,6 +2,7 @@
 
 #include "engine/combo.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -9,52 +10,44 @@ namespace slot {
 
 namespace {
 
-struct SymbolText {
-    std::string_view id;
-    std::string_view title;
+// The program's symbol ids, indexed by the Symbol enum; the titles come from the game definition.
+constexpr std::array<std::string_view, SYMBOL_COUNT> SYMBOL_IDS{
+    "BLACK_PADDLE", "RED_PADDLE", "TABLE",   "NET",  "SCOREBOARD", "BALL_3STAR", "BALL_2STAR",
+    "BALL_1STAR",   "BARRIER",    "COIN",    "RED_CARD", "WILD",   "GOLD_BALL",
 };
-
-// Indexed by the Symbol enum.
-constexpr std::array<SymbolText, SYMBOL_COUNT> SYMBOL_TEXTS{{
-    {"BLACK_PADDLE", "Black Paddle"},
-    {"RED_PADDLE", "Red Paddle"},
-    {"TABLE", "Match Table"},
-    {"NET", "Tournament Net"},
-    {"SCOREBOARD", "Scoreboard"},
-    {"BALL_3STAR", "R40+ Ball"},
-    {"BALL_2STAR", "G40+ Ball"},
-    {"BALL_1STAR", "Practice Ball"},
-    {"BARRIER", "Butterfly Case"},
-    {"COIN", "Net Measure"},
-    {"RED_CARD", "Red Card"},
-    {"WILD", "Gold Medal (Wild)"},
-    {"GOLD_BALL", "Gold Bonus Balls"},
-}};
 
 }  // namespace
 
 std::string_view symbol_id(Symbol s) {
     const auto i = static_cast<std::size_t>(s);
-    return i < SYMBOL_TEXTS.size() ? SYMBOL_TEXTS[i].id : std::string_view{};
+    return i < SYMBOL_IDS.size() ? SYMBOL_IDS[i] : std::string_view{};
 }
 
 std::optional<Symbol> symbol_from_id(std::string_view id) {
-    for (std::size_t i = 0; i < SYMBOL_TEXTS.size(); ++i) {
-        if (SYMBOL_TEXTS[i].id == id) return static_cast<Symbol>(i);
+    for (std::size_t i = 0; i < SYMBOL_IDS.size(); ++i) {
+        if (SYMBOL_IDS[i] == id) return static_cast<Symbol>(i);
     }
     return std::nullopt;
 }
 
 std::string_view symbol_title(std::string_view id) {
-    for (const auto& t : SYMBOL_TEXTS) {
-        if (t.id == id) return t.title;
-    }
-    return id;
+    const auto s = symbol_from_id(id);
+    return s ? symbol_title(*s) : id;
 }
 
 std::string_view symbol_title(Symbol s) {
     const auto i = static_cast<std::size_t>(s);
-    return i < SYMBOL_TEXTS.size() ? SYMBOL_TEXTS[i].title : std::string_view{};
+    return i < SYMBOL_IDS.size() ? std::string_view(shipped_game().titles[i]) : std::string_view{};
+}
+
+std::array<int, COLS> stack_limits(const GameDefinition& game, Symbol s) {
+    std::array<int, COLS> limits;
+    limits.fill(ROWS);
+    for (const CleanupPass& p : game.cleanup) {
+        if (p.symbol != s) continue;
+        for (std::size_t c = 0; c < COLS; ++c) limits[c] = std::min(limits[c], p.limits[c]);
+    }
+    return limits;
 }
 
 void check_mode(int vol_idx) {

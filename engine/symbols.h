@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/game_definition.h"
 #include "engine/types.h"
 
 namespace slot {
@@ -30,57 +31,40 @@ std::optional<Symbol> symbol_from_id(std::string_view id);
 std::string_view symbol_title(std::string_view id);
 std::string_view symbol_title(Symbol s);
 
+// The shipped definition's tables under the names the game's design gives them (the pay table
+// window, the play and the tests read them). Code that can play another definition takes a
+// GameDefinition instead (engine/game_definition.h).
+
 // Credits for one way at the reference bet of 50, by run length 0..5 (0 = no pay).
-inline constexpr std::array<std::array<int, 6>, REGULAR_COUNT> BASE_PAYTABLE{{
-    {0, 0, 50, 200, 250, 300},  // BLACK_PADDLE
-    {0, 0, 20, 80, 200, 250},   // RED_PADDLE
-    {0, 0, 10, 40, 100, 150},   // TABLE
-    {0, 0, 10, 40, 100, 150},   // NET
-    {0, 0, 0, 10, 60, 140},     // SCOREBOARD
-    {0, 0, 0, 10, 60, 140},     // BALL_3STAR
-    {0, 0, 0, 5, 40, 120},      // BALL_2STAR
-    {0, 0, 0, 5, 40, 120},      // BALL_1STAR
-    {0, 0, 0, 5, 20, 100},      // BARRIER
-    {0, 0, 2, 5, 20, 100},      // COIN
-    {0, 0, 0, 5, 20, 100},      // RED_CARD
-}};
+inline const std::array<std::array<int, 6>, REGULAR_COUNT>& BASE_PAYTABLE = shipped_game().line_pays;
 
 // Line pay of a symbol for a run length; 0 for the wild, the scatter and lengths without an entry.
-constexpr int line_pay(Symbol s, int run_length) {
-    if (!is_regular(s) || run_length < 0 || run_length > 5) return 0;
-    return BASE_PAYTABLE[static_cast<std::size_t>(index_of(s))][static_cast<std::size_t>(run_length)];
-}
-constexpr bool has_line_pay(Symbol s, int run_length) { return line_pay(s, run_length) > 0; }
+inline int line_pay(Symbol s, int run_length) { return shipped_game().line_pay(s, run_length); }
+inline bool has_line_pay(Symbol s, int run_length) { return line_pay(s, run_length) > 0; }
 // Shortest paying run: 2 for the symbols with a two-reel pay, else 3.
-constexpr int min_run_length(Symbol s) { return has_line_pay(s, 2) ? 2 : 3; }
+inline int min_run_length(Symbol s) { return shipped_game().min_run_length(s); }
 
 // Scatter tables keyed by the scatter count 0..5 (0 = no entry); callers cap the count at 5.
-inline constexpr std::array<int, 6> BASE_SCATTER_PAYS_BASE{0, 0, 0, 80, 400, 800};
-inline constexpr std::array<int, 6> BASE_SCATTER_PAYS_BONUS{0, 0, 40, 80, 400, 800};
-inline constexpr std::array<int, 6> BONUS_GAMES_AWARD{0, 0, 0, 8, 15, 20};
-// Free games for exactly two scatters during free games (not part of BONUS_GAMES_AWARD).
-inline constexpr int RETRIGGER_TWO_SCATTER_AWARD = 5;
+inline const std::array<int, 6>& BASE_SCATTER_PAYS_BASE = shipped_game().base_game.pays;
+inline const std::array<int, 6>& BASE_SCATTER_PAYS_BONUS = shipped_game().free_games.pays;
+inline const std::array<int, 6>& BONUS_GAMES_AWARD = shipped_game().base_game.awards;
+// Free games for exactly two scatters during free games.
+inline const int& RETRIGGER_TWO_SCATTER_AWARD = shipped_game().free_games.awards[2];
 
-constexpr int scatter_pay_base(int count) {
-    return count < 0 ? 0 : BASE_SCATTER_PAYS_BASE[static_cast<std::size_t>(count > 5 ? 5 : count)];
-}
-constexpr int scatter_pay_bonus(int count) {
-    return count < 0 ? 0 : BASE_SCATTER_PAYS_BONUS[static_cast<std::size_t>(count > 5 ? 5 : count)];
-}
-constexpr int bonus_games_award(int count) {
-    return count < 0 ? 0 : BONUS_GAMES_AWARD[static_cast<std::size_t>(count > 5 ? 5 : count)];
-}
+inline int scatter_pay_base(int count) { return shipped_game().base_game.pay(count); }
+inline int scatter_pay_bonus(int count) { return shipped_game().free_games.pay(count); }
+inline int bonus_games_award(int count) { return shipped_game().base_game.award(count); }
 
 inline constexpr std::array<std::string_view, 3> VOLATILITY_MODES{"CLASSIC", "VOLATILE", "EXTREME"};
-inline constexpr int MODE_COUNT = 3;
 inline constexpr std::array<int, 12> RTP_OPTIONS{88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99};
 
-inline constexpr double CALIBRATION_SCALAR = 0.765;
+inline const double& CALIBRATION_SCALAR = shipped_game().calibration;
 // Pay factor per mode; the reel pools use a scale table of their own.
-inline constexpr std::array<double, 3> VOL_MODE_SCALES{1.0, 0.905, 0.835};
+inline const std::array<double, 3>& VOL_MODE_SCALES = shipped_game().pay_scales;
 
 // Most BLACK_PADDLE and, separately, most RED_PADDLE cells one reel may show, by column.
-inline constexpr std::array<int, COLS> PADDLE_STACK_LIMITS{2, 3, 3, 3, 4};
+std::array<int, COLS> stack_limits(const GameDefinition& game, Symbol s);
+inline const std::array<int, COLS> PADDLE_STACK_LIMITS = stack_limits(shipped_game(), Symbol::BLACK_PADDLE);
 
 // True for a mode index 0..2.
 constexpr bool valid_mode(int vol_idx) { return vol_idx >= 0 && vol_idx < MODE_COUNT; }

@@ -28,6 +28,8 @@ inline constexpr int SYMBOL_COUNT = 13;
 inline constexpr int REGULAR_COUNT = 11;
 inline constexpr int ROWS = 4;
 inline constexpr int COLS = 5;
+// Volatility modes: CLASSIC, VOLATILE, EXTREME.
+inline constexpr int MODE_COUNT = 3;
 
 // grid[row][col]; row 0 is the top row, col 0 is reel 1.
 using Grid = std::array<std::array<Symbol, COLS>, ROWS>;
@@ -57,6 +59,10 @@ struct EvalResult {
     std::vector<Cell> scatter_cells;
     double scatter_pay = 0.0;
 };
+
+// Reel pool: a list of symbol ids, a symbol once per unit of its weight; one per reel.
+using ReelPool = std::vector<Symbol>;
+using ReelPools = std::array<ReelPool, COLS>;
 
 struct Outcome {
     Grid grid{};

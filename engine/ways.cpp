@@ -24,19 +24,15 @@ inline Symbol at(const Grid& g, int r, int c) {
 struct ScatterRule {
     double raw_pay = 0.0;
     int award = 0;
+    bool paid = false;
 };
 
-// Scatter pay before rounding and free games awarded, for the true scatter count.
-inline ScatterRule scatter_rule(int count, bool is_bonus, double scale, double f) {
-    const int key = std::min(count, 5);
-    if (is_bonus && count >= 2) {
-        return {BASE_SCATTER_PAYS_BONUS[static_cast<std::size_t>(key)] * scale * f,
-                free_games_award(count, true)};
-    }
-    if (!is_bonus && count >= 3) {
-        return {BASE_SCATTER_PAYS_BASE[static_cast<std::size_t>(key)] * scale * f, free_games_award(count, false)};
-    }
-    return {};
+// Scatter pay before rounding and free games awarded, for the true scatter count; `paid` when
+// the count has a pay.
+inline ScatterRule scatter_rule(const GameDefinition& game, int count, bool is_bonus, double scale, double f) {
+    const ScatterTable& t = is_bonus ? game.free_games : game.base_game;
+    const int pay = t.pay(count);
+    return {pay > 0 ? pay * scale * f : 0.0, t.award(count), pay > 0};
 }
 
 inline double settle(double raw, bool round_to_int) {
@@ -48,8 +44,13 @@ inline double settle(double raw, bool round_to_int) {
 
 EvalResult evaluate_1024_ways_core(const Grid& grid, const WildMults& wild_mults, bool is_bonus, Combo combo,
                                    int bet_amount, bool round_to_int) {
+    return evaluate_1024_ways_core(shipped_game(), grid, wild_mults, is_bonus, combo, bet_amount, round_to_int);
+}
+
+EvalResult evaluate_1024_ways_core(const GameDefinition& game, const Grid& grid, const WildMults& wild_mults,
+                                   bool is_bonus, Combo combo, int bet_amount, bool round_to_int) {
     const double scale = bet_amount / 50.0;
-    const double f = effective_factor(combo);
+    const double f = effective_factor(game, combo);
     EvalResult res;
 
     for (Symbol target : REGULAR_SYMBOLS) {
@@ -80,8 +81,8 @@ EvalResult evaluate_1024_ways_core(const Grid& grid, const WildMults& wild_mults
             if (mult_sum > 0) group_mult *= mult_sum;
             ++length;
         }
-        if (length < min_run_length(target)) continue;
-        const double raw = line_pay(target, length) * scale * ways * static_cast<double>(group_mult) * f;
+        if (length < game.min_run_length(target)) continue;
+        const double raw = game.line_pay(target, length) * scale * ways * static_cast<double>(group_mult) * f;
         WinGroup g;
         g.symbol = target;
         g.length = length;
@@ -99,9 +100,9 @@ EvalResult evaluate_1024_ways_core(const Grid& grid, const WildMults& wild_mults
         }
     }
     res.scatter_count = static_cast<int>(res.scatter_cells.size());
-    const ScatterRule rule = scatter_rule(res.scatter_count, is_bonus, scale, f);
+    const ScatterRule rule = scatter_rule(game, res.scatter_count, is_bonus, scale, f);
     res.awarded_spins = rule.award;
-    res.scatter_pay = rule.award > 0 ? settle(rule.raw_pay, round_to_int) : 0.0;
+    res.scatter_pay = rule.paid ? settle(rule.raw_pay, round_to_int) : 0.0;
     res.total_payout += res.scatter_pay;
     return res;
 }
@@ -113,13 +114,13 @@ namespace {
 constexpr std::uint64_t REGULAR_ONES = 0x11111111111ull;  // the low bit of each regular nibble
 constexpr int WILD_SHIFT = 4 * static_cast<int>(Symbol::WILD);
 constexpr int SCATTER_SHIFT = 4 * static_cast<int>(Symbol::GOLD_BALL);
-// Targets that pay from two reels on (the others need three).
-constexpr std::uint64_t TWO_REEL_PAYERS = [] {
+// Targets that pay from two reels on (the others need three), as one bit per nibble.
+inline std::uint64_t two_reel_payers(const GameDefinition& game) {
     std::uint64_t m = 0;
     for (int s = 0; s < REGULAR_COUNT; ++s)
-        if (has_line_pay(static_cast<Symbol>(s), 2)) m |= 1ull << (4 * s);
+        if (game.line_pays[static_cast<std::size_t>(s)][2] > 0) m |= 1ull << (4 * s);
     return m;
-}();
+}
 
 inline std::uint64_t count_vector(const Grid& g, int c) {
     using detail::count_one;
@@ -129,20 +130,17 @@ inline std::uint64_t count_vector(const Grid& g, int c) {
 // Low bit of each nibble set where the nibble is not zero (nibbles hold 0..4).
 inline std::uint64_t nonzero_nibbles(std::uint64_t v) { return (v | (v >> 1) | (v >> 2)) & REGULAR_ONES; }
 
-// Line pays as doubles, by symbol and run length.
-constexpr auto PAY_TABLE = [] {
-    std::array<std::array<double, 6>, REGULAR_COUNT> t{};
-    for (std::size_t s = 0; s < t.size(); ++s)
-        for (std::size_t len = 0; len < 6; ++len) t[s][len] = BASE_PAYTABLE[s][len];
-    return t;
-}();
-
 }  // namespace
 
 WaysTotal evaluate_1024_ways_total(const Grid& grid, const WildMults& wild_mults, bool is_bonus, Combo combo,
                                    int bet_amount, bool round_to_int) {
+    return evaluate_1024_ways_total(shipped_game(), grid, wild_mults, is_bonus, combo, bet_amount, round_to_int);
+}
+
+WaysTotal evaluate_1024_ways_total(const GameDefinition& game, const Grid& grid, const WildMults& wild_mults,
+                                   bool is_bonus, Combo combo, int bet_amount, bool round_to_int) {
     const double scale = bet_amount / 50.0;
-    const double f = effective_factor(combo);
+    const double f = effective_factor(game, combo);
 
     // Per reel: the matches of every regular target at once (its own cells plus the wilds), and
     // the column multiplier (1 where the column has no wild, which leaves a group unchanged).
@@ -172,7 +170,7 @@ WaysTotal evaluate_1024_ways_total(const Grid& grid, const WildMults& wild_mults
     // Winning targets, taken in pay-table order so the total adds up exactly as in the full
     // evaluation; mostly there are none or one.
     WaysTotal out;
-    std::uint64_t winners = (alive[1] & TWO_REEL_PAYERS) | alive[2];
+    std::uint64_t winners = (alive[1] & two_reel_payers(game)) | alive[2];
     while (winners != 0) {
         const int shift = std::countr_zero(winners) & ~3;
         winners &= winners - 1;
@@ -185,15 +183,15 @@ WaysTotal evaluate_1024_ways_total(const Grid& grid, const WildMults& wild_mults
             ways *= static_cast<int>((matches[static_cast<std::size_t>(c)] >> shift) & 0xF);
             group_mult *= col_mult[static_cast<std::size_t>(c)];
         }
-        const double raw = PAY_TABLE[t][static_cast<std::size_t>(length)] * scale * ways *
+        const double raw = static_cast<double>(game.line_pays[t][static_cast<std::size_t>(length)]) * scale * ways *
                            static_cast<double>(group_mult) * f;
         out.total_payout += settle(raw, round_to_int);
     }
 
     out.scatter_count = scatters;
-    const ScatterRule rule = scatter_rule(scatters, is_bonus, scale, f);
+    const ScatterRule rule = scatter_rule(game, scatters, is_bonus, scale, f);
     out.awarded_spins = rule.award;
-    if (rule.award > 0) out.total_payout += settle(rule.raw_pay, round_to_int);
+    if (rule.paid) out.total_payout += settle(rule.raw_pay, round_to_int);
     return out;
 }
 

@@ -21,7 +21,7 @@ namespace {
 // (win groups) only for grids that pay, which most free games and about two base grids in three do.
 class ParRecorder {
 public:
-    ParRecorder(ParTally& t, Combo combo) : t_(t), combo_(combo) {}
+    ParRecorder(const GameDefinition& game, ParTally& t, Combo combo) : game_(game), t_(t), combo_(combo) {}
 
     void grid(const Outcome& o, const WaysTotal& w, bool is_bonus) {
         const double bets = w.total_payout / SIM_BET;
@@ -47,7 +47,7 @@ public:
 
 private:
     void lines(const Outcome& o, bool is_bonus) {
-        const EvalResult e = evaluate_1024_ways_core(o.grid, o.wild_mults, is_bonus, combo_, SIM_BET, false);
+        const EvalResult e = evaluate_1024_ways_core(game_, o.grid, o.wild_mults, is_bonus, combo_, SIM_BET, false);
         if (!is_bonus) {
             const double scatter = e.scatter_pay / SIM_BET, lines = (e.total_payout - e.scatter_pay) / SIM_BET;
             t_.base_lines += lines;
@@ -115,6 +115,7 @@ private:
         bonus_games_ = 0;
     }
 
+    const GameDefinition& game_;
     ParTally& t_;
     Combo combo_;
     bool in_bonus_ = false;
@@ -162,22 +163,22 @@ std::optional<double> tally_combo(std::int64_t spins, PlayFn&& play, StopFn&& sh
     return coin_out;
 }
 
-// `count` bought bonuses as the game plays them (see BoughtTally); coin out, or nothing when
-// should_stop() said so (asked every SIM_STOP_CHECK_SPINS bonuses).
-template <class DrawFn, class StopFn>
-std::optional<double> play_bought(std::int64_t count, DrawFn&& draw, Combo combo, StopFn&& should_stop, BoughtTally& t) {
+// `count` bought bonuses as the game plays them (see BoughtTally), from the combo's stream: its
+// base grid drawn and seeded, its free games played by the combo's machine; coin out, or nothing
+// when should_stop() said so (asked every SIM_STOP_CHECK_SPINS bonuses).
+std::optional<double> play_bought(std::int64_t count, SimComboPlay& c, BoughtTally& t) {
     double coin_out = 0.0;
     for (std::int64_t i = 0; i < count; ++i) {
-        if (i % SIM_STOP_CHECK_SPINS == 0 && should_stop()) return std::nullopt;
-        Outcome o = draw(false);
-        for (const Cell& c : BOUGHT_BONUS_SCATTERS) o.grid[static_cast<std::size_t>(c.row)][static_cast<std::size_t>(c.col)] = Symbol::GOLD_BALL;
-        const EvalResult seeded = evaluate_1024_ways_core(o.grid, o.wild_mults, false, combo, SIM_BET, false);
+        if (i % SIM_STOP_CHECK_SPINS == 0 && c.should_stop()) return std::nullopt;
+        Outcome o = c.draw(false);
+        for (const Cell& cell : BOUGHT_BONUS_SCATTERS)
+            o.grid[static_cast<std::size_t>(cell.row)][static_cast<std::size_t>(cell.col)] = Symbol::GOLD_BALL;
+        const EvalResult seeded = evaluate_1024_ways_core(c.game(), o.grid, o.wild_mults, false, c.combo(), SIM_BET, false);
         double bank = seeded.scatter_pay;  // the line wins of the seeded grid are not paid
         std::int64_t left = seeded.awarded_spins, games = 0;
         while (left > 0) {
-            const Outcome f = draw(true);
-            const WaysTotal w = evaluate_1024_ways_total(f.grid, f.wild_mults, true, combo, SIM_BET, false);
-            bank += w.total_payout;
+            const WaysTotal w = c.play(true);
+        bank += w.total_payout;
             ++games;
             if (w.awarded_spins > 0) left += w.awarded_spins;  // a retriggering game is not counted down
             else --left;
@@ -209,7 +210,7 @@ void run_tallied_simulation(std::int64_t spins, const SimProgressFn& progress_cb
         spins, progress_cb,
         [&](std::size_t k, SimComboPlay& c) {
             TalliedComboResult& r = results[k].emplace();
-            ParRecorder recorder(r.par, c.combo());
+            ParRecorder recorder(c.game(), r.par, c.combo());
             const auto play_counted = [&](bool is_bonus) {
                 const Outcome o = c.draw(is_bonus);
                 const WaysTotal w = c.pay(o, is_bonus);
@@ -237,9 +238,8 @@ void run_bought_simulation(std::int64_t bonuses, const SimProgressFn& progress_c
         bonuses, progress_cb,
         [&](std::size_t k, SimComboPlay& c) {
             BoughtComboResult& r = results[k].emplace();
-            r.tally.price = bonus_price(SIM_BET, c.combo());
-            const std::optional<double> coin_out = play_bought(
-                bonuses, [&](bool is_bonus) { return c.draw(is_bonus); }, c.combo(), [&] { return c.should_stop(); }, r.tally);
+            r.tally.price = bonus_price(c.game(), SIM_BET, c.combo());
+            const std::optional<double> coin_out = play_bought(bonuses, c, r.tally);
             if (!coin_out) return false;
             r.result = c.finish(bonuses, bonuses * r.tally.price, *coin_out);
             return true;

@@ -14,6 +14,7 @@ PACKAGES=(
   librsvg2-bin
   chromium
   libsqlite3-dev
+  libtomlplusplus-dev
   locales
   desktop-file-utils appstream lintian dpkg-dev
   xvfb x11-utils libx11-dev dbus at-spi2-core python3-pyatspi python3-gi gir1.2-atspi-2.0

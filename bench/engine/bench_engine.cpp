@@ -2,8 +2,12 @@
 // Target: a base-game spin in 100 ns or less on one core.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+
 #include "engine/random.h"
 #include "engine/reels.h"
+#include "engine/simulation.h"
+#include "engine/spin_machine.h"
 #include "engine/ways.h"
 
 namespace {
@@ -83,6 +87,45 @@ void BM_FullEvaluation(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FullEvaluation);
+
+// One base spin as a run plays it: the combo's SpinMachine on the shipped definition, by mode.
+void BM_MachineBaseSpin(benchmark::State& state) {
+    const int vol = static_cast<int>(state.range(0));
+    const SpinMachine machine(shipped_game(), get_calibrated_reel_pools(vol), Combo{vol, 95});
+    Rng rng(42);
+    for (auto _ : state) benchmark::DoNotOptimize(machine.play(false, rng));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MachineBaseSpin)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_MachineFreeSpin(benchmark::State& state) {
+    const int vol = static_cast<int>(state.range(0));
+    const SpinMachine machine(shipped_game(), get_calibrated_reel_pools(vol), Combo{vol, 95});
+    Rng rng(43);
+    for (auto _ : state) benchmark::DoNotOptimize(machine.play(true, rng));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MachineFreeSpin)->Arg(0)->Arg(1)->Arg(2);
+
+// One combo of a seeded run on one thread (base spins with their free games), per base spin: the
+// unit of the 1,000,000-spin run of all 36 combos (36 million of them).
+void BM_ComboRun(benchmark::State& state) {
+    SimOptions opt;
+    opt.threads = 1;
+    opt.seed = 20261216;
+    opt.modes = {static_cast<int>(state.range(0))};
+    opt.rtps = {95};
+    const std::atomic<bool> stop{false};
+    constexpr std::int64_t SPINS = 200'000;
+    double sum = 0.0;
+    for (auto _ : state) {
+        run_rtp_simulation(SPINS, [](int, int, std::string_view, int) {}, [&](const ComboResult& r) { sum += r.coin_out; },
+                           stop, opt);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * SPINS);
+}
+BENCHMARK(BM_ComboRun)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_RngNext(benchmark::State& state) {
     Rng rng(46);
