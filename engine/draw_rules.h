@@ -10,11 +10,14 @@
 
 namespace slot {
 
+// Scatters that award free games: three in the base game, two in free games.
+constexpr int scatters_for_award(bool in_free_games) { return in_free_games ? 2 : 3; }
+
 // Free games awarded for a spin's scatter count: from three scatters in the base game; from two
 // in free games, where exactly two retrigger RETRIGGER_TWO_SCATTER_AWARD.
 constexpr int free_games_award(int scatters, bool in_free_games) {
     if (in_free_games && scatters == 2) return RETRIGGER_TWO_SCATTER_AWARD;
-    if (scatters >= (in_free_games ? 2 : 3)) return bonus_games_award(scatters);
+    if (scatters >= scatters_for_award(in_free_games)) return bonus_games_award(scatters);
     return 0;
 }
 

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "play/play_controller.h"
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
 #include "store/stats_store.h"
 #include "sound/bell.h"
 #include "sound/cues.h"

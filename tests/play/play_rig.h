@@ -10,8 +10,8 @@
 #include "engine/combo.h"
 #include "engine/symbols.h"
 #include "engine/ways.h"
-#include "play/testing/doubles.h"
-#include "tests/play/recording_view.h"
+#include "tests/support/doubles.h"
+#include "tests/support/recording_view.h"
 
 namespace slot::testing {
 

@@ -5,7 +5,7 @@
 
 #include "play/play_controller.h"
 #include "store/stats_store.h"
-#include "tests/play/recording_view.h"
+#include "tests/support/recording_view.h"
 
 namespace slot {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "play/platform.h"
-#include "play/testing/doubles.h"
-#include "tests/play/recording_view.h"
+#include "tests/support/doubles.h"
+#include "tests/support/recording_view.h"
 
 namespace slot {
 namespace {

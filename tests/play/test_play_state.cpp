@@ -5,10 +5,10 @@
 
 #include "engine/reels.h"
 #include "engine/symbols.h"
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
 #include "store/stats_store.h"
 #include "tests/play/play_rig.h"
-#include "tests/play/recording_view.h"
+#include "tests/support/recording_view.h"
 
 namespace slot {
 namespace {

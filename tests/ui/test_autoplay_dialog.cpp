@@ -10,8 +10,8 @@
 
 #include <limits>
 
-#include "play/testing/doubles.h"
-#include "tests/play/recording_view.h"
+#include "tests/support/doubles.h"
+#include "tests/support/recording_view.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/autoplay_dialog.h"
 #include "ui/game_menu.h"

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "engine/symbols.h"
-#include "tests/ui/history_script.h"
+#include "tests/support/history_script.h"
 #include "ui/history_window.h"
 #include "ui/slot_cell_widget.h"
 #include "ui/style.h"

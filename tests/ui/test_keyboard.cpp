@@ -18,10 +18,10 @@
 #include <memory>
 
 #include "engine/symbols.h"
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
 #include "store/game_history.h"
 #include "tests/play/play_rig.h"
-#include "tests/ui/grab_to_file.h"
+#include "tests/support/grab_to_file.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/accessibility.h"
 #include "ui/autoplay_dialog.h"

@@ -18,10 +18,10 @@
 
 #include "engine/pricing.h"
 #include "engine/symbols.h"
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
 #include "store/stats_store.h"
-#include "tests/play/recording_view.h"
-#include "tests/ui/grab_to_file.h"
+#include "tests/support/recording_view.h"
+#include "tests/support/grab_to_file.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/paytable_content.h"
 #include "ui/paytable_window.h"

@@ -1,7 +1,7 @@
 // Saves screenshots of the simulator, pay table and keys windows built from fixed figures (offscreen),
 // so that two builds can be compared picture for picture: window_shots [output directory,
 // default /tmp]. Touches no stats file and runs no simulation.
-#include "tests/ui/grab_to_file.h"
+#include "tests/support/grab_to_file.h"
 #include <QApplication>
 #include <QTreeWidgetItem>
 #include <string>
@@ -10,6 +10,7 @@
 #include "engine/pricing.h"
 #include "engine/sim_report.h"
 #include "engine/symbols.h"
+#include "ui/game_actions.h"
 #include "ui/keys_window.h"
 #include "ui/paytable_window.h"
 #include "tests/ui/window_widgets.h"
@@ -95,7 +96,8 @@ int main(int argc, char** argv) {
         ok = save(w, out, (std::string(name).insert(std::string(name).size() - 4, "_end")).c_str()) && ok;
     }
     {
-        slot::KeysWindow keys(nullptr);
+        const slot::GameActions actions(nullptr, {});
+        slot::KeysWindow keys(nullptr, actions.key_rows());
         keys.setAttribute(Qt::WA_DeleteOnClose, false);
         keys.show();
         ok = save(keys, out, "window_keys.png") && ok;

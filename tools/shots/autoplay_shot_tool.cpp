@@ -3,7 +3,7 @@
 // extras' hint on the status line and a running autoplay's SPIN text (set by hand here: the play
 // does not run autoplay yet). autoplay_shots [output directory, default /tmp]. Runs in the current
 // working directory, so the assets are those found there; the stats file is a scratch one.
-#include "tests/ui/grab_to_file.h"
+#include "tests/support/grab_to_file.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "play/autoplay.h"
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
 #include "store/stats_store.h"
 #include "ui/autoplay_dialog.h"
-#include "ui/game_menu.h"
+#include "ui/texts.h"
 #include "ui/pingpong_slot_machine.h"
 
 namespace {
@@ -62,10 +62,10 @@ int main(int argc, char** argv) {
     auto clock = std::make_shared<slot::VirtualClock>();
     slot::PingPongSlotMachine m(slot::Platform{clock, nullptr, nullptr, nullptr, nullptr, nullptr, store});
     m.show();
-    m.view().set_status(slot::EXTRAS_HINT_TEXT);
+    m.show_status_text(slot::texts::extras_hint());
     ok = save(m, out, "extras_hint.png") && ok;
 
-    QMenu* menu = slot::build_game_menu(&m, m.menu_actions());
+    QMenu* menu = m.make_game_menu();
     menu->popup(m.mapToGlobal(QPoint(400, 300)));
     menu->setActiveAction(menu->actions()[1]);
     ok = save(*menu, out, "game_menu.png") && ok;
@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
     autoplay.start(s, m.play().state().credits, m.play().state().bet_amount);
     autoplay.after_spin(0, m.play().state().credits, false, m.play().state().bet_amount);
     autoplay.after_spin(0, m.play().state().credits, false, m.play().state().bet_amount);
-    m.findChild<QPushButton*>(QStringLiteral("btn_spin"))->setText(QString::fromStdString(autoplay.button_text()));
-    m.view().set_status(slot::autoplay_stop_text({slot::AutoplayStopReason::win_reached, 12'500, 10'000}));
+    m.findChild<QPushButton*>(QStringLiteral("btn_spin"))->setText(slot::texts::autoplay_button(autoplay.remaining()));
+    m.show_status_text(slot::texts::autoplay_stop({slot::AutoplayStopReason::win_reached, 12'500, 10'000}));
     ok = save(m, out, "autoplay_running.png") && ok;
     return ok ? 0 : 1;
 }

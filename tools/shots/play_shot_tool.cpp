@@ -1,7 +1,7 @@
 // Saves screenshots of the play for a person to look at: a roll-up, a win highlight, the trigger
 // panel and the summary panel (offscreen): play_shots [output directory, default /tmp]. Runs in
 // the current working directory, so the assets are those found there; the stats file is a scratch one.
-#include "tests/ui/grab_to_file.h"
+#include "tests/support/grab_to_file.h"
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
 #include "store/stats_store.h"
 #include "ui/pingpong_slot_machine.h"
 

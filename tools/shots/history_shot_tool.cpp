@@ -2,7 +2,7 @@
 // selected paid spin, and a selected bonus with one of its free games.
 // history_shots [output directory, default /tmp]. The games of a scripted session go through a
 // real history database in a scratch folder; the symbol images are the project's.
-#include "tests/ui/grab_to_file.h"
+#include "tests/support/grab_to_file.h"
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tests/ui/history_script.h"
+#include "tests/support/history_script.h"
 #include "ui/history_window.h"
 #include "ui/image_loader.h"
 

@@ -1,0 +1,234 @@
+// What the play shows, as meanings: numbers, roles and enabled states. No word and no colour is
+// chosen here; the window turns each meaning into its text and its look.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "engine/types.h"
+#include "play/autoplay.h"
+#include "play/machine_settings.h"
+#include "play/resume_record.h"
+
+namespace slot {
+
+// ---- The dashboard ------------------------------------------------------------------------------
+
+// What SPIN stands for now; its caption and colour follow from it.
+enum class SpinRole { spin, skip, free_spin };
+struct SpinButton {
+    SpinRole role = SpinRole::spin;
+    std::int64_t count = 0;            // spin: the bet; free_spin: free games left
+    std::optional<int> autoplay_left;  // autoplay runs: the button stops it (spins not yet settled)
+    bool enabled = false;
+    friend bool operator==(const SpinButton&, const SpinButton&) = default;
+};
+
+// What the buy-bonus button offers.
+enum class BuyRole { locked, need, offer };
+struct BuyButton {
+    BuyRole role = BuyRole::locked;
+    std::int64_t count = 0;  // locked: paid spins still to go; need and offer: the price
+    bool enabled = false;
+    friend bool operator==(const BuyButton&, const BuyButton&) = default;
+};
+
+enum class GameStateRole { base_game, free_games };
+struct GameStateBox {
+    GameStateRole role = GameStateRole::base_game;
+    int free_games = 0;  // free games left
+    friend bool operator==(const GameStateBox&, const GameStateBox&) = default;
+};
+
+// One refresh: the stat boxes, the managed controls and the top row's settings.
+struct Dashboard {
+    MachineSettings top_row;
+    std::int64_t credits = 0;  // the shown balance, rounded
+    int bet = 0;
+    std::int64_t win = 0;  // the shown TOTAL WIN, rounded
+    std::int64_t bonus_bank = 0;
+    GameStateBox game_state;
+    BuyButton buy_bonus;
+    SpinButton spin;
+    bool bet_dec_enabled = false;
+    bool bet_inc_enabled = false;
+    bool topup_enabled = false;  // offered: the balance is below the bet and nothing runs
+    friend bool operator==(const Dashboard&, const Dashboard&) = default;
+};
+
+// The dashboard of a play state. Every field follows from the state, the autoplay run (its spins
+// not yet settled) and, beyond 2^53 credits, the roll-up's own exact count of the balance.
+struct PlayState;
+Dashboard dashboard_of(const PlayState& state, std::optional<int> autoplay_left = std::nullopt,
+                       std::optional<std::int64_t> rollup_credits = std::nullopt);
+
+// The audit line: the current combo and its money.
+struct AuditLine {
+    int mode = 0;
+    int target_rtp = 0;
+    std::int64_t money_in = 0;
+    std::int64_t money_out = 0;
+    double actual_rtp = 0.0;  // percent; 0 without money in
+    friend bool operator==(const AuditLine&, const AuditLine&) = default;
+};
+
+// ---- The status line ----------------------------------------------------------------------------
+
+// One win group as the game pays it; the game and the history say it in the same words.
+struct WinLine {
+    Symbol symbol = Symbol::BLACK_PADDLE;
+    int length = 0;
+    std::int64_t ways = 0;
+    std::int64_t wild_mult = 1;
+    std::int64_t pay = 0;
+    friend bool operator==(const WinLine&, const WinLine&) = default;
+};
+
+namespace msg {
+struct OutOfCredits {
+    friend bool operator==(const OutOfCredits&, const OutOfCredits&) = default;
+};
+struct BonusTriggered {
+    int scatters = 0;
+    std::int64_t scatter_pay = 0;
+    friend bool operator==(const BonusTriggered&, const BonusTriggered&) = default;
+};
+struct BigHit {  // a free game of 20 bets or more
+    std::int64_t win = 0;
+    std::int64_t stake_multiple = 0;
+    friend bool operator==(const BigHit&, const BigHit&) = default;
+};
+struct FreeSpinWin {
+    std::int64_t win = 0;  // 0: no win
+    friend bool operator==(const FreeSpinWin&, const FreeSpinWin&) = default;
+};
+struct MassiveWin {  // a base win of 25 bets or more
+    std::int64_t win = 0;
+    bool autoplay = false;  // a press stops autoplay first, so a second one claims
+    friend bool operator==(const MassiveWin&, const MassiveWin&) = default;
+};
+struct Win {
+    std::int64_t win = 0;  // 0: no win
+    friend bool operator==(const Win&, const Win&) = default;
+};
+struct Retrigger {
+    int scatters = 0;
+    int free_games = 0;
+    std::int64_t scatter_pay = 0;
+    friend bool operator==(const Retrigger&, const Retrigger&) = default;
+};
+struct LineWin {
+    WinLine line;
+    friend bool operator==(const LineWin&, const LineWin&) = default;
+};
+struct CannotBuyBonus {
+    std::int64_t price = 0;
+    friend bool operator==(const CannotBuyBonus&, const CannotBuyBonus&) = default;
+};
+struct BonusBought {
+    std::int64_t price = 0;
+    friend bool operator==(const BonusBought&, const BonusBought&) = default;
+};
+struct BonusStarted {
+    int free_games = 0;
+    friend bool operator==(const BonusStarted&, const BonusStarted&) = default;
+};
+struct BonusPayout {
+    std::int64_t total = 0;
+    friend bool operator==(const BonusPayout&, const BonusPayout&) = default;
+};
+// A change of mode, target RTP or bet, which restarts the buy-bonus lock.
+struct ModeSet {
+    int mode = 0;
+    friend bool operator==(const ModeSet&, const ModeSet&) = default;
+};
+struct RtpStepped {
+    bool up = true;
+    int rtp = 0;
+    friend bool operator==(const RtpStepped&, const RtpStepped&) = default;
+};
+struct BetStepped {
+    bool up = true;
+    int bet = 0;
+    friend bool operator==(const BetStepped&, const BetStepped&) = default;
+};
+struct ToppedUp {
+    std::int64_t balance = 0;
+    friend bool operator==(const ToppedUp&, const ToppedUp&) = default;
+};
+struct ComboReset {
+    int mode = 0;
+    int rtp = 0;
+    friend bool operator==(const ComboReset&, const ComboReset&) = default;
+};
+struct AllReset {
+    friend bool operator==(const AllReset&, const AllReset&) = default;
+};
+struct AutoplayStopped {
+    AutoplayStop stop;
+    bool claim_hint = false;  // a win still counts up: the next press claims it
+    friend bool operator==(const AutoplayStopped&, const AutoplayStopped&) = default;
+};
+// A game a close or a crash interrupted is taken up again.
+struct Resuming {
+    ResumeRecord::Kind kind = ResumeRecord::Kind::spin;
+    bool bonus = false;       // win: the payout of a bonus
+    std::int64_t amount = 0;  // win: credits to add; summary: the total to collect
+    int free_games = 0;       // trigger: awarded; free_games: left
+    friend bool operator==(const Resuming&, const Resuming&) = default;
+};
+// The game history's own one-line notice (off, or repaired), as the history words it.
+struct HistoryNotice {
+    std::string text;
+    friend bool operator==(const HistoryNotice&, const HistoryNotice&) = default;
+};
+}  // namespace msg
+
+using StatusMessage =
+    std::variant<msg::OutOfCredits, msg::BonusTriggered, msg::BigHit, msg::FreeSpinWin, msg::MassiveWin, msg::Win,
+                 msg::Retrigger, msg::LineWin, msg::CannotBuyBonus, msg::BonusBought, msg::BonusStarted,
+                 msg::BonusPayout, msg::ModeSet, msg::RtpStepped, msg::BetStepped, msg::ToppedUp, msg::ComboReset,
+                 msg::AllReset, msg::AutoplayStopped, msg::Resuming, msg::HistoryNotice>;
+
+// ---- Message boxes ------------------------------------------------------------------------------
+
+// A yes/no question over the main window.
+struct Question {
+    enum class Kind { reset_combo, reset_all };
+    Kind kind = Kind::reset_combo;
+    int mode = 0;  // reset_combo: the combo
+    int rtp = 0;
+    friend bool operator==(const Question&, const Question&) = default;
+};
+
+namespace notice {
+// The stats file is not being saved, with the store's own reason.
+struct NotSaved {
+    std::string reason;
+    friend bool operator==(const NotSaved&, const NotSaved&) = default;
+};
+// The stats file held numbers beyond what the game can hold.
+struct NumbersCapped {
+    friend bool operator==(const NumbersCapped&, const NumbersCapped&) = default;
+};
+// A record of an interrupted game was not trusted; what was settled of it.
+struct ResumeRefused {
+    std::string file_name;
+    Settled settled;
+    friend bool operator==(const ResumeRefused&, const ResumeRefused&) = default;
+};
+// The simulator's Copy button without results, and with.
+struct NothingToCopy {
+    friend bool operator==(const NothingToCopy&, const NothingToCopy&) = default;
+};
+struct ResultsCopied {
+    friend bool operator==(const ResultsCopied&, const ResultsCopied&) = default;
+};
+}  // namespace notice
+
+using Notice = std::variant<notice::NotSaved, notice::NumbersCapped, notice::ResumeRefused, notice::NothingToCopy,
+                            notice::ResultsCopied>;
+
+}  // namespace slot
