@@ -15,7 +15,7 @@ void ScriptedGridSource::push_grid(const Grid& g) {
 }
 
 Outcome ScriptedGridSource::draw_outcome(const ReelPools& pools, bool is_bonus, Combo combo) {
-    draw_calls.push_back({is_bonus, combo.mode(), combo.rtp()});
+    draw_calls.push_back({is_bonus, combo.mode(), combo.rtp(), pools});
     if (outcomes_.empty()) return generate_grid_outcome(pools, is_bonus, combo, rng_);
     Outcome o = outcomes_.front();
     outcomes_.pop_front();

@@ -30,6 +30,7 @@ public:
         bool is_bonus;
         int vol_idx;
         int rtp_pct;
+        ReelPools pools;  // what the machine drew from
     };
     std::vector<DrawCall> draw_calls;  // every draw_outcome, in order
     int symbol_draws = 0;

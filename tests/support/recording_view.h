@@ -14,6 +14,7 @@
 
 #include "play/play_controller.h"
 #include "store/stats_store.h"
+#include "tests/support/qstring_compare.h"
 #include "ui/dashboard_look.h"
 #include "ui/texts.h"
 
