@@ -631,6 +631,10 @@ void PingPongSlotMachine::open_autoplay() {
 
 void PingPongSlotMachine::closeEvent(QCloseEvent* event) {
     play_.close_machine();
+    // Nothing of the window runs after its close either.
+    extras_hint_shown_ = true;
+    if (extras_hint_job_) platform_.scheduler->cancel(*extras_hint_job_);
+    extras_hint_job_.reset();
     QMainWindow::closeEvent(event);
 }
 
