@@ -67,12 +67,11 @@ public:
 
     // One play step: its writes are saved as one when the outermost step ends, with the record
     // of the game in progress, and the player is then told if that save failed.
+    // Not copied: it holds the store's batch.
     class Step {
     public:
         explicit Step(Machine& m);
         ~Step();
-        Step(const Step&) = delete;
-        Step& operator=(const Step&) = delete;
 
     private:
         Saving& saving_;

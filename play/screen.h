@@ -87,89 +87,63 @@ struct WinLine {
 };
 
 namespace msg {
-struct OutOfCredits {
-    friend bool operator==(const OutOfCredits&, const OutOfCredits&) = default;
-};
+// The spin cycle: a paid spin refused, a trigger, a free game's result (win 0: none), a base win
+// (win 0: none; massive from 25 bets on, its claim worded for autoplay when it runs), a retrigger,
+// and one win group of the highlight cycle.
+struct OutOfCredits { bool operator==(const OutOfCredits&) const = default; };
 struct BonusTriggered {
     int scatters = 0;
     std::int64_t scatter_pay = 0;
-    friend bool operator==(const BonusTriggered&, const BonusTriggered&) = default;
+    bool operator==(const BonusTriggered&) const = default;
 };
 struct BigHit {  // a free game of 20 bets or more
     std::int64_t win = 0;
     std::int64_t stake_multiple = 0;
-    friend bool operator==(const BigHit&, const BigHit&) = default;
+    bool operator==(const BigHit&) const = default;
 };
-struct FreeSpinWin {
-    std::int64_t win = 0;  // 0: no win
-    friend bool operator==(const FreeSpinWin&, const FreeSpinWin&) = default;
-};
-struct MassiveWin {  // a base win of 25 bets or more
+struct FreeSpinWin { std::int64_t win = 0; bool operator==(const FreeSpinWin&) const = default; };
+struct MassiveWin {
     std::int64_t win = 0;
     bool autoplay = false;  // a press stops autoplay first, so a second one claims
-    friend bool operator==(const MassiveWin&, const MassiveWin&) = default;
+    bool operator==(const MassiveWin&) const = default;
 };
-struct Win {
-    std::int64_t win = 0;  // 0: no win
-    friend bool operator==(const Win&, const Win&) = default;
-};
+struct Win { std::int64_t win = 0; bool operator==(const Win&) const = default; };
 struct Retrigger {
     int scatters = 0;
     int free_games = 0;
     std::int64_t scatter_pay = 0;
-    friend bool operator==(const Retrigger&, const Retrigger&) = default;
+    bool operator==(const Retrigger&) const = default;
 };
-struct LineWin {
-    WinLine line;
-    friend bool operator==(const LineWin&, const LineWin&) = default;
-};
-struct CannotBuyBonus {
-    std::int64_t price = 0;
-    friend bool operator==(const CannotBuyBonus&, const CannotBuyBonus&) = default;
-};
-struct BonusBought {
-    std::int64_t price = 0;
-    friend bool operator==(const BonusBought&, const BonusBought&) = default;
-};
-struct BonusStarted {
-    int free_games = 0;
-    friend bool operator==(const BonusStarted&, const BonusStarted&) = default;
-};
-struct BonusPayout {
-    std::int64_t total = 0;
-    friend bool operator==(const BonusPayout&, const BonusPayout&) = default;
-};
-// A change of mode, target RTP or bet, which restarts the buy-bonus lock.
-struct ModeSet {
-    int mode = 0;
-    friend bool operator==(const ModeSet&, const ModeSet&) = default;
-};
+struct LineWin { WinLine line; bool operator==(const LineWin&) const = default; };
+// The bonus: bought or not for lack of credits, its free games begun, its total paid out.
+struct CannotBuyBonus { std::int64_t price = 0; bool operator==(const CannotBuyBonus&) const = default; };
+struct BonusBought { std::int64_t price = 0; bool operator==(const BonusBought&) const = default; };
+struct BonusStarted { int free_games = 0; bool operator==(const BonusStarted&) const = default; };
+struct BonusPayout { std::int64_t total = 0; bool operator==(const BonusPayout&) const = default; };
+// The settings: a change of mode, target RTP or bet (each restarts the buy-bonus lock), the
+// top-up, and the resets of the audit.
+struct ModeSet { int mode = 0; bool operator==(const ModeSet&) const = default; };
 struct RtpStepped {
     bool up = true;
     int rtp = 0;
-    friend bool operator==(const RtpStepped&, const RtpStepped&) = default;
+    bool operator==(const RtpStepped&) const = default;
 };
 struct BetStepped {
     bool up = true;
     int bet = 0;
-    friend bool operator==(const BetStepped&, const BetStepped&) = default;
+    bool operator==(const BetStepped&) const = default;
 };
-struct ToppedUp {
-    std::int64_t balance = 0;
-    friend bool operator==(const ToppedUp&, const ToppedUp&) = default;
-};
+struct ToppedUp { std::int64_t balance = 0; bool operator==(const ToppedUp&) const = default; };
 struct ComboReset {
     int mode = 0;
     int rtp = 0;
-    friend bool operator==(const ComboReset&, const ComboReset&) = default;
+    bool operator==(const ComboReset&) const = default;
 };
-struct AllReset {
-    friend bool operator==(const AllReset&, const AllReset&) = default;
-};
+struct AllReset { bool operator==(const AllReset&) const = default; };
 struct AutoplayStopped {
     AutoplayStop stop;
     bool claim_hint = false;  // a win still counts up: the next press claims it
-    friend bool operator==(const AutoplayStopped&, const AutoplayStopped&) = default;
+    bool operator==(const AutoplayStopped&) const = default;
 };
 // A game a close or a crash interrupted is taken up again.
 struct Resuming {
@@ -177,13 +151,10 @@ struct Resuming {
     bool bonus = false;       // win: the payout of a bonus
     std::int64_t amount = 0;  // win: credits to add; summary: the total to collect
     int free_games = 0;       // trigger: awarded; free_games: left
-    friend bool operator==(const Resuming&, const Resuming&) = default;
+    bool operator==(const Resuming&) const = default;
 };
 // The game history's own one-line notice (off, or repaired), as the history words it.
-struct HistoryNotice {
-    std::string text;
-    friend bool operator==(const HistoryNotice&, const HistoryNotice&) = default;
-};
+struct HistoryNotice { std::string text; bool operator==(const HistoryNotice&) const = default; };
 }  // namespace msg
 
 using StatusMessage =

@@ -399,21 +399,21 @@ MenuTexts menu() {
 }
 
 KeysHelp keys_help() {
-    KeysHelp h;
-    h.spin_what = Keys::tr("Spin; at a bonus panel, its button. With a control marked: press it");
-    h.press_what = Keys::tr("Press the marked control (without one, as Space)");
-    h.arrows = Keys::tr("Arrow keys");
-    h.marks_what = Keys::tr("Mark the next or previous control");
-    h.bets = Keys::tr("+ and −");
-    h.bets_what = Keys::tr("Bet up and down");
-    h.history_what = Keys::tr("Game history");
-    h.autoplay_what = Keys::tr("Autoplay");
-    h.keys_what = Keys::tr("These keys");
-    h.tab = {Keys::tr("Tab, Shift+Tab"), Keys::tr("Mark the next or previous control (a gold ring)")};
-    h.menu = {Keys::tr("Menu, Shift+F10"), Keys::tr("The menu of extras (as a right click)")};
-    h.escape = {Keys::tr("Escape, Ctrl+W"), Keys::tr("Close a window of the game")};
-    h.any_key = {Keys::tr("Any key or click"), Keys::tr("Stops autoplay, and does nothing else")};
-    return h;
+    return {
+        .spin_what = Keys::tr("Spin; at a bonus panel, its button. With a control marked: press it"),
+        .press_what = Keys::tr("Press the marked control (without one, as Space)"),
+        .arrows = Keys::tr("Arrow keys"),
+        .marks_what = Keys::tr("Mark the next or previous control"),
+        .bets = Keys::tr("+ and −"),
+        .bets_what = Keys::tr("Bet up and down"),
+        .history_what = Keys::tr("Game history"),
+        .autoplay_what = Keys::tr("Autoplay"),
+        .keys_what = Keys::tr("These keys"),
+        .tab = {Keys::tr("Tab, Shift+Tab"), Keys::tr("Mark the next or previous control (a gold ring)")},
+        .menu = {Keys::tr("Menu, Shift+F10"), Keys::tr("The menu of extras (as a right click)")},
+        .escape = {Keys::tr("Escape, Ctrl+W"), Keys::tr("Close a window of the game")},
+        .any_key = {Keys::tr("Any key or click"), Keys::tr("Stops autoplay, and does nothing else")},
+    };
 }
 
 KeysWindowTexts keys_window() {

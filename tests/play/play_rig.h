@@ -12,7 +12,7 @@
 #include "engine/ways.h"
 #include "play/resume_record.h"
 #include "tests/support/doubles.h"
-#include "tests/support/recording_view.h"
+#include "tests/play/recording_view.h"
 
 namespace slot::testing {
 
@@ -58,6 +58,18 @@ inline ResumeRecord free_games_record(int left, std::int64_t bank = 0, std::int6
     r.bonus_bank = bank;
     r.free_games = left;
     r.game = GameKind::bonus;
+    r.game_combo = r.combo;
+    return r;
+}
+
+// A win a close interrupted while it counted up on a balance of `from`: the next start counts it
+// up again from the stored balance, by the roll-up of a settled win.
+inline ResumeRecord win_record(std::int64_t from, std::int64_t amount) {
+    ResumeRecord r;
+    r.kind = ResumeRecord::Kind::win;
+    r.bet = START_BET;
+    r.balance = from;
+    r.amount = amount;
     r.game_combo = r.combo;
     return r;
 }

@@ -45,18 +45,6 @@ TEST(SaturatingSum, StopsAtTheEndsOfTheRange) {
     }
 }
 
-// A win a close interrupted while it counted up, on a balance of `from`: the next start counts
-// it up again, by the roll-up of a settled win.
-ResumeRecord win_record(std::int64_t from, std::int64_t amount) {
-    ResumeRecord r;
-    r.kind = ResumeRecord::Kind::win;
-    r.bet = START_BET;
-    r.balance = from;
-    r.amount = amount;
-    r.game_combo = r.combo;
-    return r;
-}
-
 // Runs the roll-up to its end and checks the CREDITS box on every tick: never past the end,
 // never going back.
 void roll_to_end(Rig& rig, std::int64_t end_val) {
@@ -99,7 +87,7 @@ TEST(MoneyLimits, RollUpAbove2To53CountsInWholeCreditsAndEndsOnTime) {
     // 2^53 + 1 is the first whole number a double cannot hold.
     Rig before(testing::general_ini(TWO_53 + 1, 0, 0));
     EXPECT_EQ(before.v.screen.credits_text, "9007199254740993");
-    Rig rig(win_record(TWO_53 + 1, 250));  // 3000 ms, 85 steps
+    Rig rig(testing::win_record(TWO_53 + 1, 250));  // 3000 ms, 85 steps
     auto& v = rig.v;
     const std::int64_t start = rig.clock->now_ms();
     roll_to_end(rig, TWO_53 + 251);
@@ -108,7 +96,7 @@ TEST(MoneyLimits, RollUpAbove2To53CountsInWholeCreditsAndEndsOnTime) {
     EXPECT_EQ(rig.dir.stats().balance, TWO_53 + 251);
 
     // And near the top, where one step of a double is 2048 credits.
-    Rig top(win_record(TOP - 1000, 1000));
+    Rig top(testing::win_record(TOP - 1000, 1000));
     roll_to_end(top, TOP);
     EXPECT_EQ(top.v.screen.credits_text, "9223372036854775807");
 }

@@ -7,7 +7,7 @@
 #include "play/platform.h"
 #include "tests/support/doubles.h"
 #include "tests/play/play_rig.h"
-#include "tests/support/recording_view.h"
+#include "tests/play/recording_view.h"
 
 namespace slot {
 namespace {

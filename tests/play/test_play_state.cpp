@@ -8,7 +8,7 @@
 #include "tests/support/doubles.h"
 #include "store/stats_store.h"
 #include "tests/play/play_rig.h"
-#include "tests/support/recording_view.h"
+#include "tests/play/recording_view.h"
 
 namespace slot {
 namespace {

@@ -30,20 +30,8 @@ TEST(RollUpRule, DurationStepsAndTierByAmountAndBet) {
     }
 }
 
-// A win that a close interrupted while it counted up: the next start counts it up again from the
-// stored balance, by the same roll-up a settled win gets.
-ResumeRecord win_record(std::int64_t from, std::int64_t amount) {
-    ResumeRecord r;
-    r.kind = ResumeRecord::Kind::win;
-    r.bet = START_BET;
-    r.balance = from;
-    r.amount = amount;
-    r.game_combo = r.combo;
-    return r;
-}
-
 TEST(RollUp, CountsUpTickByTickWithoutOvershootAndEndsOnTime) {
-    Rig rig(win_record(5000, 100));  // 34 steps of 100/34 in 1200 ms
+    Rig rig(testing::win_record(5000, 100));  // 34 steps of 100/34 in 1200 ms
     auto& m = *rig.m;
     auto& v = rig.v;
     EXPECT_TRUE(m.state().is_rolling_up);
@@ -141,7 +129,7 @@ TEST(RollUp, ZeroAmountEndsAtTheFirstTick) {
 
 TEST(RollUp, PressesAndSpinDuringARollUp) {
     // A press on SPIN: the press hook skips on the press, the command at the release is swallowed.
-    Rig rig(win_record(5000, 100));
+    Rig rig(testing::win_record(5000, 100));
     auto& m = *rig.m;
     m.handle_background_click();
     EXPECT_FALSE(m.state().is_rolling_up);

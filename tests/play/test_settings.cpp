@@ -133,7 +133,9 @@ TEST(Guards, EveryCommandInEveryState) {
             Rig rig(top_up ? testing::general_ini(st == St::idle ? 20 : 60, 0, 0) : "");
             bring_to(rig, st, top_up);
             ASSERT_EQ(rig.m->phase(), phase) << phase_name(rig.m->phase());
-            if (top_up) ASSERT_LT(rig.state().credits, rig.state().bet_amount);
+            if (top_up) {
+                ASSERT_LT(rig.state().credits, rig.state().bet_amount);
+            }
             rig.dialogs->answers.assign(2, true);
             const Snapshot before = snap(rig);
             commands[i].run(*rig.m);

@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "tests/support/doubles.h"
-#include "tests/support/recording_view.h"
+#include "tests/play/recording_view.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/autoplay_dialog.h"
 #include "ui/game_actions.h"

@@ -12,7 +12,7 @@
 #include "tests/support/doubles.h"
 #include "tests/play/play_rig.h"
 #include "store/game_history.h"
-#include "tests/support/recording_view.h"
+#include "tests/play/recording_view.h"
 #include "tests/support/grab_to_file.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/game_actions.h"

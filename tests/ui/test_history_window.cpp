@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "engine/symbols.h"
-#include "tests/support/history_script.h"
+#include "tests/ui/history_script.h"
 #include "tests/support/qstring_compare.h"
 #include "ui/history_window.h"
 #include "ui/texts.h"

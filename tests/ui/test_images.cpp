@@ -30,7 +30,7 @@
 
 #include "engine/symbols.h"
 #include "tests/support/doubles.h"
-#include "tests/support/recording_view.h"
+#include "tests/play/recording_view.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/image_loader.h"
 #include "ui/pingpong_slot_machine.h"

@@ -639,18 +639,19 @@ TEST_F(KeyboardWindow, MarkStaysOnSpinWhenTheBonusUnlocks) {
 }
 
 TEST(SpokenDashboard, ShownTextsInWords) {
-    Dashboard d;
-    d.top_row.set_sound(0);
-    d.top_row.set_mode(2);
-    d.top_row.set_speed(5);
-    d.top_row.set_rtp_index(0);
-    d.credits = 1234567;
-    d.bet = 500;
-    d.win = 0;
-    d.bonus_bank = 12000;
-    d.game_state = {GameStateRole::free_games, 3};
-    d.spin = {SpinRole::free_spin, 3, std::nullopt, false};
-    d.buy_bonus = {BuyRole::need, 41'250, false};
+    MachineSettings top_row;
+    top_row.set_sound(0);
+    top_row.set_mode(2);
+    top_row.set_speed(5);
+    top_row.set_rtp_index(0);
+    Dashboard d{.top_row = top_row,
+                .credits = 1234567,
+                .bet = 500,
+                .win = 0,
+                .bonus_bank = 12000,
+                .game_state = {GameStateRole::free_games, 3},
+                .buy_bonus = {BuyRole::need, 41'250, false},
+                .spin = {SpinRole::free_spin, 3, std::nullopt, false}};
     texts::SpokenDashboard s = texts::spoken_dashboard(d);
     EXPECT_EQ(s.credits, "Balance 1,234,567 credits");
     EXPECT_EQ(s.bet, "Bet 500 credits");

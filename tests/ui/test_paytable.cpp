@@ -21,7 +21,7 @@
 #include "tests/play/play_rig.h"
 #include "tests/support/doubles.h"
 #include "store/stats_store.h"
-#include "tests/support/recording_view.h"
+#include "tests/play/recording_view.h"
 #include "tests/support/grab_to_file.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/paytable_content.h"

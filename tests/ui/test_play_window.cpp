@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "tests/support/doubles.h"
-#include "tests/support/recording_view.h"
+#include "tests/play/recording_view.h"
 #include "tests/support/grab_to_file.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/pingpong_slot_machine.h"

@@ -14,7 +14,7 @@
 #include "engine/sim_report.h"
 #include "engine/symbols.h"
 #include "tests/support/doubles.h"
-#include "tests/support/recording_view.h"
+#include "tests/play/recording_view.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/pingpong_slot_machine.h"
 #include "ui/simulator_window.h"
