@@ -69,8 +69,8 @@ struct PlayState {
     std::optional<BonusPanel> bonus_overlay;
     // The buy-bonus offer as it stood when the play last left idle (a paid spin, a bought bonus,
     // a collected bonus, a resumed game). While the machine is busy the button shows this offer,
-    // disabled: a bonus reads the lock it was won from until it is paid. None (a busy state put in
-    // place from outside) shows the offer of the state itself.
+    // disabled: a bonus reads the lock it was won from until it is paid. None (a busy state made up
+    // whole, as a test makes one) shows the offer of the state itself.
     std::optional<BuyBonusOffer> offer_when_left_idle;
 };
 

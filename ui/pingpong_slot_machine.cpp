@@ -374,7 +374,7 @@ void PingPongSlotMachine::build_text_lines(QVBoxLayout* main_col, const Fonts& f
 
 void PingPongSlotMachine::build_reels(QVBoxLayout* main_col, const Theme& theme) {
     grid_frame = new QFrame(main_container);
-    a11y::mark_reel_table(grid_frame, texts::spoken_controls().reels);
+    a11y::mark_reel_table(grid_frame, spoken_controls_.reels);
     set_border(grid_frame, Relief::sunken, 4);
     set_background(grid_frame, hex_color(style::GRID_FRAME));
     auto* g = new QGridLayout(grid_frame);
@@ -725,7 +725,7 @@ void PingPongSlotMachine::show_dashboard(const Dashboard& d) {
 }
 
 void PingPongSlotMachine::name_controls() {
-    const texts::SpokenControls c = texts::spoken_controls();
+    const texts::SpokenControls& c = spoken_controls_;
     a11y::set_texts(lbl_header, c.header);
     a11y::set_texts(btn_rtp_dec, c.rtp_down);
     a11y::set_texts(btn_rtp_inc, c.rtp_up);
@@ -754,7 +754,7 @@ void PingPongSlotMachine::speak_dashboard(const Dashboard& d) {
 }
 
 void PingPongSlotMachine::speak_top_row(const texts::SpokenDashboard& s) {
-    const texts::SpokenControls c = texts::spoken_controls();
+    const texts::SpokenControls& c = spoken_controls_;
     a11y::set_texts(btn_sound, s.sound, c.sound_what);
     a11y::set_texts(btn_bright, s.bright, c.bright_what);
     a11y::set_texts(btn_volatility, s.mode, c.mode_what);

@@ -27,6 +27,7 @@
 #include "ui/game_actions.h"
 #include "ui/image_loader.h"
 #include "ui/slot_cell_widget.h"
+#include "ui/texts.h"
 #include "ui/themes.h"
 #include "ui/widget_kit.h"
 
@@ -194,6 +195,8 @@ private:
     Platform platform_;  // every seam bound: the play's and the tool windows'
     PlayView* tap_ = nullptr;
     GameActions* actions_ = nullptr;
+    // The controls' names and descriptions that never change, worded once.
+    const texts::SpokenControls spoken_controls_ = texts::spoken_controls();
     QPointer<QWindow> hooked_window_;
     // Any click or key in any window of the game stops autoplay, and does nothing else.
     class AutoplayStopper;
