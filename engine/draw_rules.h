@@ -10,6 +10,10 @@
 
 namespace slot {
 
+// Scatters that award free games: the fewest whose count awards any (three in the base game,
+// two in free games for the shipped definition).
+inline int scatters_for_award(bool in_free_games) { return shipped_game().scatters_for_award(in_free_games); }
+
 // Free games awarded for a spin's scatter count, by the shipped definition's scatter tables
 // (GameDefinition::free_games_award for another): in free games the retrigger rule.
 inline int free_games_award(int scatters, bool in_free_games) {

@@ -82,6 +82,12 @@ struct GameDefinition {
     int free_games_award(int scatters, bool in_free_games) const {
         return (in_free_games ? free_games : base_game).award(scatters);
     }
+    // The fewest scatters whose count awards free games (COLS + 1 when none does).
+    int scatters_for_award(bool in_free_games) const {
+        int n = 0;
+        while (n <= COLS && free_games_award(n, in_free_games) <= 0) ++n;
+        return n;
+    }
     // "games/x.toml:12: pays.BLACK_PADDLE" for a field (without the line when it is unknown).
     std::string where(std::string_view field) const;
 };

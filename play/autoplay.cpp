@@ -3,44 +3,14 @@
 #include <algorithm>
 
 #include "engine/money.h"
-#include "engine/number_text.h"
 
 namespace slot {
-
-namespace {
-
-std::string cr(std::int64_t credits) { return grouped_text(credits) + " CR"; }
-
-}  // namespace
 
 bool autoplay_settings_valid(const AutoplaySettings& s) {
     const bool count_ok =
         std::find(AUTOPLAY_SPIN_CHOICES.begin(), AUTOPLAY_SPIN_CHOICES.end(), s.spins) != AUTOPLAY_SPIN_CHOICES.end();
     const auto amount_ok = [](const AmountCondition& c) { return !c.on || c.amount >= 1; };
     return count_ok && amount_ok(s.stop_on_win) && amount_ok(s.stop_below_balance) && amount_ok(s.stop_on_loss);
-}
-
-std::string autoplay_stop_text(const AutoplayStop& stop) {
-    switch (stop.reason) {
-        case AutoplayStopReason::spins_done: return "AUTOPLAY DONE: " + grouped_text(stop.value) + " SPINS PLAYED";
-        case AutoplayStopReason::player: return "AUTOPLAY STOPPED";
-        case AutoplayStopReason::bonus: return "AUTOPLAY STOPPED: BONUS TRIGGERED";
-        case AutoplayStopReason::trigger_panel: return "AUTOPLAY STOPPED: START YOUR FREE SPINS";
-        case AutoplayStopReason::win_reached:
-            return "AUTOPLAY STOPPED: WIN " + cr(stop.value) + " (LIMIT " + grouped_text(stop.limit) + ")";
-        case AutoplayStopReason::balance_below:
-            return "AUTOPLAY STOPPED: BALANCE " + cr(stop.value) + " (LIMIT " + grouped_text(stop.limit) + ")";
-        case AutoplayStopReason::loss_reached:
-            return "AUTOPLAY STOPPED: LOSS " + cr(stop.value) + " (LIMIT " + grouped_text(stop.limit) + ")";
-        case AutoplayStopReason::cannot_cover_bet:
-            return "AUTOPLAY STOPPED: NOT ENOUGH CREDITS FOR " + cr(stop.value);
-        case AutoplayStopReason::invalid_settings: break;
-    }
-    return "AUTOPLAY NOT STARTED";
-}
-
-std::string autoplay_button_text(int remaining_spins) {
-    return "STOP (" + integer_text(std::max(remaining_spins, 0)) + ")";
 }
 
 std::optional<AutoplayStop> Autoplay::start(const AutoplaySettings& settings, std::int64_t balance, std::int64_t bet) {
@@ -93,8 +63,6 @@ std::optional<AutoplayStop> Autoplay::at_trigger_panel() {
     if (!running_) return std::nullopt;
     return end({AutoplayStopReason::trigger_panel, 0, 0});
 }
-
-std::string Autoplay::button_text() const { return running_ ? autoplay_button_text(remaining_) : std::string(); }
 
 std::optional<AutoplayStop> Autoplay::end(AutoplayStop stop) {
     running_ = false;

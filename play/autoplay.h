@@ -1,12 +1,11 @@
 // Autoplay: what it decides, without timers or widgets. The play asks it after every settled paid
-// spin whether to press SPIN again; the window shows what it says (the SPIN text, the stop text).
+// spin whether to press SPIN again; the window words what it says (the SPIN button, the stop).
 // Nothing here starts a spin: the caller does that under the normal rules and timings.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace slot {
 
@@ -53,14 +52,6 @@ struct AutoplayStop {
     friend bool operator==(const AutoplayStop&, const AutoplayStop&) = default;
 };
 
-// The status line text of a stop, in the game's upper case: "AUTOPLAY STOPPED: BONUS TRIGGERED".
-std::string autoplay_stop_text(const AutoplayStop& stop);
-// The SPIN button while autoplay runs: "STOP (23)", the spins not yet settled.
-std::string autoplay_button_text(int remaining_spins);
-// Put after a stop text while a win is still counting up: the stop used the press, so the player
-// is told how to claim the win.
-inline constexpr const char* AUTOPLAY_CLAIM_HINT = " · CLICK OR 'SPIN' TO CLAIM";
-
 class Autoplay {
 public:
     // Begins a run of settings.spins paid spins from balance. Returns nothing when the caller
@@ -85,8 +76,6 @@ public:
     bool running() const { return running_; }
     // Spins of the run not yet settled; 0 when not running.
     int remaining() const { return running_ ? remaining_ : 0; }
-    // "STOP (23)" while running; empty otherwise (the dashboard's own text stands).
-    std::string button_text() const;
     const AutoplaySettings& settings() const { return settings_; }
     std::int64_t start_balance() const { return start_balance_; }
     // The last stop, for whoever shows it later.

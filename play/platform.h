@@ -1,18 +1,18 @@
 // Platform seams of the play: one-shot timers, grid draws, message boxes, clipboard, browser, sound cues.
-// The game binds them to the window toolkit (ui/qt_platform.h); tests bind them to the doubles here
-// and in play/testing/, so the rules of the play run without a window and without real time.
+// The game binds them to the window toolkit (ui/qt_platform.h); tests bind them to doubles of
+// their own (tests/support/), so the rules of the play run without a window and without real time.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <utility>
+#include <variant>
 
 #include "engine/combo.h"
 #include "engine/reels.h"
 #include "engine/types.h"
+#include "play/screen.h"
 
 namespace slot {
 
@@ -33,37 +33,6 @@ public:
     virtual std::int64_t now_ms() const = 0;
 };
 
-// Time that moves only when a test says so. advance(ms) runs every timer that falls due within
-// the step in time order; a callback may schedule further timers, and those that fall due within
-// the same step run in it too. A negative delay counts as 0.
-class VirtualClock final : public Scheduler {
-public:
-    TimerId schedule(int delay_ms, Callback callback) override;
-    void cancel(TimerId id) override;
-    std::int64_t now_ms() const override { return now_; }
-
-    // Moves the clock forward by ms (0 runs what is already due) and returns the number of
-    // callbacks run.
-    int advance(std::int64_t ms);
-    // Runs timers in time order until none is pending or max_callbacks have run (guards against a
-    // timer chain without end); returns the number run.
-    int run_until_idle(int max_callbacks = 1'000'000);
-
-    bool is_pending(TimerId id) const;
-    std::size_t pending_count() const { return timers_.size(); }
-    // Delay from now to the earliest pending timer, or -1 when none is pending.
-    std::int64_t next_due_in() const;
-
-private:
-    // Key: (due time, sequence number), so equal due times keep scheduling order.
-    std::map<std::pair<std::int64_t, TimerId>, Callback> timers_;
-    std::map<TimerId, std::int64_t> due_of_;
-    std::int64_t now_ = 0;
-    TimerId next_id_ = 1;
-
-    bool run_next_due(std::int64_t limit);
-};
-
 // Where grids and the symbols of spinning reels come from.
 class GridSource {
 public:
@@ -81,13 +50,14 @@ public:
     Symbol draw_regular_symbol() override;
 };
 
-// Modal message boxes over the main window.
+// Modal message boxes over a window of the game; they are told what to ask or tell as meanings
+// (play/screen.h), and put it in words themselves.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
     // True when the user answers yes.
-    virtual bool ask_yes_no(const std::string& title, const std::string& question) = 0;
-    virtual void show_info(const std::string& title, const std::string& text) = 0;
+    virtual bool ask_yes_no(const Question& question) = 0;
+    virtual void show_info(const Notice& notice) = 0;
 };
 
 class Clipboard {
@@ -138,8 +108,9 @@ public:
     void set_level(int level) override;
 };
 
-// Everything the play needs from its surroundings. A missing member is filled by whoever builds
-// the machine (the window uses the toolkit's; PlayController falls back to harmless defaults).
+// Everything the play and the game's windows need from their surroundings. The play needs every
+// member but the clipboard and the browser (the tool windows' own) and the history, which is
+// optional; the window binds what is left empty to the toolkit and the machine's own draw and cues.
 struct Platform {
     std::shared_ptr<Scheduler> scheduler;
     std::shared_ptr<GridSource> grids;
@@ -147,7 +118,7 @@ struct Platform {
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<Browser> browser;
     std::shared_ptr<SoundCues> sounds;
-    // The stats file the play keeps its money in (default: INI_FILE in the working directory).
+    // The stats file the play keeps its money in (no default: whoever starts the game names it).
     std::shared_ptr<StatsStore> store = nullptr;
     // Where finished games are listed (none: no history is kept).
     std::shared_ptr<GameHistory> history = nullptr;

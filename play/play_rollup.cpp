@@ -1,16 +1,14 @@
 // The win roll-up: its rules, its ticks, its skip by a press or by SPIN.
-#include "play/play_controller.h"
-#include "play/step_save.h"
-
 #include <algorithm>
 
 #include "engine/money.h"
 #include "engine/number_text.h"
 #include "engine/rounding.h"
+#include "play/machine.h"
+#include "play/play_controller.h"
+#include "play/play_rules.h"
 
 namespace slot {
-
-// ---- Win roll-up ----------------------------------------------------------------------------------
 
 int rollup_duration_ms(std::int64_t amount, int bet) {
     if (amount >= static_cast<std::int64_t>(MASSIVE_WIN_BETS) * bet) return 60000;
@@ -23,8 +21,10 @@ int tally_tier(std::int64_t amount, int bet) {
     return 1;
 }
 
+namespace play_parts {
+
 // One roll-up, shared by its ticks and its skip action.
-struct PlayController::RollUp {
+struct RollUp::Run {
     std::int64_t start_val = 0;
     std::int64_t end_val = 0;
     std::int64_t win_amount = 0;
@@ -40,14 +40,15 @@ struct PlayController::RollUp {
     bool ended = false;
 };
 
-void PlayController::animate_countup(std::int64_t start_val, std::int64_t end_val, int duration_ms,
-                                     std::int64_t win_amount, std::function<void()> on_complete) {
-    state_.is_rolling_up = true;
-    rollup_unsaved_ = saturating_sub(end_val, start_val);
-    update_stats();
-    sounds().win_tally(tally_tier(win_amount, state_.bet_amount), duration_ms);
+void RollUp::animate_countup(std::int64_t start_val, std::int64_t end_val, int duration_ms, std::int64_t win_amount,
+                             std::function<void()> on_complete) {
+    PlayState& s = m_.state;
+    s.is_rolling_up = true;
+    unsaved_ = saturating_sub(end_val, start_val);
+    m_.update_stats();
+    m_.sounds().win_tally(tally_tier(win_amount, s.bet_amount), duration_ms);
 
-    auto r = std::make_shared<RollUp>();
+    auto r = std::make_shared<Run>();
     r->start_val = start_val;
     r->end_val = end_val;
     r->win_amount = win_amount;
@@ -62,8 +63,9 @@ void PlayController::animate_countup(std::int64_t start_val, std::int64_t end_va
     step_tick(r);
 }
 
-void PlayController::step_tick(const std::shared_ptr<RollUp>& r) {
+void RollUp::step_tick(const std::shared_ptr<Run>& r) {
     if (r->ended) return;
+    PlayState& s = m_.state;
     r->current += r->increment;
     r->progressed += r->increment;
     const double end = static_cast<double>(r->end_val);
@@ -75,7 +77,7 @@ void PlayController::step_tick(const std::shared_ptr<RollUp>& r) {
         finalize_rollup(r->end_val, r->win_amount, r->on_complete);
         return;
     }
-    state_.display_credits = r->current;
+    s.display_credits = r->current;
     double fraction = 1.0;
     if (r->end_val != r->start_val) {
         fraction = r->exact ? (r->current - static_cast<double>(r->start_val)) /
@@ -83,53 +85,62 @@ void PlayController::step_tick(const std::shared_ptr<RollUp>& r) {
                             : r->progressed / r->span;
         fraction = std::clamp(fraction, 0.0, 1.0);
     }
-    state_.display_win = static_cast<double>(r->win_amount) * fraction;
+    s.display_win = static_cast<double>(r->win_amount) * fraction;
     if (!r->exact) {
         const std::int64_t shown = saturating_add(r->start_val, round_half_even(r->progressed));
-        rollup_shown_credits_ = r->increment > 0 ? std::min(shown, r->end_val) : std::max(shown, r->end_val);
+        shown_credits_ = r->increment > 0 ? std::min(shown, r->end_val) : std::max(shown, r->end_val);
     }
-    update_stats();
-    countup_job_ = schedule_timer(ROLLUP_TICK_MS, [this, r] { step_tick(r); });
+    m_.update_stats();
+    countup_job_ = m_.timers.schedule(ROLLUP_TICK_MS, [this, r] { step_tick(r); });
 }
 
-void PlayController::interrupt(const std::shared_ptr<RollUp>& r) {
+void RollUp::interrupt(const std::shared_ptr<Run>& r) {
     if (r->ended) return;
     r->ended = true;
-    sounds().stop_audio();
-    cancel_timer(countup_job_);
+    m_.sounds().stop_audio();
+    m_.timers.cancel(countup_job_);
     finalize_rollup(r->end_val, r->win_amount, r->on_complete);
 }
 
-void PlayController::finalize_rollup(std::int64_t final_val, std::int64_t target_win,
-                                     const std::function<void()>& on_complete) {
-    sounds().stop_audio();
-    state_.display_credits = static_cast<double>(final_val);
-    state_.display_win = static_cast<double>(target_win);
-    state_.is_rolling_up = false;
-    rollup_shown_credits_.reset();
+void RollUp::finalize_rollup(std::int64_t final_val, std::int64_t target_win, const std::function<void()>& on_complete) {
+    PlayState& s = m_.state;
+    m_.sounds().stop_audio();
+    s.display_credits = static_cast<double>(final_val);
+    s.display_win = static_cast<double>(target_win);
+    s.is_rolling_up = false;
+    shown_credits_.reset();
     // The action may be the one running this very call: keep what it needs before dropping it.
     const std::function<void()> complete = on_complete;
     skip_rollup_callback_ = nullptr;
     {
-        StepSave save(*this);
-        rollup_unsaved_ = 0;
-        write_balance();
+        Saving::Step save(m_);
+        unsaved_ = 0;
+        m_.saving.write_balance();
     }
-    update_stats();
+    m_.update_stats();
     if (complete) complete();
 }
 
-void PlayController::handle_background_click() {
-    if (!counting_up(phase())) return;
-    state_._just_interrupted = true;
-    interrupt_rollup();
-}
-
-void PlayController::interrupt_rollup() {
-    if (!counting_up(phase()) || !skip_rollup_callback_) return;
+void RollUp::interrupt_rollup() {
+    if (!counting_up(m_.phase()) || !skip_rollup_callback_) return;
     // A copy: the skip action clears the field while it runs.
     auto skip = skip_rollup_callback_;
     skip();
+}
+
+void RollUp::forget() {
+    countup_job_.reset();
+    skip_rollup_callback_ = nullptr;
+    shown_credits_.reset();
+    unsaved_ = 0;
+}
+
+}  // namespace play_parts
+
+void PlayController::handle_background_click() {
+    if (!counting_up(m_->phase())) return;
+    m_->state._just_interrupted = true;
+    m_->rollup.interrupt_rollup();
 }
 
 }  // namespace slot

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "engine/draw_rules.h"
@@ -23,15 +22,15 @@ inline constexpr int BET_STEP = 25;
 inline constexpr int BUY_BONUS_LOCK_SPINS = 80;
 inline constexpr std::int64_t TOP_UP_BALANCE = 5000;
 
-// A bonus panel over the main container: what it shows and what its button is bound to.
+// A bonus panel over the main container: what it tells and what its button is bound to.
 struct BonusPanel {
     enum class Kind { trigger, summary };
     Kind kind = Kind::trigger;
-    std::string title;
-    std::vector<std::string> lines;  // centred; "" is an empty line
-    std::string button_text;
     int bonus_spins = 0;             // trigger: the award
+    int scatter_count = 0;           // trigger: the scatters that won it
     std::int64_t scatter_pay = 0;    // trigger: becomes the bonus bank at the start action
+    int mode = 0;                    // trigger: the mode it is played in
+    std::int64_t max_jackpot = 0;    // trigger: at the bet, mode and target RTP it was shown at
     std::int64_t total_payout = 0;   // summary: what the collect action pays
     friend bool operator==(const BonusPanel&, const BonusPanel&) = default;
 };
@@ -70,8 +69,8 @@ struct PlayState {
     std::optional<BonusPanel> bonus_overlay;
     // The buy-bonus offer as it stood when the play last left idle (a paid spin, a bought bonus,
     // a collected bonus, a resumed game). While the machine is busy the button shows this offer,
-    // disabled: a bonus reads the lock it was won from until it is paid. None (a busy state put in
-    // place from outside) shows the offer of the state itself.
+    // disabled: a bonus reads the lock it was won from until it is paid. None (a busy state made up
+    // whole, as a test makes one) shows the offer of the state itself.
     std::optional<BuyBonusOffer> offer_when_left_idle;
 };
 

@@ -1,13 +1,14 @@
-// slot_play: what the play shows, as a narrow interface. The main window implements it with its
-// widgets, tests with a recorder; the play never sees a widget.
+// slot_play: what the play shows, as a narrow interface of meanings. The main window implements
+// it with its widgets, tests with a recorder; the play never sees a widget, a word or a colour.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "engine/types.h"
-#include "play/dashboard.h"
+#include "play/machine_settings.h"
 #include "play/play_state.h"
+#include "play/screen.h"
 
 namespace slot {
 
@@ -28,11 +29,11 @@ class PlayView {
 public:
     virtual ~PlayView() = default;
     // One refresh: every managed control (stat boxes, bet, buy, top-up, SPIN and the top row).
-    virtual void show_dashboard(const DashboardView& view) = 0;
-    // A setting of the top row changed: its texts only (the same texts a refresh shows).
-    virtual void show_top_row(const TopRowTexts& texts) = 0;
-    virtual void show_subtitle(const std::string& text) = 0;
-    virtual void set_status(const std::string& text) = 0;
+    virtual void show_dashboard(const Dashboard& dashboard) = 0;
+    // A setting of the top row changed: the top row only (as a refresh shows it).
+    virtual void show_top_row(const MachineSettings& settings) = 0;
+    virtual void show_subtitle(const AuditLine& audit) = 0;
+    virtual void set_status(const StatusMessage& message) = 0;
     virtual void render_cell(int row, int col, Symbol sym, int multiplier, bool highlight) = 0;
     // Colours the window from the brightness theme and re-draws the cells.
     virtual void apply_theme(int theme) = 0;

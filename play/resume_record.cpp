@@ -184,8 +184,6 @@ std::optional<std::int64_t> parse_bet(std::string_view s) {
 
 std::string free_game_key(std::size_t i) { return std::string(FREE_GAME_KEY) + integer_text(static_cast<std::int64_t>(i + 1)); }
 
-std::string money_text(std::int64_t v) { return grouped_text(v); }
-
 }  // namespace
 
 bool operator==(const ResumeRecord& a, const ResumeRecord& b) {
@@ -455,62 +453,28 @@ std::optional<RecordClaims> read_claims(const RecordKeys& keys) {
 
 Settlement settlement_of(const std::optional<RecordClaims>& claims) {
     Settlement s;
-    if (!claims) {
-        s.sentence = "Nothing in it could be read, so nothing was settled.";
-        return s;
-    }
+    if (!claims) return s;
     const RecordClaims& c = *claims;
     s.combo = c.game_combo;
-    const std::string stake = money_text(c.stake) + " credits";
     switch (c.kind) {
         case Kind::spin:
             s.refund = c.stake;
-            if (c.stake == 0) s.sentence = "Its spin was called off.";
-            else if (c.bought) s.sentence = "Its bought bonus was called off and the price of " + stake + " returned.";
-            else s.sentence = "Its spin was called off and the stake of " + stake + " returned.";
+            s.settled = {Settled::Kind::spin_called_off, c.stake, c.bought, false};
             break;
         case Kind::trigger:
         case Kind::free_games:
             s.refund = c.stake;
             s.clear_bank = true;
-            if (c.stake == 0) s.sentence = "Its bonus was called off and the bonus bank cleared.";
-            else
-                s.sentence = "Its bonus was called off: the " + std::string(c.bought ? "price" : "stake") + " of " +
-                             stake + " was returned and the bonus bank cleared.";
+            s.settled = {Settled::Kind::bonus_called_off, c.stake, c.bought, false};
             break;
         case Kind::win:
         case Kind::summary:
             s.pay = c.amount;
             s.clear_bank = c.kind == Kind::summary;
-            if (c.amount == 0) s.sentence = "Its payout could not be read, so nothing was paid.";
-            else
-                s.sentence = "Its " + std::string(c.bonus || c.kind == Kind::summary ? "bonus payout" : "win") + " of " +
-                             money_text(c.amount) + " credits was paid into the balance.";
+            s.settled = {Settled::Kind::payout_paid, c.amount, false, c.bonus || c.kind == Kind::summary};
             break;
     }
     return s;
-}
-
-std::string resume_status_text(const ResumeRecord& r) {
-    switch (r.kind) {
-        case Kind::spin: return "RESUMING INTERRUPTED SPIN: SETTLING ITS RESULT.";
-        case Kind::win:
-            return "RESUMING INTERRUPTED " + std::string(r.bonus ? "BONUS PAYOUT" : "WIN") + ": +" + money_text(r.amount) +
-                   " CREDITS.";
-        case Kind::trigger:
-            return "RESUMING INTERRUPTED BONUS: " + integer_text(r.free_games) + " FREE GAMES AWARDED.";
-        case Kind::free_games:
-            return "RESUMING INTERRUPTED BONUS: " + integer_text(r.free_games) + " FREE GAMES LEFT";
-        case Kind::summary:
-            return "RESUMING INTERRUPTED BONUS: " + money_text(r.amount) + " CREDITS TO COLLECT.";
-    }
-    return {};
-}
-
-std::string resume_damaged_text(const std::string& file_name, const std::string& settled) {
-    return "An interrupted game was found in " + file_name +
-           ", but its record is damaged or does not match the balance, so it was not resumed.\n\n" + settled +
-           "\n\nThe game starts idle. The file as it was is kept as " + file_name + ".bak.";
 }
 
 }  // namespace slot

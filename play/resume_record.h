@@ -99,6 +99,21 @@ struct RecordClaims {
 };
 std::optional<RecordClaims> read_claims(const RecordKeys& keys);
 
+// What was settled of a record that is not trusted, for the player.
+struct Settled {
+    enum class Kind {
+        nothing_read,       // not even its kind could be read
+        spin_called_off,    // a spin; `amount` its stake (0: unreadable)
+        bonus_called_off,   // a trigger or free games, the bonus bank cleared; `amount` the stake
+        payout_paid,        // a win or a bonus payout paid into the balance; `amount` (0: unreadable)
+    };
+    Kind kind = Kind::nothing_read;
+    std::int64_t amount = 0;
+    bool bought = false;  // the stake was a bought bonus's price
+    bool bonus = false;   // payout_paid: a bonus payout rather than a spin's win
+    friend bool operator==(const Settled&, const Settled&) = default;
+};
+
 // How a record that is not trusted is settled. What the audit already counts decides: a stake
 // whose game never reached its payout (a spin, a trigger, free games) is returned and taken out
 // of money in again, and the bonus bank of that bonus cleared; a payout that money out already
@@ -108,15 +123,8 @@ struct Settlement {
     std::int64_t refund = 0;   // into the balance and out of money in of `combo`
     Combo combo;
     bool clear_bank = false;
-    std::string sentence;      // what was settled, one sentence for the player
+    Settled settled;           // what was settled, for the player
 };
 Settlement settlement_of(const std::optional<RecordClaims>& claims);
-
-// The status line at a start that resumes the record ("RESUMING INTERRUPTED BONUS: 12 FREE GAMES LEFT").
-std::string resume_status_text(const ResumeRecord& record);
-
-// Told when a record was found but not trusted, with what was settled.
-inline constexpr const char* RESUME_DAMAGED_TITLE = "Interrupted Game";
-std::string resume_damaged_text(const std::string& file_name, const std::string& settled);
 
 }  // namespace slot

@@ -8,7 +8,7 @@ root=${1:-.}
 
 declare -A folder_of=(
   [slot_base]=base [slot_engine]=engine [slot_sim_stats]=sim [slot_store]=store [slot_history]=store
-  [slot_sound]=sound [slot_play]=play [slot_play_testing]=play [slot_ui]=ui [slot_launch]=app
+  [slot_sound]=sound [slot_play]=play [slot_ui]=ui [slot_texts]=ui [slot_launch]=app
   [slot_single_instance]=app [slot_sim_cli]=slot_sim [slot_sim_plot]=slot_sim
 )
 

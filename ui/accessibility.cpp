@@ -10,102 +10,11 @@
 #include <limits>
 #include <string_view>
 
-#include "engine/number_text.h"
-#include "engine/symbols.h"
 #include "ui/slot_cell_widget.h"
 #include "ui/style.h"
+#include "ui/texts.h"
 
 namespace slot {
-
-namespace {
-
-// The first number in a shown text, its group commas skipped: "NEED 1,200 CR" -> 1200.
-std::optional<std::int64_t> number_in(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && !std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-    if (i == text.size()) return std::nullopt;
-    const bool negative = i > 0 && text[i - 1] == '-';
-    std::int64_t v = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == ',') continue;
-        if (!std::isdigit(static_cast<unsigned char>(c))) break;
-        if (v > (std::numeric_limits<std::int64_t>::max() - 9) / 10) break;  // beyond any amount shown
-        v = v * 10 + (c - '0');
-    }
-    return negative ? -v : v;
-}
-
-std::string credits_of(std::string_view label, std::string_view shown) {
-    const auto n = number_in(shown);
-    return std::string(label) + (n ? grouped_text(*n) : std::string("0")) + " credits";
-}
-
-bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// What follows "NAME: " in a top-row text, in lower case ("MODE: CLASSIC" -> "classic").
-std::string value_after_colon(std::string_view s) {
-    const auto at = s.find(": ");
-    return lower(at == std::string_view::npos ? s : s.substr(at + 2));
-}
-
-std::string count_text(std::int64_t n, std::string_view one, std::string_view many) {
-    return grouped_text(n) + " " + std::string(n == 1 ? one : many);
-}
-
-}  // namespace
-
-std::string spoken_cell(std::optional<Symbol> symbol, int multiplier) {
-    if (!symbol) return "empty";
-    std::string s(symbol_title(*symbol));
-    if (*symbol == Symbol::WILD && multiplier > 1) s += " " + integer_text(multiplier) + "x";
-    return s;
-}
-
-SpokenDashboard spoken_top_row(const TopRowTexts& t) {
-    SpokenDashboard s;
-    const std::string sound = value_after_colon(t.sound);
-    s.sound = sound == "off" ? "Sound off" : "Sound level " + sound;
-    const std::string bright = value_after_colon(t.bright);
-    s.bright = "Brightness " + (bright == "med" ? std::string("medium") : bright);
-    s.mode = "Mode " + value_after_colon(t.mode);
-    s.speed = "Speed " + value_after_colon(t.speed);
-    s.rtp = "Target RTP " + grouped_text(number_in(t.rtp).value_or(0)) + "%";
-    return s;
-}
-
-SpokenDashboard spoken_dashboard(const DashboardView& v) {
-    SpokenDashboard s = spoken_top_row(v.top_row);
-    s.credits = credits_of("Balance ", v.credits_text);
-    s.bet = credits_of("Bet ", v.bet_text);
-    s.win = credits_of("Total win ", v.win_text);
-    s.bonus = credits_of("Bonus bank ", v.bonus_text);
-    if (starts_with(v.mode_look.text, "FREE")) {
-        s.game_state = "Game state: free games, " + grouped_text(number_in(v.mode_look.text).value_or(0)) + " left";
-    } else {
-        s.game_state = "Game state: " + lower(v.mode_look.text);
-    }
-
-    const std::string_view spin = v.spin_text;
-    const std::int64_t spin_n = number_in(spin).value_or(0);
-    if (starts_with(spin, "STOP")) s.spin = "Stop autoplay, " + count_text(spin_n, "spin", "spins") + " left";
-    else if (starts_with(spin, "SKIP")) s.spin = "Skip the count-up";
-    else if (starts_with(spin, "FREE SPIN")) s.spin = "Free spin, " + grouped_text(spin_n) + " left";
-    else s.spin = "Spin for " + grouped_text(spin_n) + " credits";
-
-    const std::string_view buy = v.buy_bonus_look.text;
-    const std::int64_t n = number_in(buy).value_or(0);
-    if (starts_with(buy, "LOCKED")) s.buy_bonus = "Buy bonus: locked for " + count_text(n, "more spin", "more spins");
-    else if (starts_with(buy, "NEED")) s.buy_bonus = "Buy bonus: needs " + grouped_text(n) + " credits";
-    else s.buy_bonus = "Buy bonus for " + grouped_text(n) + " credits";
-    return s;
-}
 
 namespace a11y {
 
@@ -166,7 +75,7 @@ public:
     }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
-            return QStringLiteral("%1 rows by %2 reels").arg(rowCount()).arg(columnCount());
+            return texts::spoken_table(rowCount(), columnCount());
         return QAccessibleWidget::text(t);
     }
 
@@ -179,8 +88,8 @@ public:
     }
     int selectedCellCount() const override { return 0; }
     QList<QAccessibleInterface*> selectedCells() const override { return {}; }
-    QString columnDescription(int column) const override { return QStringLiteral("Reel %1").arg(column + 1); }
-    QString rowDescription(int row) const override { return QStringLiteral("Row %1").arg(row + 1); }
+    QString columnDescription(int column) const override { return texts::spoken_reel(column); }
+    QString rowDescription(int row) const override { return texts::spoken_row(row); }
     int selectedColumnCount() const override { return 0; }
     int selectedRowCount() const override { return 0; }
     int columnCount() const override {
@@ -213,12 +122,9 @@ public:
     }
     QString text(QAccessible::Text t) const override {
         const SlotCellWidget* c = cell();
-        if (t == QAccessible::Name) return QString::fromStdString(spoken_cell(c->current_symbol(), c->multiplier()));
-        if (t == QAccessible::Description) {
-            QString d = QStringLiteral("Reel %1, row %2").arg(columnIndex() + 1).arg(rowIndex() + 1);
-            if (c->items().border == hex_color(style::HIGHLIGHT_BORDER)) d += QStringLiteral(", highlighted");
-            return d;
-        }
+        if (t == QAccessible::Name) return texts::spoken_cell(c->current_symbol(), c->multiplier());
+        if (t == QAccessible::Description)
+            return texts::spoken_place(columnIndex(), rowIndex(), c->items().border == hex_color(style::HIGHLIGHT_BORDER));
         return QAccessibleWidget::text(t);
     }
 
@@ -296,7 +202,7 @@ bool announce_cells(QWidget* reel_table) {
     for (int i = 0; i < g->count(); ++i) {
         auto* cell = dynamic_cast<SlotCellWidget*>(g->itemAt(i)->widget());
         if (cell == nullptr) continue;
-        const QString now = QString::fromStdString(spoken_cell(cell->current_symbol(), cell->multiplier()));
+        const QString now = texts::spoken_cell(cell->current_symbol(), cell->multiplier());
         if (cell->property(TOLD).toString() == now) continue;
         cell->setProperty(TOLD, now);
         changed = true;

@@ -1,45 +1,19 @@
 // What a screen reader gets from the game's windows: names and descriptions of the controls in
 // words (the buttons show signs and bare numbers), the status line as a status bar whose every
-// change is announced, and the reel grid as a table of symbol titles. The texts are plain
-// functions of what the window shows; the interfaces reach the screen reader through the
-// toolkit's accessibility bridge (AT-SPI on Linux).
+// change is announced, and the reel grid as a table of symbol titles. The words are ui/texts'
+// (spoken_*); the interfaces reach the screen reader through the toolkit's accessibility bridge
+// (AT-SPI on Linux).
 #pragma once
 
 #include <QString>
 #include <optional>
 #include <string>
 
-#include "engine/types.h"
-#include "play/dashboard.h"
 
 class QLabel;
 class QWidget;
 
 namespace slot {
-
-// ---- Texts (no display needed) ----------------------------------------------------------------
-
-// A cell as it is read: "Black Paddle", "Wild 3x", "Gold Bonus Ball"; "empty" before any draw.
-std::string spoken_cell(std::optional<Symbol> symbol, int multiplier);
-
-// The dashboard in words, from what a refresh shows (numbers grouped: "Balance 5,000 credits").
-struct SpokenDashboard {
-    std::string credits;     // "Balance 5,000 credits"
-    std::string bet;         // "Bet 50 credits"
-    std::string win;         // "Total win 38 credits"
-    std::string bonus;       // "Bonus bank 0 credits"
-    std::string game_state;  // "Game state: base game", "Game state: free games, 3 left"
-    std::string spin;        // "Spin for 50 credits", "Free spin, 3 left", "Skip the count-up", "Stop autoplay, 23 spins left"
-    std::string buy_bonus;   // "Buy bonus for 1,200 credits", "Buy bonus: locked for 80 more spins", "Buy bonus: needs 1,200 credits"
-    std::string sound;       // "Sound level 2", "Sound off"
-    std::string bright;      // "Brightness medium"
-    std::string mode;        // "Mode classic"
-    std::string speed;       // "Speed 2x"
-    std::string rtp;         // "Target RTP 95%"
-};
-SpokenDashboard spoken_dashboard(const DashboardView& view);
-// The top row alone: only sound, bright, mode, speed and rtp are filled in.
-SpokenDashboard spoken_top_row(const TopRowTexts& top_row);
 
 namespace a11y {
 

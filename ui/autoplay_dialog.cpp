@@ -10,10 +10,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "engine/number_text.h"
-#include "play/format.h"
 #include "ui/fonts.h"
 #include "ui/placement.h"
+#include "ui/texts.h"
 #include "ui/widget_kit.h"
 
 namespace slot {
@@ -26,7 +25,7 @@ public:
     explicit AmountBox(QWidget* parent) : QSpinBox(parent) {}
 
 protected:
-    QString textFromValue(int value) const override { return QString::fromStdString(with_commas(value)); }
+    QString textFromValue(int value) const override { return texts::number(value); }
     int valueFromText(const QString& text) const override {
         std::int64_t v = 0;
         for (QChar c : text)
@@ -51,7 +50,8 @@ int amount_in_box(std::int64_t amount) {
 }  // namespace
 
 AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial) : QDialog(parent) {
-    setWindowTitle(QString::fromUtf8(AUTOPLAY_DIALOG_TITLE));
+    const texts::AutoplayDialogTexts t = texts::autoplay_dialog();
+    setWindowTitle(t.title);
     setModal(true);
     set_background(this, hex_color(style::WINDOW_BG));
 
@@ -60,7 +60,7 @@ AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial)
     root->setSpacing(8);
     root->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* heading = make_label(this, "▶ AUTOPLAY", game_font("Impact", 18), Fg{style::GOLD}, Bg{style::WINDOW_BG});
+    auto* heading = make_label(this, t.heading, game_font("Impact", 18), Fg{style::GOLD}, Bg{style::WINDOW_BG});
     heading->setAlignment(Qt::AlignCenter);
     root->addWidget(heading);
 
@@ -73,11 +73,11 @@ AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial)
     const QFont section = game_font("Segoe UI", 9, true);
     const QFont body = game_font("Segoe UI", 9, true);
 
-    col->addWidget(make_label(panel, "NUMBER OF SPINS", section, Fg{style::GOLD}, Bg{style::PANEL_BG}));
+    col->addWidget(make_label(panel, t.spins_section, section, Fg{style::GOLD}, Bg{style::PANEL_BG}));
     auto* choices = new QHBoxLayout;
     choices->setSpacing(6);
     QStringList choice_texts;
-    for (int n : AUTOPLAY_SPIN_CHOICES) choice_texts << QString::fromStdString(integer_text(n));
+    for (int n : AUTOPLAY_SPIN_CHOICES) choice_texts << texts::spins_choice(n);
     for (std::size_t i = 0; i < AUTOPLAY_SPIN_CHOICES.size(); ++i) {
         auto* b = new GameButton(choice_texts[static_cast<qsizetype>(i)], panel);
         b->setObjectName(QStringLiteral("autoplay_spins_%1").arg(AUTOPLAY_SPIN_CHOICES[i]));
@@ -86,7 +86,7 @@ AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial)
         b->set_size_in_chars(5, 1, choice_texts);
         // Read as a choice: "25 spins", checked when chosen.
         b->setCheckable(true);
-        b->setAccessibleName(choice_texts[static_cast<qsizetype>(i)] + QStringLiteral(" spins"));
+        b->setAccessibleName(texts::spins_choice_spoken(AUTOPLAY_SPIN_CHOICES[i]));
         const int n = AUTOPLAY_SPIN_CHOICES[i];
         QObject::connect(b, &QPushButton::clicked, this, [this, n] { choose_spins(n); });
         choices->addWidget(b);
@@ -96,8 +96,8 @@ AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial)
     col->addLayout(choices);
     col->addSpacing(6);
 
-    col->addWidget(make_label(panel, "STOP AUTOPLAY", section, Fg{style::GOLD}, Bg{style::PANEL_BG}));
-    bonus_ = new QCheckBox(QStringLiteral("ON ANY BONUS"), panel);
+    col->addWidget(make_label(panel, t.stop_section, section, Fg{style::GOLD}, Bg{style::PANEL_BG}));
+    bonus_ = new QCheckBox(t.on_bonus, panel);
     bonus_->setObjectName(QStringLiteral("autoplay_stop_bonus"));
     bonus_->setFont(body);
     style::use_field_colors(bonus_);
@@ -109,18 +109,18 @@ AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial)
     grid->setVerticalSpacing(6);
     grid->setColumnStretch(0, 1);
     struct Row {
-        const char* text;
+        QString text;
         const char* name;
         AmountCondition initial;
     };
     const std::array<Row, 3> rows{{
-        {"WHEN ONE WIN REACHES", "win", initial.stop_on_win},
-        {"WHEN THE BALANCE FALLS BELOW", "balance", initial.stop_below_balance},
-        {"WHEN THE LOSS REACHES", "loss", initial.stop_on_loss},
+        {t.win_reaches, "win", initial.stop_on_win},
+        {t.balance_below, "balance", initial.stop_below_balance},
+        {t.loss_reaches, "loss", initial.stop_on_loss},
     }};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int r = static_cast<int>(i);
-        auto* box = new QCheckBox(QString::fromUtf8(rows[i].text), panel);
+        auto* box = new QCheckBox(rows[i].text, panel);
         box->setObjectName(QStringLiteral("autoplay_stop_%1").arg(QLatin1String(rows[i].name)));
         box->setFont(body);
         style::use_field_colors(box);
@@ -133,7 +133,7 @@ AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial)
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         amount->setButtonSymbols(QAbstractSpinBox::NoButtons);
         amount->setMinimumWidth(14 * char_width_px(amount->font()));
-        amount->setAccessibleName(QString::fromUtf8(rows[i].text).toLower() + QStringLiteral(", credits"));
+        amount->setAccessibleName(texts::amount_spoken(rows[i].text));
         amount->setValue(amount_in_box(rows[i].initial.amount));
         amount->setEnabled(rows[i].initial.on);
         box->setChecked(rows[i].initial.on);
@@ -146,26 +146,26 @@ AutoplayDialog::AutoplayDialog(QWidget* parent, const AutoplaySettings& initial)
         });
         grid->addWidget(box, r, 0);
         grid->addWidget(amount, r, 1);
-        grid->addWidget(make_label(panel, "CR", body, Fg{style::SOFT_GREEN}, Bg{style::PANEL_BG}), r, 2);
+        grid->addWidget(make_label(panel, t.credits, body, Fg{style::SOFT_GREEN}, Bg{style::PANEL_BG}), r, 2);
         conditions_[i] = {box, amount};
     }
     col->addLayout(grid);
     root->addWidget(panel);
 
-    auto* note = make_label(this, "ANY CLICK OR KEY STOPS AUTOPLAY. IT ALSO STOPS AT THE BONUS PANEL.",
+    auto* note = make_label(this, t.note,
                             game_font("Segoe UI", 8, true), Fg{style::SOFT_GREEN}, Bg{style::WINDOW_BG});
     note->setAlignment(Qt::AlignCenter);
     root->addWidget(note);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    cancel_ = new GameButton(QStringLiteral("CANCEL"), this);
+    cancel_ = new GameButton(t.cancel, this);
     cancel_->setObjectName(QStringLiteral("autoplay_cancel"));
     cancel_->setFont(game_font("Segoe UI", 10, true));
     cancel_->set_colors(Fg{style::WHITE}, Bg{style::CLOSE_BUTTON});
     cancel_->set_relief_width(2);
     cancel_->set_size_in_chars(10, 2);
-    start_ = new GameButton(QStringLiteral("START"), this);
+    start_ = new GameButton(t.start, this);
     start_->setObjectName(QStringLiteral("autoplay_start"));
     start_->setFont(game_font("Segoe UI", 10, true));
     start_->set_colors(Fg{style::BLACK}, Bg{style::START_GREEN});

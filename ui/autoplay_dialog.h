@@ -15,7 +15,6 @@ namespace slot {
 
 class GameButton;
 
-inline constexpr const char* AUTOPLAY_DIALOG_TITLE = "Autoplay - Quorvin's Slot";
 // The largest amount a condition's box takes (the box holds a 32-bit int).
 inline constexpr int AUTOPLAY_MAX_AMOUNT = 2'000'000'000;
 

@@ -9,14 +9,14 @@
 namespace slot {
 
 using kit::make_button;
-using kit::qs;
 using kit::style_label;
 
 using style::stack;
 
-BonusPanelWidget::BonusPanelWidget(const BonusPanel& panel, QWidget* container, std::function<void()> on_button)
-    : QFrame(container), kind_(panel.kind) {
-    const bool trigger = panel.kind == BonusPanel::Kind::trigger;
+BonusPanelWidget::BonusPanelWidget(BonusPanel::Kind kind, const texts::PanelTexts& words, QWidget* container,
+                                   std::function<void()> on_button)
+    : QFrame(container), kind_(kind) {
+    const bool trigger = kind == BonusPanel::Kind::trigger;
     set_background(this, hex_color(style::BONUS_PANEL));
     set_border(this, Relief::ridge, 6);
     setFixedSize(trigger ? TRIGGER_SIZE : SUMMARY_SIZE);
@@ -26,22 +26,20 @@ BonusPanelWidget::BonusPanelWidget(const BonusPanel& panel, QWidget* container, 
     col->setSpacing(0);
 
     // The title's emoji are drawn as tall as its letters.
-    title_ = style_label(new EmojiLabel(qs(panel.title), this), game_font("Impact", trigger ? 24 : 22),
+    title_ = style_label(new EmojiLabel(words.title, this), game_font("Impact", trigger ? 24 : 22),
                          Fg{style::GOLD}, Bg{style::BONUS_PANEL});
     title_->setAlignment(Qt::AlignCenter);
     if (trigger) stack(col, title_, 16, 6);
     else stack(col, title_, 20, 8);
 
-    QStringList lines;
-    for (const auto& l : panel.lines) lines << qs(l);
-    info_ = style_label(new QLabel(lines.join(QLatin1Char('\n')), this), game_font("Segoe UI", trigger ? 10 : 13, true),
+    info_ = style_label(new QLabel(words.lines.join(QLatin1Char('\n')), this), game_font("Segoe UI", trigger ? 10 : 13, true),
                         Fg{style::WHITE}, Bg{style::BONUS_PANEL});
     info_->setAlignment(Qt::AlignCenter);
     info_->setTextFormat(Qt::PlainText);
     if (trigger) stack(col, info_, 6, 6);
     else stack(col, info_, 12, 12);
 
-    button_ = make_button(this, panel.button_text, game_font("Segoe UI", 10, true), Fg{style::BLACK},
+    button_ = make_button(this, words.button, game_font("Segoe UI", 10, true), Fg{style::BLACK},
                           Bg{trigger ? style::START_GREEN : style::GOLD});
     button_->set_pressed_background(hex_color(trigger ? style::START_GREEN_PRESSED : style::GOLD_PRESSED));
     button_->set_padding(16, 8);

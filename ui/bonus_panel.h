@@ -1,12 +1,14 @@
 // The bonus panels placed over the main container: the trigger panel with its start button and the
-// summary panel with its collect button. The play decides their texts; this only lays them out.
+// summary panel with its collect button. The play says what they tell, ui/texts words it; this
+// only lays them out.
 #pragma once
 
 #include <QFrame>
 #include <QLabel>
 #include <functional>
 
-#include "play/play_controller.h"
+#include "play/play_state.h"
+#include "ui/texts.h"
 #include "ui/widget_kit.h"
 
 namespace slot {
@@ -19,7 +21,8 @@ public:
 
     // A child of container, centred on it at the panel's fixed size, above everything in it.
     // on_button runs when the panel's button is released over it.
-    BonusPanelWidget(const BonusPanel& panel, QWidget* container, std::function<void()> on_button);
+    BonusPanelWidget(BonusPanel::Kind kind, const texts::PanelTexts& words, QWidget* container,
+                     std::function<void()> on_button);
 
     BonusPanel::Kind kind() const { return kind_; }
     QLabel* title() const { return title_; }

@@ -21,13 +21,13 @@
 
 #include "engine/number_text.h"
 #include "engine/symbols.h"
-#include "play/format.h"
 #include "ui/accessibility.h"
 #include "ui/fonts.h"
 #include "ui/image_loader.h"
 #include "ui/placement.h"
 #include "ui/slot_cell_widget.h"
 #include "ui/symbol_cache.h"
+#include "ui/texts.h"
 #include "ui/themes.h"
 #include "ui/widget_kit.h"
 
@@ -35,47 +35,25 @@ namespace slot {
 
 using kit::make_label;
 using kit::qs;
+using texts::HISTORY_COLUMNS;
 
 namespace {
 
 
-std::string int_text(std::int64_t v, int min_digits = 1) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    std::string s(buf, r.ptr);
-    if (static_cast<int>(s.size()) < min_digits) s.insert(0, static_cast<std::size_t>(min_digits) - s.size(), '0');
-    return s;
-}
-
-std::string signed_commas(std::int64_t v) { return v > 0 ? "+" + with_commas(v) : with_commas(v); }
-
-bool local_time(std::int64_t ms, std::tm& out) {
-    // Floor to whole seconds, also before 1970.
-    const std::int64_t secs = ms >= 0 ? ms / 1000 : -((-(ms + 1)) / 1000) - 1;
-    const std::time_t t = static_cast<std::time_t>(secs);
-    return localtime_r(&t, &out) != nullptr;
-}
-
+// The list's columns, left to right (their headings are texts::history_headings()).
 struct Column {
-    const char* heading;
     Qt::Alignment align;
     int width;
 };
 constexpr std::array<Column, HISTORY_COLUMNS> COLUMNS{{
-    {"TIME", Qt::AlignLeft, 132},
-    {"GAME", Qt::AlignLeft, 78},
-    {"MODE", Qt::AlignLeft, 84},
-    {"RTP", Qt::AlignRight, 48},
-    {"BET", Qt::AlignRight, 84},
-    {"WIN", Qt::AlignRight, 84},
-    {"BALANCE", Qt::AlignRight, 96},
+    {Qt::AlignLeft, 132},   // time
+    {Qt::AlignLeft, 78},    // game
+    {Qt::AlignLeft, 84},    // mode
+    {Qt::AlignRight, 48},   // RTP
+    {Qt::AlignRight, 84},   // bet
+    {Qt::AlignRight, 84},   // win
+    {Qt::AlignRight, 96},   // balance
 }};
-
-std::string screen_text(const HistoryScreen& s) {
-    std::string t = s.win > 0 ? "WIN " + with_commas(s.win) : "NO WIN";
-    if (s.awarded_games > 0) t += "  ·  +" + with_commas(s.awarded_games) + " FREE GAMES";
-    return t;
-}
 
 constexpr int CHART_HEIGHT = 84;
 
@@ -90,7 +68,7 @@ public:
     }
     void set_balances(std::vector<std::int64_t> balances) {
         balances_ = std::move(balances);
-        a11y::set_texts(this, QStringLiteral("Balance over the session"), qs(balance_chart_text(balances_)));
+        a11y::set_texts(this, texts::balance_chart_name(), texts::balance_chart(balances_));
         update();
     }
     const std::vector<std::int64_t>& balances() const { return balances_; }
@@ -106,12 +84,12 @@ protected:
         const QFontMetrics fm(f);
         if (balances_.size() < 2) {
             p.setPen(hex_color(style::SOFT_GREEN));
-            p.drawText(rect(), Qt::AlignCenter, QStringLiteral("BALANCE OVER THE SESSION: NO GAMES YET"));
+            p.drawText(rect(), Qt::AlignCenter, texts::balance_chart_empty());
             return;
         }
         const auto [lo_it, hi_it] = std::minmax_element(balances_.begin(), balances_.end());
         const std::int64_t lo = *lo_it, hi = *hi_it;
-        const QString hi_text = qs(with_commas(hi)), lo_text = qs(with_commas(lo));
+        const QString hi_text = texts::number(hi), lo_text = texts::number(lo);
         const int label_w = std::max(fm.horizontalAdvance(hi_text), fm.horizontalAdvance(lo_text)) + 12;
         // The caption has a row of its own above the line.
         const double top = fm.height() + 6;
@@ -125,7 +103,7 @@ protected:
         };
         p.setPen(hex_color(style::SOFT_GREEN));
         p.drawText(QRectF(plot.left(), 3, plot.width(), fm.height()), Qt::AlignRight | Qt::AlignTop,
-                   QStringLiteral("BALANCE THIS SESSION"));
+                   texts::balance_chart_caption());
         p.drawText(QRectF(4, plot.top() - fm.ascent() / 2.0 - 2, label_w - 8, fm.height()), Qt::AlignRight, hi_text);
         p.drawText(QRectF(4, plot.bottom() - fm.ascent() / 2.0 - 2, label_w - 8, fm.height()), Qt::AlignRight, lo_text);
         p.setRenderHint(QPainter::Antialiasing);
@@ -146,83 +124,6 @@ private:
 
 }  // namespace
 
-std::string history_time_text(std::int64_t ended_ms, std::int64_t now_ms) {
-    std::tm at{}, now{};
-    if (!local_time(ended_ms, at)) return "?";
-    const bool today = local_time(now_ms, now) && now.tm_year == at.tm_year && now.tm_yday == at.tm_yday;
-    std::string s;
-    if (!today) {
-        s = int_text(at.tm_year + 1900LL, 4) + "-" + int_text(at.tm_mon + 1, 2) + "-" + int_text(at.tm_mday, 2) + " " +
-            int_text(at.tm_hour, 2) + ":" + int_text(at.tm_min, 2);
-    } else {
-        s = int_text(at.tm_hour, 2) + ":" + int_text(at.tm_min, 2) + ":" + int_text(at.tm_sec, 2);
-    }
-    return s;
-}
-
-std::string played_time_text(std::int64_t ms) {
-    const std::int64_t secs = ms > 0 ? ms / 1000 : 0;
-    return int_text(secs / 3600) + ":" + int_text(secs / 60 % 60, 2) + ":" + int_text(secs % 60, 2);
-}
-
-std::string session_line_text(const SessionTotals& s, std::int64_t now_ms) {
-    const std::int64_t elapsed = now_ms > s.started_ms ? now_ms - s.started_ms : 0;
-    return "SESSION " + played_time_text(elapsed) + "   GAMES " + with_commas(s.games) + "   IN " +
-           with_commas(s.money_in) + "   OUT " + with_commas(s.money_out) + "   NET " + signed_commas(s.net());
-}
-
-std::string game_kind_text(GameKind kind) {
-    switch (kind) {
-        case GameKind::bonus: return "BONUS";
-        case GameKind::bought_bonus: return "BOUGHT";
-        case GameKind::paid_spin: break;
-    }
-    return "SPIN";
-}
-
-HistoryRowTexts history_row_texts(const GameRecord& g, std::int64_t now_ms) {
-    return {history_time_text(g.ended_ms, now_ms),
-            game_kind_text(g.kind),
-            g.mode,
-            int_text(g.rtp_pct) + "%",
-            // The price, when it is known; one paid in an earlier run is not this session's.
-            g.kind == GameKind::bought_bonus ? (g.price > 0 ? with_commas(g.price) + " BUY" : std::string("BUY"))
-                                             : with_commas(g.bet),
-            with_commas(g.win),
-            with_commas(g.balance_after)};
-}
-
-std::vector<std::string> screen_choice_texts(const GameRecord& g) {
-    std::vector<std::string> out;
-    const char* own = g.kind == GameKind::paid_spin      ? "PAID SPIN"
-                      : g.kind == GameKind::bought_bonus ? "BOUGHT TRIGGER"
-                                                         : "TRIGGERING SPIN";
-    out.push_back(std::string(own) + "  ·  " + screen_text(g.grid));
-    const std::string of = " OF " + int_text(static_cast<std::int64_t>(g.free_games.size()));
-    for (std::size_t i = 0; i < g.free_games.size(); ++i)
-        out.push_back("FREE GAME " + int_text(static_cast<std::int64_t>(i + 1)) + of + "  ·  " +
-                      screen_text(g.free_games[i]));
-    return out;
-}
-
-std::vector<std::string> win_line_texts(const HistoryScreen& s) {
-    std::vector<std::string> out;
-    for (const HistoryWinLine& l : s.lines) {
-        std::string t = std::string(symbol_title(l.symbol)) + " (" + integer_text(l.length) + "-in-a-row) × " +
-                        grouped_text(l.ways) + " Ways";
-        if (l.mult > 1) t += " [Wild " + integer_text(l.mult) + "x]";
-        out.push_back(t + " = " + grouped_text(l.pay) + " CR");
-    }
-    if (s.awarded_games > 0) {
-        int balls = 0;
-        for (const auto& row : s.grid)
-            for (Symbol sym : row) balls += sym == Symbol::GOLD_BALL;
-        out.push_back(integer_text(balls) + " GOLD BALLS: +" + grouped_text(s.awarded_games) + " FREE GAMES & +" +
-                      grouped_text(s.scatter_pay) + " CR SCATTER PAY");
-    }
-    return out;
-}
-
 std::vector<std::int64_t> session_balances(const std::vector<GameRecord>& newest_first, std::int64_t session) {
     std::vector<std::int64_t> out;
     for (auto it = newest_first.rbegin(); it != newest_first.rend(); ++it) {
@@ -232,15 +133,6 @@ std::vector<std::int64_t> session_balances(const std::vector<GameRecord>& newest
         out.push_back(it->balance_after);
     }
     return out;
-}
-
-std::string balance_chart_text(const std::vector<std::int64_t>& b) {
-    if (b.size() < 2) return "No games yet";
-    const auto [lo, hi] = std::minmax_element(b.begin(), b.end());
-    const std::size_t games = b.size() - 1;
-    return "Balance over " + grouped_text(static_cast<std::int64_t>(games)) + (games == 1 ? " game" : " games") +
-           ": from " + grouped_text(b.front()) + " to " + grouped_text(b.back()) + " credits, lowest " +
-           grouped_text(*lo) + ", highest " + grouped_text(*hi);
 }
 
 HistoryWindow::HistoryWindow(QWidget* parent, std::shared_ptr<HistorySource> source,
@@ -266,7 +158,7 @@ HistoryWindow::HistoryWindow(QWidget* parent, std::shared_ptr<HistorySource> sou
     }
 
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString::fromUtf8(HISTORY_WINDOW_TITLE));
+    setWindowTitle(texts::history_title());
     set_background(this, hex_color(style::WINDOW_BG));
     close_on_escape(this);
     build(theme);
@@ -323,15 +215,17 @@ void HistoryWindow::build(const Theme& theme) {
     list_->header()->setSectionsMovable(false);
     list_->header()->setSectionResizeMode(QHeaderView::Fixed);
     int list_width = 2 * list_->frameWidth() + 18;  // room for the vertical scroll bar
+    const auto headings = texts::history_headings();
     for (int c = 0; c < HISTORY_COLUMNS; ++c) {
         const Column& col = COLUMNS[static_cast<std::size_t>(c)];
-        list_->headerItem()->setText(c, QString::fromLatin1(col.heading));
+        list_->headerItem()->setText(c, headings[static_cast<std::size_t>(c)]);
         list_->headerItem()->setTextAlignment(c, col.align | Qt::AlignVCenter);
         list_->setColumnWidth(c, col.width);
         list_width += col.width;
     }
     list_->setFixedWidth(list_width);
-    list_->setAccessibleName(QStringLiteral("Games, newest first"));
+    const texts::HistoryNames names = texts::history_names();
+    list_->setAccessibleName(names.games);
     QObject::connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
         if (item) select_game(list_->indexOfTopLevelItem(item));
     });
@@ -363,7 +257,7 @@ void HistoryWindow::build(const Theme& theme) {
     auto* grid_frame = new QFrame(panel);
     grid_frame_ = grid_frame;
     grid_frame->setObjectName(QStringLiteral("history_grid"));
-    a11y::mark_reel_table(grid_frame, QStringLiteral("Grid of the game"));
+    a11y::mark_reel_table(grid_frame, names.grid);
     set_background(grid_frame, hex_color(theme.bg_main));
     auto* grid = new QGridLayout(grid_frame);
     grid->setContentsMargins(4, 4, 4, 4);
@@ -386,7 +280,7 @@ void HistoryWindow::build(const Theme& theme) {
     // What the shown grid paid, one line per win group; picking one shows its cells alone.
     lines_ = new QListWidget(panel);
     lines_->setObjectName(QStringLiteral("history_lines"));
-    lines_->setAccessibleName(QStringLiteral("Wins of the grid"));
+    lines_->setAccessibleName(names.lines);
     style::use_dark_list_colors(lines_);
     lines_->setFont(game_font("Segoe UI", 9, true));
     lines_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -397,7 +291,7 @@ void HistoryWindow::build(const Theme& theme) {
 
     screens_ = new QListWidget(panel);
     screens_->setObjectName(QStringLiteral("history_screens"));
-    screens_->setAccessibleName(QStringLiteral("Grids of the game"));
+    screens_->setAccessibleName(names.screens);
     style::use_dark_list_colors(screens_);
     screens_->setFont(game_font("Segoe UI", 9));
     screens_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -419,7 +313,7 @@ void HistoryWindow::build(const Theme& theme) {
 }
 
 void HistoryWindow::show_session_line() {
-    session_->setText(qs(session_line_text(source_->session(), now_())));
+    session_->setText(texts::session_line(source_->session(), now_()));
 }
 
 void HistoryWindow::refresh() {
@@ -442,11 +336,11 @@ void HistoryWindow::refresh() {
         list_->clear();
         for (std::size_t i = 0; i < games_.size(); ++i) {
             const GameRecord& g = games_[i];
-            const HistoryRowTexts texts = history_row_texts(g, now);
+            const auto row = texts::history_row(g, now);
             auto* item = new QTreeWidgetItem;
             const char* fg = g.session == session ? style::LIGHT_TEXT : style::OLDER_TEXT;
             for (int c = 0; c < HISTORY_COLUMNS; ++c) {
-                item->setText(c, qs(texts[static_cast<std::size_t>(c)]));
+                item->setText(c, row[static_cast<std::size_t>(c)]);
                 item->setTextAlignment(c, COLUMNS[static_cast<std::size_t>(c)].align | Qt::AlignVCenter);
                 item->setForeground(c, hex_color(c == 5 && g.win > 0 && g.session == session ? style::HISTORY_WIN_TEXT : fg));
             }
@@ -475,7 +369,7 @@ void HistoryWindow::select_game(int row) {
     selected_game_ = row;
     if (row < 0) {
         // With the history off the games are not gone, only out of reach.
-        title_->setText(notice_->text().isEmpty() ? QStringLiteral("NO GAMES YET") : QStringLiteral("NO GAMES TO SHOW"));
+        title_->setText(texts::no_games(!notice_->text().isEmpty()));
         summary_->setText(QString());
         screens_->clear();
         selected_screen_ = 0;
@@ -488,23 +382,12 @@ void HistoryWindow::select_game(int row) {
     }
     if (!changed) return;
     const GameRecord& g = games_[static_cast<std::size_t>(row)];
-    std::string title;
-    switch (g.kind) {
-        case GameKind::paid_spin: title = "PAID SPIN"; break;
-        case GameKind::bonus: title = "BONUS"; break;
-        case GameKind::bought_bonus: title = "BOUGHT BONUS  ·  PRICE " + with_commas(g.price); break;
-    }
-    if (g.kind != GameKind::paid_spin)
-        title += "  ·  " + int_text(static_cast<std::int64_t>(g.free_games.size())) +
-                 (g.free_games.size() == 1 ? " FREE GAME" : " FREE GAMES");
-    title_->setText(qs(title));
-    summary_->setText(qs(g.mode + " " + int_text(g.rtp_pct) + "%   BET " + with_commas(g.bet) + "   WIN " +
-                         with_commas(g.win) + "   BALANCE " + with_commas(g.balance_after) + "   " +
-                         history_time_text(g.ended_ms, now_())));
+    title_->setText(texts::game_title(g));
+    summary_->setText(texts::game_summary(g, now_()));
     {
         const QSignalBlocker quiet(screens_);
         screens_->clear();
-        for (const std::string& t : screen_choice_texts(g)) screens_->addItem(qs(t));
+        screens_->addItems(texts::screen_choices(g));
     }
     // A paid spin has one grid only: the list would have nothing to choose.
     screens_->setVisible(g.kind != GameKind::paid_spin);
@@ -548,14 +431,13 @@ void HistoryWindow::show_screen() {
         return;
     }
     const GameRecord& g = games_[static_cast<std::size_t>(selected_game_)];
-    screen_title_->setText(qs(screen_choice_texts(g)[static_cast<std::size_t>(selected_screen_)]));
+    screen_title_->setText(texts::screen_choices(g)[selected_screen_]);
     {
         const QSignalBlocker quiet(lines_);
-        const std::vector<std::string> texts = win_line_texts(*s);
-        if (lines_->count() != static_cast<int>(texts.size()) ||
-            (!texts.empty() && lines_->item(0)->text() != qs(texts.front()))) {
+        const QStringList lines = texts::win_lines(*s);
+        if (lines_->count() != lines.size() || (!lines.empty() && lines_->item(0)->text() != lines.front())) {
             lines_->clear();
-            for (const std::string& t : texts) lines_->addItem(qs(t));
+            lines_->addItems(lines);
         }
         lines_->setCurrentRow(selected_line_);
     }

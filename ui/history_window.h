@@ -1,6 +1,6 @@
 // The game history window: the last games newest first with the session line on top; a game's
 // grid with its winning cells and multipliers, and for a bonus each of its free games. It reads
-// everything from a HistorySource and decides nothing about the game.
+// everything from a HistorySource and decides nothing about the game; its words are ui/texts'.
 #pragma once
 
 #include <QPixmap>
@@ -26,7 +26,6 @@ namespace slot {
 
 class SlotCellWidget;
 
-inline constexpr const char* HISTORY_WINDOW_TITLE = "Game History - Quorvin's Slot";
 inline constexpr int HISTORY_WINDOW_WIDTH = 1060;
 inline constexpr int HISTORY_WINDOW_HEIGHT = 720;
 inline constexpr int HISTORY_CELL_SIZE = 72;
@@ -34,36 +33,9 @@ inline constexpr int HISTORY_CELL_SIZE = 72;
 // the smaller cell); they are made at this size times the screen's pixel ratio.
 inline constexpr int HISTORY_IMAGE_SIZE = 64;
 
-// ---- Texts (no display needed) ----------------------------------------------------------------
-// "14:03:27" for a game of today (local time), "2026-12-15 14:03" for an older one.
-std::string history_time_text(std::int64_t ended_ms, std::int64_t now_ms);
-// "0:42:10": hours, minutes and seconds; never negative.
-std::string played_time_text(std::int64_t ms);
-// "SESSION 0:42:10   GAMES 37   IN 1,850   OUT 1,420   NET -430" (a gain shows as "+120").
-std::string session_line_text(const SessionTotals& s, std::int64_t now_ms);
-// "SPIN", "BONUS", "BOUGHT".
-std::string game_kind_text(GameKind kind);
-
-// One row of the list: time, game, mode, RTP, bet, win, balance after. A bought bonus shows its
-// price in the bet column ("1,200 BUY"), so that the column adds up to the session's money in.
-inline constexpr int HISTORY_COLUMNS = 7;
-using HistoryRowTexts = std::array<std::string, HISTORY_COLUMNS>;
-HistoryRowTexts history_row_texts(const GameRecord& g, std::int64_t now_ms);
-
-// The grid choices of a game: its own grid first, then "FREE GAME 1 OF 12 ..." for a bonus; a
-// grid that awarded free games says how many ("+5 FREE GAMES").
-std::vector<std::string> screen_choice_texts(const GameRecord& g);
-// One line per win group of a grid, as the game said it ("Black Paddle (3-in-a-row) × 4 Ways
-// [Wild 3x] = 152 CR"), then its scatters when they awarded free games ("3 GOLD BALLS: +8 FREE
-// GAMES & +61 CR SCATTER PAY").
-std::vector<std::string> win_line_texts(const HistoryScreen& s);
-
 // The balance over the games of one session, oldest first: the balance before the first game,
 // then after each.
 std::vector<std::int64_t> session_balances(const std::vector<GameRecord>& newest_first, std::int64_t session);
-// What the balance chart says to a screen reader: "Balance over 8 games: from 5,000 to 6,823
-// credits, lowest 4,950, highest 6,903".
-std::string balance_chart_text(const std::vector<std::int64_t>& balances);
 
 class HistoryWindow : public QWidget {
 public:

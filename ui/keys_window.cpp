@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "ui/fonts.h"
-#include "ui/game_menu.h"
 #include "ui/placement.h"
 #include "ui/widget_kit.h"
 
@@ -15,9 +14,10 @@ namespace slot {
 
 using kit::make_label;
 
-KeysWindow::KeysWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
+KeysWindow::KeysWindow(QWidget* parent, const std::vector<texts::KeyHelp>& rows) : QWidget(parent, Qt::Dialog) {
+    const texts::KeysWindowTexts t = texts::keys_window();
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString::fromUtf8(KEYS_WINDOW_TITLE));
+    setWindowTitle(t.title);
     set_background(this, hex_color(style::WINDOW_BG));
     close_on_escape(this);
 
@@ -26,19 +26,19 @@ KeysWindow::KeysWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     root->setSpacing(8);
     root->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* heading = make_label(this, "KEYS", game_font("Impact", 18), Fg{style::GOLD}, Bg{style::WINDOW_BG});
+    auto* heading = make_label(this, t.heading, game_font("Impact", 18), Fg{style::GOLD}, Bg{style::WINDOW_BG});
     heading->setAlignment(Qt::AlignCenter);
     root->addWidget(heading);
 
     list_ = new QTreeWidget(this);
     list_->setObjectName(QStringLiteral("keys_list"));
-    list_->setAccessibleName(QStringLiteral("Keys of the game"));
+    list_->setAccessibleName(t.list_name);
     style::use_dark_list_colors(list_);
     style::use_dark_list_colors(list_->header());
     list_->setFont(game_font("Segoe UI", 10));
     list_->header()->setFont(game_font("Segoe UI", 9, true));
     list_->setColumnCount(2);
-    list_->setHeaderLabels({QStringLiteral("KEY"), QStringLiteral("WHAT IT DOES")});
+    list_->setHeaderLabels({t.key_column, t.what_column});
     list_->setRootIsDecorated(false);
     list_->setIndentation(0);
     list_->setUniformRowHeights(true);
@@ -47,8 +47,8 @@ KeysWindow::KeysWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const QFont bold = game_font("Segoe UI", 10, true);
-    for (const KeyHelp& k : GAME_KEYS) {
-        auto* item = new QTreeWidgetItem({QString::fromUtf8(k.keys), QString::fromUtf8(k.what)});
+    for (const texts::KeyHelp& k : rows) {
+        auto* item = new QTreeWidgetItem({k.keys, k.what});
         item->setFont(0, bold);
         item->setForeground(0, hex_color(style::GOLD));
         list_->addTopLevelItem(item);
@@ -57,14 +57,14 @@ KeysWindow::KeysWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     list_->resizeColumnToContents(1);
     list_->setColumnWidth(0, list_->columnWidth(0) + 16);
     // Every row shown without scrolling.
-    const int rows = list_->topLevelItemCount();
+    const int shown_rows = list_->topLevelItemCount();
     const int row_h = list_->sizeHintForRow(0);
     list_->setFixedSize(list_->columnWidth(0) + list_->columnWidth(1) + 2 * list_->frameWidth() + 8,
-                        list_->header()->sizeHint().height() + rows * row_h + 2 * list_->frameWidth() + 2);
+                        list_->header()->sizeHint().height() + shown_rows * row_h + 2 * list_->frameWidth() + 2);
     list_->setCurrentItem(list_->topLevelItem(0));
     root->addWidget(list_);
 
-    auto* note = make_label(this, "The gold ring appears when you use Tab or the arrow keys; a click hides it.",
+    auto* note = make_label(this, t.note,
                             game_font("Segoe UI", 8, true), Fg{style::SOFT_GREEN}, Bg{style::WINDOW_BG});
     note->setAlignment(Qt::AlignCenter);
     root->addWidget(note);
@@ -72,8 +72,8 @@ KeysWindow::KeysWindow(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     kit::add_close_row(root, this, "keys_close");
 }
 
-KeysWindow* open_keys_window(QWidget* main_window) {
-    auto* window = new KeysWindow(main_window);
+KeysWindow* open_keys_window(QWidget* main_window, const std::vector<texts::KeyHelp>& rows) {
+    auto* window = new KeysWindow(main_window, rows);
     window->adjustSize();
     if (main_window != nullptr) {
         const QRect frame = main_window->geometry();

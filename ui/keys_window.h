@@ -3,17 +3,19 @@
 #pragma once
 
 #include <QWidget>
+#include <vector>
+
+#include "ui/texts.h"
 
 class QTreeWidget;
 
 namespace slot {
 
-inline constexpr const char* KEYS_WINDOW_TITLE = "Keys - Quorvin's Slot";
-
 class KeysWindow : public QWidget {
 public:
-    // A non-modal child window of parent; deletes itself when closed.
-    explicit KeysWindow(QWidget* parent);
+    // A non-modal child window of parent listing the rows (GameActions::key_rows); deletes itself
+    // when closed.
+    KeysWindow(QWidget* parent, const std::vector<texts::KeyHelp>& rows);
     QTreeWidget* list() const { return list_; }
 
 private:
@@ -21,6 +23,6 @@ private:
 };
 
 // Builds a keys window centred over main_window and shows it; returns at once.
-KeysWindow* open_keys_window(QWidget* main_window);
+KeysWindow* open_keys_window(QWidget* main_window, const std::vector<texts::KeyHelp>& rows);
 
 }  // namespace slot

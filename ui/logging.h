@@ -11,7 +11,7 @@ Q_DECLARE_LOGGING_CATEGORY(lc_app)
 
 namespace slot {
 
-// Maps an area of engine/log.h to its category ("sound" to "slot.sound"); an area it does not
+// Maps an area of base/log.h to its category ("sound" to "slot.sound"); an area it does not
 // know goes to "slot.other".
 const QLoggingCategory& log_category(std::string_view area);
 

@@ -4,8 +4,7 @@
 
 #include "engine/pricing.h"
 #include "engine/symbols.h"
-#include "play/format.h"
-#include "play/play_controller.h"
+#include "ui/texts.h"
 #include "store/stats_store.h"
 
 namespace slot {
@@ -14,6 +13,8 @@ namespace {
 
 std::string str(std::string_view s) { return std::string(s); }
 std::string num(std::int64_t v) { return std::to_string(v); }
+// Grouped in threes, as every number of the game's screens.
+std::string number_text(std::int64_t v) { return texts::number(v).toStdString(); }
 
 }  // namespace
 
@@ -50,13 +51,6 @@ PaytableFigures take_paytable_figures(StatsStore& store, Combo combo, int bet_am
     return f;
 }
 
-PaytableFigures take_paytable_figures(const PlayController& play) {
-    const PlayState& s = play.state();
-    PaytableFigures f = take_paytable_figures(play.store(), s.settings.combo(), s.bet_amount, s.spins_without_bonus);
-    // The machine's own price operation, so the window quotes what BUY BONUS charges.
-    f.cost = play.calculate_bonus_cost();
-    return f;
-}
 
 std::string PaytableContent::rules_text() const {
     std::string out;
@@ -99,27 +93,27 @@ PaytableContent paytable_content(const PaytableFigures& f) {
         b + "Active Mode: " + mode + " (Wild Multipliers in Free Spins: " + f.wild_desc + ").",
         b + "Wild substitutes for all standard symbols (except Gold Bonus Balls).",
         b + "Multipliers appear on reels 2, 3, and 4 during Free Games and multiply each other.",
-        b + "Maximum Theoretical Single-Spin Jackpot (" + mode + "): " + with_commas(f.max_jackpot) + " Credits.",
+        b + "Maximum Theoretical Single-Spin Jackpot (" + mode + "): " + number_text(f.max_jackpot) + " Credits.",
         "",
         "3. GOLD BALL SCATTERS & FREE SPINS FEATURE",
-        b + "3 Gold Balls = 8 Free Games + " + with_commas(f.scat_pay_3) + " CR Scatter Pay.",
-        b + "4 Gold Balls = 15 Free Games + " + with_commas(f.scat_pay_4) + " CR Scatter Pay.",
-        b + "5 Gold Balls = 20 Free Games + " + with_commas(f.scat_pay_5) + " CR Scatter Pay.",
-        b + "Retrigger in Bonus: 2 Gold Balls award +5 Free Games and +" + with_commas(f.scat_pay_retrigger) +
+        b + "3 Gold Balls = 8 Free Games + " + number_text(f.scat_pay_3) + " CR Scatter Pay.",
+        b + "4 Gold Balls = 15 Free Games + " + number_text(f.scat_pay_4) + " CR Scatter Pay.",
+        b + "5 Gold Balls = 20 Free Games + " + number_text(f.scat_pay_5) + " CR Scatter Pay.",
+        b + "Retrigger in Bonus: 2 Gold Balls award +5 Free Games and +" + number_text(f.scat_pay_retrigger) +
             " CR Scatter Pay.",
         b + "Fanfare Celebration: Any spin yielding 20x bet or more triggers a 5-second celebration jingle!",
         "",
         "4. BUY BONUS FEATURE & LOCK RULES",
         b + "Unlocks after 80 consecutive base spins without a natural bonus feature.",
-        b + "Current calibrated cost: " + with_commas(f.cost) +
+        b + "Current calibrated cost: " + number_text(f.cost) +
             " CR (resets lock counter if Mode, RTP, or Bet is modified).",
         "",
         "5. PERSISTENCE & AUDIT LOG",
-        b + "Banked Credits: " + with_commas(f.banked_balance) + " CR | Bonus Bank: " + with_commas(f.saved_bonus_bank) +
+        b + "Banked Credits: " + number_text(f.banked_balance) + " CR | Bonus Bank: " + number_text(f.saved_bonus_bank) +
             " CR.",
         b + "Buy Bonus Progress: " + num(f.spins_without_bonus) + "/80 spins logged.",
-        b + "Audit Tracking (" + mode + " @ " + rtp + "% RTP): In: " + with_commas(f.m_in) +
-            " CR | Out: " + with_commas(f.m_out) + " CR | Actual RTP: " + fixed2(f.act_rtp) + "%.",
+        b + "Audit Tracking (" + mode + " @ " + rtp + "% RTP): In: " + number_text(f.m_in) +
+            " CR | Out: " + number_text(f.m_out) + " CR | Actual RTP: " + texts::two_decimals(f.act_rtp).toStdString() + "%.",
     };
     c.donate_text = "\u2615 Support Development via PayPal";
     return c;

@@ -15,7 +15,6 @@
 
 namespace slot {
 
-class PlayController;
 class StatsStore;
 
 inline constexpr int PAYTABLE_WIDTH = 760;
@@ -52,8 +51,6 @@ struct PaytableFigures {
 // Reads the stats store (audit of the combo, banked balance, saved bonus bank) and computes every
 // quoted figure for the given mode index, target RTP, bet and lock counter. cost is the bonus price.
 PaytableFigures take_paytable_figures(StatsStore& store, Combo combo, int bet_amount, std::int64_t spins_without_bonus);
-// The same for the current mode and RTP settings and the play's bet, lock counter and bonus price.
-PaytableFigures take_paytable_figures(const PlayController& play);
 
 struct PaytableRow {
     std::string title;

@@ -17,14 +17,16 @@
 #include "store/game_history.h"
 #include "ui/accessibility.h"
 #include "ui/autoplay_dialog.h"
+#include "ui/dashboard_look.h"
 #include "ui/fonts.h"
-#include "ui/game_menu.h"
+#include "ui/game_actions.h"
 #include "ui/history_window.h"
 #include "ui/image_loader.h"
 #include "ui/keys_window.h"
 #include "ui/paytable_window.h"
 #include "ui/qt_platform.h"
 #include "ui/simulator_window.h"
+#include "ui/texts.h"
 #include "ui/themes.h"
 
 namespace slot {
@@ -38,16 +40,12 @@ using style::stack;
 
 Platform with_toolkit_defaults(Platform p, QWidget* window) {
     if (!p.scheduler) p.scheduler = std::make_shared<QtScheduler>(window);
+    if (!p.grids) p.grids = std::make_shared<EngineGridSource>();
     if (!p.dialogs) p.dialogs = std::make_shared<QtDialogs>(window);
     if (!p.clipboard) p.clipboard = std::make_shared<QtClipboard>();
     if (!p.browser) p.browser = std::make_shared<QtBrowser>();
+    if (!p.sounds) p.sounds = std::make_shared<SystemSoundCues>();
     return p;
-}
-
-QStringList texts_of(std::initializer_list<std::string> list) {
-    QStringList out;
-    for (const auto& s : list) out << qs(s);
-    return out;
 }
 
 
@@ -67,7 +65,8 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (!m_.play_.autoplay().running()) return false;
+        // Every event of the program passes here: the flag the last refresh left is read, not the play.
+        if (!m_.autoplay_running_) return false;
         switch (e->type()) {
             case QEvent::ShortcutOverride:
                 e->accept();
@@ -92,8 +91,23 @@ private:
 };
 
 PingPongSlotMachine::PingPongSlotMachine(Platform platform, PlayView* tap)
-    : QMainWindow(nullptr), tap_(tap), play_(*this, with_toolkit_defaults(std::move(platform), this)) {
-    setWindowTitle(qs(WINDOW_TITLE));
+    : QMainWindow(nullptr),
+      platform_(with_toolkit_defaults(std::move(platform), this)),
+      tap_(tap),
+      play_(*this, platform_) {
+    setWindowTitle(texts::window_title());
+    // As clicks: a disabled button still gets the press (which skips a roll-up).
+    actions_ = new GameActions(this, GameActions::Commands{
+                                         .press = [this] { press_main_key(); },
+                                         .spin = [this] { press_control(bonus_panel ? bonus_panel->button() : btn_spin); },
+                                         .mark_next = [this] { focusNextPrevChild(true); },
+                                         .mark_previous = [this] { focusNextPrevChild(false); },
+                                         .bet_up = [this] { press_control(btn_bet_inc); },
+                                         .bet_down = [this] { press_control(btn_bet_dec); },
+                                         .history = [this] { open_history(); },
+                                         .autoplay = [this] { open_autoplay(); },
+                                         .keys = [this] { open_keys(); },
+                                     });
     // Not resizable: the window always takes the natural size of its content.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     install_keyboard_focus();
@@ -115,16 +129,18 @@ PingPongSlotMachine::PingPongSlotMachine(Platform platform, PlayView* tap)
 PingPongSlotMachine::~PingPongSlotMachine() {
     autoplay_stopper_.reset();
     if (hooked_window_) hooked_window_->removeEventFilter(this);
+    if (extras_hint_job_) platform_.scheduler->cancel(*extras_hint_job_);
 }
 
 void PingPongSlotMachine::arm_extras_hint() {
     if (extras_hint_shown_) return;
-    play_.cancel_timer(extras_hint_job_);
-    extras_hint_job_ = play_.schedule_timer(EXTRAS_HINT_DELAY_MS, [this] {
+    if (extras_hint_job_) platform_.scheduler->cancel(*extras_hint_job_);
+    extras_hint_job_ = platform_.scheduler->schedule(EXTRAS_HINT_DELAY_MS, [this] {
+        extras_hint_job_.reset();
         // Not over a spin, a panel, autoplay or win highlights: the next text will arm it again.
-        if (play_.phase() != Phase::idle || play_.autoplay().running() || !play_.state().win_details.empty()) return;
+        if (!play_.screen().quiet) return;
         extras_hint_shown_ = true;
-        set_status(EXTRAS_HINT_TEXT);
+        show_status_text(texts::extras_hint());
     });
 }
 
@@ -172,7 +188,7 @@ void PingPongSlotMachine::set_symbol_images(const SymbolImages& images, int pixe
 struct PingPongSlotMachine::ButtonSpec {
     ButtonRow row;
     GameButton* PingPongSlotMachine::*field;
-    std::string text;
+    QString text;
     const QFont* font;
     Fg foreground;
     Bg background;
@@ -185,35 +201,42 @@ struct PingPongSlotMachine::ButtonSpec {
 std::vector<PingPongSlotMachine::ButtonSpec> PingPongSlotMachine::button_table(const Fonts& f) {
     using Row = ButtonRow;
     const MachineSettings& settings = play_.state().settings;
-    QStringList speeds;
-    for (int i = 0; i < static_cast<int>(SPEED_OPTIONS.size()); ++i) speeds << qs(speed_button_text(i));
+    QStringList sounds, brights, modes, speeds;
+    for (int i = 0; i < MachineSettings::SOUND_LEVELS; ++i) sounds << texts::sound_button(i);
+    for (int i = 0; i < MachineSettings::THEME_COUNT; ++i) brights << texts::bright_button(i);
+    for (int i = 0; i < MODE_COUNT; ++i) modes << texts::mode_button(i);
+    for (int i = 0; i < MachineSettings::SPEED_STEPS; ++i) speeds << texts::speed_button(i);
+    // The widest texts the large buttons take: the highest price and bet, the most free games.
+    const QStringList buys{texts::buy_caption({BuyRole::offer, 20'000, true}), texts::buy_caption({BuyRole::need, 20'000, false}),
+                           texts::buy_caption({BuyRole::locked, BUY_BONUS_LOCK_SPINS, false})};
+    const QStringList spins{texts::spin_caption({SpinRole::spin, MAX_BET, std::nullopt, true}),
+                            texts::spin_caption({SpinRole::skip, 0, std::nullopt, true}),
+                            texts::spin_caption({SpinRole::free_spin, 20, std::nullopt, true})};
     return {
-        {Row::top_left, &PingPongSlotMachine::btn_sound, "VOL: 2", &f.top_row, Fg{style::WHITE}, Bg{style::PLAIN_BUTTON}, 6, 1,
-         texts_of({sound_button_text(0), sound_button_text(1), sound_button_text(2), sound_button_text(3)}), 2, 2,
-         [this] { play_.toggle_sound(); }},
-        {Row::top_left, &PingPongSlotMachine::btn_bright, "BRIGHT: MED", &f.top_row, Fg{style::WHITE}, Bg{style::PLAIN_BUTTON}, 10, 1,
-         texts_of({bright_button_text(0), bright_button_text(1), bright_button_text(2)}), 2, 2,
-         [this] { play_.toggle_brightness(); }},
-        {Row::top_left, &PingPongSlotMachine::btn_volatility, mode_button_text(settings.mode()), &f.top_row, Fg{style::GOLD},
-         Bg{style::MODE_BUTTON}, 13, 1, texts_of({mode_button_text(0), mode_button_text(1), mode_button_text(2)}), 2, 2,
-         [this] { play_.toggle_volatility(); }},
-        {Row::top_left, &PingPongSlotMachine::btn_speed, speed_button_text(settings.speed()), &f.top_row, Fg{style::WHITE},
+        {Row::top_left, &PingPongSlotMachine::btn_sound, texts::sound_button(settings.sound()), &f.top_row, Fg{style::WHITE},
+         Bg{style::PLAIN_BUTTON}, 6, 1, sounds, 2, 2, [this] { play_.toggle_sound(); }},
+        {Row::top_left, &PingPongSlotMachine::btn_bright, texts::bright_button(settings.theme()), &f.top_row, Fg{style::WHITE},
+         Bg{style::PLAIN_BUTTON}, 10, 1, brights, 2, 2, [this] { play_.toggle_brightness(); }},
+        {Row::top_left, &PingPongSlotMachine::btn_volatility, texts::mode_button(settings.mode()), &f.top_row, Fg{style::GOLD},
+         Bg{style::MODE_BUTTON}, 13, 1, modes, 2, 2, [this] { play_.toggle_volatility(); }},
+        {Row::top_left, &PingPongSlotMachine::btn_speed, texts::speed_button(settings.speed()), &f.top_row, Fg{style::WHITE},
          Bg{style::SPEED_BUTTON}, 8, 1, speeds, 2, 2, [this] { play_.toggle_speed(); }},
-        {Row::top_right, &PingPongSlotMachine::btn_simulate, "SIMULATE 📊", &f.top_row, Fg{style::WHITE}, Bg{style::SIMULATE_BUTTON}, 11, 1, {}, 3,
-         3, [this] { open_simulation_dialog(); }},
-        {Row::top_right, &PingPongSlotMachine::btn_reset_current, "RESET ↺", &f.top_row, Fg{style::WHITE}, Bg{style::RESET_BUTTON}, 7, 1, {}, 2,
-         2, [this] { play_.reset_current_combo_stats(); }},
-        {Row::top_right, &PingPongSlotMachine::btn_reset_all, "RESET ALL ⚠️", &f.top_row, Fg{style::WHITE}, Bg{style::RESET_ALL_BUTTON}, 11, 1, {}, 2,
-         2, [this] { play_.reset_all_stats(); }},
-        {Row::controls, &PingPongSlotMachine::btn_paytable, "PAY TABLE 📖", &f.controls, Fg{style::WHITE}, Bg{style::PLAIN_BUTTON}, 13, 2, {}, 4,
-         4, [this] { open_paytable(); }},
-        {Row::controls, &PingPongSlotMachine::btn_topup, "TOP UP ➕", &f.controls, Fg{style::BLACK}, Bg{style::TOOLKIT_BUTTON}, 11, 2, {}, 4, 4,
-         [this] { play_.top_up_credits(); }},
-        {Row::controls, &PingPongSlotMachine::btn_buy_bonus, "BUY BONUS", &f.controls, Fg{style::BUY_BONUS_CREATED_TEXT}, Bg{style::BUY_BONUS_CREATED}, 18, 2,
-         texts_of({"BUY BONUS\n(20,000 CR)", "NEED 20,000 CR", "LOCKED (80)"}), 4, 4,
+        {Row::top_right, &PingPongSlotMachine::btn_simulate, texts::simulate_button(), &f.top_row, Fg{style::WHITE},
+         Bg{style::SIMULATE_BUTTON}, 11, 1, {}, 3, 3, [this] { open_simulation_dialog(); }},
+        {Row::top_right, &PingPongSlotMachine::btn_reset_current, texts::reset_button(), &f.top_row, Fg{style::WHITE},
+         Bg{style::RESET_BUTTON}, 7, 1, {}, 2, 2, [this] { play_.reset_current_combo_stats(); }},
+        {Row::top_right, &PingPongSlotMachine::btn_reset_all, texts::reset_all_button(), &f.top_row, Fg{style::WHITE},
+         Bg{style::RESET_ALL_BUTTON}, 11, 1, {}, 2, 2, [this] { play_.reset_all_stats(); }},
+        {Row::controls, &PingPongSlotMachine::btn_paytable, texts::paytable_button(), &f.controls, Fg{style::WHITE},
+         Bg{style::PLAIN_BUTTON}, 13, 2, {}, 4, 4, [this] { open_paytable(); }},
+        {Row::controls, &PingPongSlotMachine::btn_topup, texts::topup_button(), &f.controls, Fg{style::BLACK},
+         Bg{style::TOOLKIT_BUTTON}, 11, 2, {}, 4, 4, [this] { play_.top_up_credits(); }},
+        {Row::controls, &PingPongSlotMachine::btn_buy_bonus, texts::buy_bonus_button(), &f.controls,
+         Fg{style::BUY_BONUS_CREATED_TEXT}, Bg{style::BUY_BONUS_CREATED}, 18, 2, buys, 4, 4,
          [this] { play_.buy_bonus_feature(); }},
-        {Row::controls, &PingPongSlotMachine::btn_spin, "SPIN (50 CR)", &f.controls, Fg{style::BLACK}, Bg{style::START_GREEN}, 18, 2,
-         texts_of({"SPIN (500 CR)", "SKIP / CLAIM ⏩", "FREE SPIN (20)"}), 6, 6, [this] { play_.on_spin_button_clicked(); }},
+        {Row::controls, &PingPongSlotMachine::btn_spin, texts::spin_caption({SpinRole::spin, START_BET, std::nullopt, true}),
+         &f.controls, Fg{style::BLACK}, Bg{style::START_GREEN}, 18, 2, spins, 6, 6,
+         [this] { play_.on_spin_button_clicked(); }},
     };
 }
 
@@ -221,7 +244,7 @@ void PingPongSlotMachine::add_buttons(const std::vector<ButtonSpec>& table, Butt
                                       QHBoxLayout* layout) {
     for (const ButtonSpec& button : table) {
         if (button.row != row) continue;
-        auto* b = new GameButton(qs(button.text), parent);
+        auto* b = new GameButton(button.text, parent);
         b->setFont(*button.font);
         b->set_colors(button.foreground, button.background);
         if (button.field == &PingPongSlotMachine::btn_spin) b->set_pressed_background(hex_color(style::START_GREEN_PRESSED));
@@ -283,11 +306,11 @@ void PingPongSlotMachine::build_top_row(QVBoxLayout* main_col, const Fonts& f, c
         auto* rtp_row = new QHBoxLayout(rtp_frame);
         rtp_row->setContentsMargins(0, 0, 0, 0);
         rtp_row->setSpacing(0);
-        btn_rtp_dec = make_button(rtp_frame, "◀", f.rtp_arrows, Fg{style::GOLD}, Bg{style::RTP_GROUP});
+        btn_rtp_dec = make_button(rtp_frame, QStringLiteral("◀"), f.rtp_arrows, Fg{style::GOLD}, Bg{style::RTP_GROUP});
         btn_rtp_dec->set_relief_width(0);
         btn_rtp_dec->set_size_in_chars(0, 1);
         QObject::connect(btn_rtp_dec, &QPushButton::clicked, btn_rtp_dec, [this] { play_.decrease_rtp(); });
-        lbl_rtp_display = new QLabel(qs(rtp_display_text(play_.state().settings.rtp_index())), rtp_frame);
+        lbl_rtp_display = new QLabel(texts::rtp_display(play_.state().settings.rtp_index()), rtp_frame);
         lbl_rtp_display->setFont(f.top_row);
         lbl_rtp_display->setAlignment(Qt::AlignCenter);
         set_background(lbl_rtp_display, hex_color(style::RTP_GROUP));
@@ -297,10 +320,10 @@ void PingPongSlotMachine::build_top_row(QVBoxLayout* main_col, const Fonts& f, c
             const QFontMetrics fm(f.top_row);
             int w = 0;
             for (int i = 0; i < static_cast<int>(RTP_OPTIONS.size()); ++i)
-                w = std::max(w, fm.horizontalAdvance(qs(rtp_display_text(i))));
+                w = std::max(w, fm.horizontalAdvance(texts::rtp_display(i)));
             lbl_rtp_display->setFixedWidth(w + 2);
         }
-        btn_rtp_inc = make_button(rtp_frame, "▶", f.rtp_arrows, Fg{style::GOLD}, Bg{style::RTP_GROUP});
+        btn_rtp_inc = make_button(rtp_frame, QStringLiteral("▶"), f.rtp_arrows, Fg{style::GOLD}, Bg{style::RTP_GROUP});
         btn_rtp_inc->set_relief_width(0);
         btn_rtp_inc->set_size_in_chars(0, 1);
         QObject::connect(btn_rtp_inc, &QPushButton::clicked, btn_rtp_inc, [this] { play_.increase_rtp(); });
@@ -314,7 +337,7 @@ void PingPongSlotMachine::build_top_row(QVBoxLayout* main_col, const Fonts& f, c
     add_buttons(buttons, ButtonRow::top_right, top_bar, top_row);
 
     top_row->addStretch(1);
-    lbl_header = new EmojiLabel(qs("🏓 MARLSTONE SLOTS 🏓"), top_bar);
+    lbl_header = new EmojiLabel(texts::header(), top_bar);
     lbl_header->setFont(game_font("Impact", 16));
     lbl_header->setAlignment(Qt::AlignCenter);
     lbl_header->setContentsMargins(1, 1, 1, 1);
@@ -331,9 +354,8 @@ void PingPongSlotMachine::build_text_lines(QVBoxLayout* main_col, const Fonts& f
     set_background(lbl_sub, hex_color(theme.bg_main));
     set_text_color(lbl_sub, hex_color(style::TITLE_GREEN));
     stack(main_col, lbl_sub, 0, 2);
-    play_.refresh_subtitle_line();
 
-    lbl_status = new FitLabel(qs(WELCOME_TEXT), main_container);
+    lbl_status = new FitLabel(texts::welcome(), main_container);
     a11y::mark_status_line(lbl_status);
     lbl_status->set_base_font(f.controls);
     lbl_status->set_shrink_to_fit(true);
@@ -352,7 +374,7 @@ void PingPongSlotMachine::build_text_lines(QVBoxLayout* main_col, const Fonts& f
 
 void PingPongSlotMachine::build_reels(QVBoxLayout* main_col, const Theme& theme) {
     grid_frame = new QFrame(main_container);
-    a11y::mark_reel_table(grid_frame, QStringLiteral("Reels"));
+    a11y::mark_reel_table(grid_frame, spoken_controls_.reels);
     set_border(grid_frame, Relief::sunken, 4);
     set_background(grid_frame, hex_color(style::GRID_FRAME));
     auto* g = new QGridLayout(grid_frame);
@@ -379,19 +401,20 @@ void PingPongSlotMachine::build_dashboard(QVBoxLayout* main_col, const Fonts& f,
     dash->setVerticalSpacing(0);
     stack(main_col, dash_frame, 3, 2);
 
-    auto create_stat_box = [&](QWidget* parent, const char* title, const char* text_color) {
+    const std::array<QString, 5> titles = texts::stat_box_titles();
+    auto create_stat_box = [&](QWidget* parent, const QString& title, const char* text_color) {
         auto* box = new QFrame(parent);
         set_border(box, Relief::sunken, 2);
         box->setFixedSize(110, 44);
         auto* col = new QVBoxLayout(box);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(0);
-        auto* t = new QLabel(qs(title), box);
+        auto* t = new QLabel(title, box);
         t->setFont(f.box_title);
         t->setAlignment(Qt::AlignCenter);
         col->addSpacing(2);
         col->addWidget(t, 0, Qt::AlignHCenter);
-        auto* v = new FitLabel(qs("0"), box);
+        auto* v = new FitLabel(texts::plain(0), box);
         v->set_base_font(game_font("Arial Black", 11));
         v->set_shrink_to_fit(true);
         v->setAlignment(Qt::AlignCenter);
@@ -401,7 +424,7 @@ void PingPongSlotMachine::build_dashboard(QVBoxLayout* main_col, const Fonts& f,
     };
 
     {
-        StatBox b = create_stat_box(dash_frame, "CREDITS", style::CREDITS_TEXT);
+        StatBox b = create_stat_box(dash_frame, titles[0], style::CREDITS_TEXT);
         lbl_credits_val = b.value;
         dash->addWidget(b.box, 0, 0);
         stat_boxes.push_back(b);
@@ -413,7 +436,7 @@ void PingPongSlotMachine::build_dashboard(QVBoxLayout* main_col, const Fonts& f,
         auto* col = new QVBoxLayout(box_b);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(0);
-        auto* t_b = new QLabel(qs("STAKE / BET"), box_b);
+        auto* t_b = new QLabel(titles[1], box_b);
         t_b->setFont(f.box_title);
         t_b->setAlignment(Qt::AlignCenter);
         col->addSpacing(1);
@@ -424,16 +447,16 @@ void PingPongSlotMachine::build_dashboard(QVBoxLayout* main_col, const Fonts& f,
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         const QFont bet_btn_font = game_font("Arial Black", 9);
-        btn_bet_dec = make_button(b_inner_frame, "-", bet_btn_font, Fg{style::WHITE}, Bg{style::BET_BUTTON});
+        btn_bet_dec = make_button(b_inner_frame, QStringLiteral("-"), bet_btn_font, Fg{style::WHITE}, Bg{style::BET_BUTTON});
         btn_bet_dec->set_padding(2, 0);
         btn_bet_dec->set_size_in_chars(2, 1);
         QObject::connect(btn_bet_dec, &QPushButton::clicked, btn_bet_dec, [this] { play_.decrease_bet(); });
-        lbl_bet_val = new FitLabel(qs("50 CR"), b_inner_frame);
+        lbl_bet_val = new FitLabel(texts::bet_value(START_BET), b_inner_frame);
         lbl_bet_val->set_base_font(game_font("Arial Black", 10));
         lbl_bet_val->set_shrink_to_fit(true);
         lbl_bet_val->setAlignment(Qt::AlignCenter);
         set_text_color(lbl_bet_val, hex_color(style::WHITE));
-        btn_bet_inc = make_button(b_inner_frame, "+", bet_btn_font, Fg{style::WHITE}, Bg{style::BET_BUTTON});
+        btn_bet_inc = make_button(b_inner_frame, QStringLiteral("+"), bet_btn_font, Fg{style::WHITE}, Bg{style::BET_BUTTON});
         btn_bet_inc->set_padding(2, 0);
         btn_bet_inc->set_size_in_chars(2, 1);
         QObject::connect(btn_bet_inc, &QPushButton::clicked, btn_bet_inc, [this] { play_.increase_bet(); });
@@ -444,19 +467,19 @@ void PingPongSlotMachine::build_dashboard(QVBoxLayout* main_col, const Fonts& f,
         stat_boxes.push_back(StatBox{box_b, t_b, lbl_bet_val});
     }
     {
-        StatBox b = create_stat_box(dash_frame, "TOTAL WIN", style::GOLD);
+        StatBox b = create_stat_box(dash_frame, titles[2], style::GOLD);
         lbl_win_val = b.value;
         dash->addWidget(b.box, 0, 2);
         stat_boxes.push_back(b);
     }
     {
-        StatBox b = create_stat_box(dash_frame, "BONUS BANK", style::BONUS_BANK_TEXT);
+        StatBox b = create_stat_box(dash_frame, titles[3], style::BONUS_BANK_TEXT);
         lbl_bonus_val = b.value;
         dash->addWidget(b.box, 0, 3);
         stat_boxes.push_back(b);
     }
     {
-        StatBox b = create_stat_box(dash_frame, "GAME STATE", style::GAME_STATE_TEXT);
+        StatBox b = create_stat_box(dash_frame, titles[4], style::GAME_STATE_TEXT);
         lbl_mode_val = b.value;
         dash->addWidget(b.box, 0, 4);
         stat_boxes.push_back(b);
@@ -532,39 +555,10 @@ bool PingPongSlotMachine::eventFilter(QObject* watched, QEvent* e) {
 }
 
 bool PingPongSlotMachine::handle_key(const QKeyEvent& k) {
-    const bool press = k.type() == QEvent::KeyPress;
-    // Held down, a key does not repeat its action.
-    const bool fresh = press && !k.isAutoRepeat();
-    const bool plain = (k.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    switch (k.key()) {
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (!plain) return false;
-            if (fresh) press_main_key();
-            return true;
-        case Qt::Key_Left:
-        case Qt::Key_Up:
-        case Qt::Key_Right:
-        case Qt::Key_Down:
-            if (!plain) return false;
-            if (press) focusNextPrevChild(k.key() == Qt::Key_Right || k.key() == Qt::Key_Down);
-            return true;
-        default: break;
-    }
-    const auto entry = game_menu_entry_for_key(k.key(), k.modifiers());
-    if (!entry) return false;
-    if (fresh) {
-        switch (*entry) {
-            case GameMenuEntry::history: open_history(); break;
-            case GameMenuEntry::autoplay: open_autoplay(); break;
-            case GameMenuEntry::keys: open_keys(); break;
-            case GameMenuEntry::spin: press_main_key(); break;
-            // As clicks: a disabled button still gets the press (which skips a roll-up).
-            case GameMenuEntry::bet_up: press_control(btn_bet_inc); break;
-            case GameMenuEntry::bet_down: press_control(btn_bet_dec); break;
-        }
-    }
+    QAction* action = actions_->for_key(k.key(), k.modifiers());
+    if (action == nullptr) return false;
+    // Held down, a key repeats only the actions that move the mark; its release is taken too.
+    if (k.type() == QEvent::KeyPress && (!k.isAutoRepeat() || action->autoRepeat())) actions_->run_key(action);
     return true;
 }
 
@@ -586,21 +580,20 @@ void PingPongSlotMachine::press_main_key() {
     }
 }
 
-GameMenuActions PingPongSlotMachine::menu_actions() {
-    GameMenuActions actions;
-    if (play_.platform().history) actions.open_history = [this] { open_history(); };
-    if (play_.phase() == Phase::idle && !play_.autoplay().running()) actions.open_autoplay = [this] { open_autoplay(); };
-    actions.open_keys = [this] { open_keys(); };
-    if (bonus_panel || btn_spin->isEnabled())
-        actions.spin = [this] { press_control(bonus_panel ? bonus_panel->button() : btn_spin); };
-    if (btn_bet_inc->isEnabled()) actions.bet_up = [this] { press_control(btn_bet_inc); };
-    if (btn_bet_dec->isEnabled()) actions.bet_down = [this] { press_control(btn_bet_dec); };
-    return actions;
+QMenu* PingPongSlotMachine::make_game_menu() {
+    const Screen screen = play_.screen();
+    GameActions::Open open;
+    open.history = platform_.history != nullptr;
+    open.autoplay = screen.autoplay_open;
+    open.spin = screen.spin_open;
+    open.bet_up = screen.bet_up_open;
+    open.bet_down = screen.bet_down_open;
+    return actions_->build_menu(this, open);
 }
 
 void PingPongSlotMachine::contextMenuEvent(QContextMenuEvent* event) {
     if (game_menu_) game_menu_->close();
-    QMenu* menu = build_game_menu(this, menu_actions());
+    QMenu* menu = make_game_menu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     game_menu_ = menu;
     menu->popup(event->globalPos());
@@ -608,7 +601,7 @@ void PingPongSlotMachine::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void PingPongSlotMachine::open_history() {
-    const auto& history = play_.platform().history;
+    const auto& history = platform_.history;
     if (!history) return;
     if (history_window_) {
         history_window_->raise();
@@ -624,27 +617,32 @@ void PingPongSlotMachine::open_keys() {
         keys_window_->activateWindow();
         return;
     }
-    keys_window_ = open_keys_window(this);
+    keys_window_ = open_keys_window(this, actions_->key_rows());
 }
 
 void PingPongSlotMachine::open_autoplay() {
-    if (play_.phase() != Phase::idle || play_.autoplay().running() || !ask_autoplay_) return;
+    if (!play_.screen().autoplay_open || !ask_autoplay_) return;
     const auto chosen = ask_autoplay_(this, last_autoplay_);
     // The dialog lets timers run: start only if the machine is still idle.
-    if (!chosen || play_.phase() != Phase::idle) return;
+    if (!chosen || !play_.screen().autoplay_open) return;
     last_autoplay_ = *chosen;
     play_.start_autoplay(*chosen);
 }
 
 void PingPongSlotMachine::closeEvent(QCloseEvent* event) {
     play_.close_machine();
+    // Nothing of the window runs after its close either.
+    extras_hint_shown_ = true;
+    if (extras_hint_job_) platform_.scheduler->cancel(*extras_hint_job_);
+    extras_hint_job_.reset();
     QMainWindow::closeEvent(event);
 }
 
 void PingPongSlotMachine::show_bonus_panel(const BonusPanel& panel) {
     destroy_bonus_panel();
     const bool trigger = panel.kind == BonusPanel::Kind::trigger;
-    bonus_panel = new BonusPanelWidget(panel, main_container, [this, trigger] {
+    const texts::PanelTexts words = texts::panel(panel);
+    bonus_panel = new BonusPanelWidget(panel.kind, words, main_container, [this, trigger] {
         if (trigger) play_.on_press_start();
         else play_.on_collect();
     });
@@ -653,11 +651,10 @@ void PingPongSlotMachine::show_bonus_panel(const BonusPanel& panel) {
     button->setObjectName(QLatin1String(trigger ? "btn_start" : "btn_collect"));
     // Read as the panel says it, the button in words.
     QStringList lines;
-    for (const std::string& l : panel.lines)
-        if (!l.empty()) lines << qs(l);
-    a11y::set_texts(bonus_panel, trigger ? QStringLiteral("Grand slam bonus") : QStringLiteral("Championship complete"),
-                    lines.join(QLatin1Char('\n')));
-    a11y::set_texts(button, trigger ? QStringLiteral("Press to start free spins") : QStringLiteral("Collect bonus payout"));
+    for (const QString& l : words.lines)
+        if (!l.isEmpty()) lines << l;
+    a11y::set_texts(bonus_panel, words.spoken_name, lines.join(QLatin1Char('\n')));
+    a11y::set_texts(button, words.spoken_button);
     // In reading order it sits over the reels: after the top row, before the bet.
     QWidget::setTabOrder(btn_reset_all, button);
     QWidget::setTabOrder(button, btn_bet_dec);
@@ -680,105 +677,111 @@ void PingPongSlotMachine::destroy_bonus_panel() {
     if (had_focus) btn_spin->take_focus();
 }
 
-void PingPongSlotMachine::open_simulation_dialog() { open_simulator_window(this, play_.platform()); }
+void PingPongSlotMachine::open_simulation_dialog() { open_simulator_window(this, platform_); }
 
 void PingPongSlotMachine::open_paytable() {
-    open_paytable_window(this, take_paytable_figures(play_), play_.platform().browser);
+    const PlayState& s = play_.state();
+    open_paytable_window(this, take_paytable_figures(*platform_.store, s.settings.combo(), s.bet_amount, s.spins_without_bonus),
+                         platform_.browser);
 }
 
-void PingPongSlotMachine::set_top_row(const TopRowTexts& t) {
-    btn_sound->setText(qs(t.sound));
-    btn_bright->setText(qs(t.bright));
-    btn_volatility->setText(qs(t.mode));
-    btn_speed->setText(qs(t.speed));
-    lbl_rtp_display->setText(qs(t.rtp));
+void PingPongSlotMachine::set_top_row(const MachineSettings& settings) {
+    const TopRowTexts t = top_row_texts(settings);
+    btn_sound->setText(t.sound);
+    btn_bright->setText(t.bright);
+    btn_volatility->setText(t.mode);
+    btn_speed->setText(t.speed);
+    lbl_rtp_display->setText(t.rtp);
 }
 
-void PingPongSlotMachine::show_top_row(const TopRowTexts& t) {
-    set_top_row(t);
-    speak_top_row(spoken_top_row(t));
-    if (tap_) tap_->show_top_row(t);
+void PingPongSlotMachine::show_top_row(const MachineSettings& settings) {
+    set_top_row(settings);
+    speak_top_row(texts::spoken_top_row(settings));
+    if (tap_) tap_->show_top_row(settings);
 }
 
-void PingPongSlotMachine::show_dashboard(const DashboardView& v) {
-    set_top_row(v.top_row);
-    lbl_credits_val->set_text(qs(v.credits_text));
-    lbl_bet_val->set_text(qs(v.bet_text));
-    lbl_win_val->set_text(qs(v.win_text));
-    lbl_bonus_val->set_text(qs(v.bonus_text));
-    lbl_mode_val->set_text(qs(v.mode_look.text));
+void PingPongSlotMachine::show_dashboard(const Dashboard& d) {
+    const DashboardLook v = dashboard_look(d);
+    set_top_row(d.top_row);
+    lbl_credits_val->set_text(v.credits_text);
+    lbl_bet_val->set_text(v.bet_text);
+    lbl_win_val->set_text(v.win_text);
+    lbl_bonus_val->set_text(v.bonus_text);
+    lbl_mode_val->set_text(v.mode_look.text);
     set_text_color(lbl_mode_val, hex_color(v.mode_look.foreground));
-    btn_buy_bonus->setText(qs(v.buy_bonus_look.text));
+    btn_buy_bonus->setText(v.buy_bonus_look.text);
     btn_buy_bonus->set_colors(Fg{v.buy_bonus_look.foreground}, Bg{v.buy_bonus_look.background});
     btn_buy_bonus->setEnabled(v.buy_bonus_enabled);
-    btn_spin->setText(qs(v.spin_text));
+    btn_spin->setText(v.spin_text);
     btn_spin->set_background(hex_color(v.spin_background));
     btn_spin->setEnabled(v.spin_enabled);
     btn_bet_dec->setEnabled(v.bet_dec_enabled);
     btn_bet_inc->setEnabled(v.bet_inc_enabled);
     btn_topup->setEnabled(v.topup_enabled);
     btn_topup->set_colors(Fg{v.topup_foreground}, Bg{v.topup_background});
-    speak_dashboard(v);
-    if (tap_) tap_->show_dashboard(v);
+    speak_dashboard(d);
+    autoplay_running_ = d.spin.autoplay_left.has_value();
+    if (tap_) tap_->show_dashboard(d);
 }
 
 void PingPongSlotMachine::name_controls() {
-    const auto name = [](QWidget* w, const char* n, const char* d = "") {
-        a11y::set_texts(w, QString::fromUtf8(n), QString::fromUtf8(d));
-    };
-    name(lbl_header, "Marlstone Slots");
-    name(btn_rtp_dec, "RTP down");
-    name(btn_rtp_inc, "RTP up");
-    name(btn_simulate, "Simulate", "Opens the RTP simulator window");
-    name(btn_reset_current, "Reset audit", "Sets money in and out of the current mode and RTP to zero");
-    name(btn_reset_all, "Reset all audits", "Sets money in and out of every mode and RTP to zero");
-    name(btn_bet_dec, "Bet down");
-    name(btn_bet_inc, "Bet up");
-    name(btn_paytable, "Pay table", "Opens the pay table and the rules");
-    name(btn_topup, "Top up", "Sets the balance to 5,000 credits when it is below the bet");
-    for (const StatBox& b : stat_boxes) b.title->setAccessibleDescription(QStringLiteral("Title"));
+    const texts::SpokenControls& c = spoken_controls_;
+    a11y::set_texts(lbl_header, c.header);
+    a11y::set_texts(btn_rtp_dec, c.rtp_down);
+    a11y::set_texts(btn_rtp_inc, c.rtp_up);
+    a11y::set_texts(btn_simulate, c.simulate, c.simulate_what);
+    a11y::set_texts(btn_reset_current, c.reset, c.reset_what);
+    a11y::set_texts(btn_reset_all, c.reset_all, c.reset_all_what);
+    a11y::set_texts(btn_bet_dec, c.bet_down);
+    a11y::set_texts(btn_bet_inc, c.bet_up);
+    a11y::set_texts(btn_paytable, c.paytable, c.paytable_what);
+    a11y::set_texts(btn_topup, c.topup, c.topup_what);
+    for (const StatBox& b : stat_boxes) b.title->setAccessibleDescription(c.box_title);
 }
 
-void PingPongSlotMachine::speak_dashboard(const DashboardView& v) {
-    const SpokenDashboard s = spoken_dashboard(v);
-    const auto q = [](const std::string& t) { return QString::fromStdString(t); };
-    a11y::set_texts(lbl_credits_val, q(s.credits));
-    a11y::set_texts(lbl_bet_val, q(s.bet));
-    a11y::set_texts(lbl_win_val, q(s.win));
-    a11y::set_texts(lbl_bonus_val, q(s.bonus));
-    a11y::set_texts(lbl_mode_val, q(s.game_state));
-    a11y::set_texts(btn_spin, q(s.spin));
-    a11y::set_texts(btn_buy_bonus, q(s.buy_bonus));
-    a11y::set_texts(btn_bet_dec, btn_bet_dec->accessibleName(), q(s.bet));
-    a11y::set_texts(btn_bet_inc, btn_bet_inc->accessibleName(), q(s.bet));
+void PingPongSlotMachine::speak_dashboard(const Dashboard& d) {
+    const texts::SpokenDashboard s = texts::spoken_dashboard(d);
+    a11y::set_texts(lbl_credits_val, s.credits);
+    a11y::set_texts(lbl_bet_val, s.bet);
+    a11y::set_texts(lbl_win_val, s.win);
+    a11y::set_texts(lbl_bonus_val, s.bonus);
+    a11y::set_texts(lbl_mode_val, s.game_state);
+    a11y::set_texts(btn_spin, s.spin);
+    a11y::set_texts(btn_buy_bonus, s.buy_bonus);
+    a11y::set_texts(btn_bet_dec, btn_bet_dec->accessibleName(), s.bet);
+    a11y::set_texts(btn_bet_inc, btn_bet_inc->accessibleName(), s.bet);
     speak_top_row(s);
 }
 
-void PingPongSlotMachine::speak_top_row(const SpokenDashboard& s) {
-    const auto q = [](const std::string& t) { return QString::fromStdString(t); };
-    a11y::set_texts(btn_sound, q(s.sound), QStringLiteral("Press for the next sound level"));
-    a11y::set_texts(btn_bright, q(s.bright), QStringLiteral("Press for the next brightness"));
-    a11y::set_texts(btn_volatility, q(s.mode), QStringLiteral("Press for the next volatility mode"));
-    a11y::set_texts(btn_speed, q(s.speed), QStringLiteral("Press for the next speed"));
-    a11y::set_texts(lbl_rtp_display, q(s.rtp));
-    a11y::set_texts(btn_rtp_dec, btn_rtp_dec->accessibleName(), q(s.rtp));
-    a11y::set_texts(btn_rtp_inc, btn_rtp_inc->accessibleName(), q(s.rtp));
+void PingPongSlotMachine::speak_top_row(const texts::SpokenDashboard& s) {
+    const texts::SpokenControls& c = spoken_controls_;
+    a11y::set_texts(btn_sound, s.sound, c.sound_what);
+    a11y::set_texts(btn_bright, s.bright, c.bright_what);
+    a11y::set_texts(btn_volatility, s.mode, c.mode_what);
+    a11y::set_texts(btn_speed, s.speed, c.speed_what);
+    a11y::set_texts(lbl_rtp_display, s.rtp);
+    a11y::set_texts(btn_rtp_dec, btn_rtp_dec->accessibleName(), s.rtp);
+    a11y::set_texts(btn_rtp_inc, btn_rtp_inc->accessibleName(), s.rtp);
 }
 
-void PingPongSlotMachine::show_subtitle(const std::string& text) {
-    lbl_sub->set_text(qs(text));
-    if (tap_) tap_->show_subtitle(text);
+void PingPongSlotMachine::show_subtitle(const AuditLine& audit) {
+    lbl_sub->set_text(texts::audit_line(audit));
+    if (tap_) tap_->show_subtitle(audit);
 }
 
-void PingPongSlotMachine::set_status(const std::string& text) {
+void PingPongSlotMachine::set_status(const StatusMessage& message) {
+    show_status_text(texts::status(message));
+    if (tap_) tap_->set_status(message);
+}
+
+void PingPongSlotMachine::show_status_text(const QString& text) {
     const QString before = lbl_status->text();
     // A screen reader hears the reels first (the cells that changed since it last heard them),
     // then the line; a repeated line after a new grid is a new outcome and is said again.
     const bool new_grid = a11y::announce_cells(grid_frame);
-    lbl_status->set_text(qs(text));
+    lbl_status->set_text(text);
     a11y::announce_status(lbl_status, before, new_grid);
     arm_extras_hint();
-    if (tap_) tap_->set_status(text);
 }
 
 void PingPongSlotMachine::on_stats_written(const StatsWrite& write) {

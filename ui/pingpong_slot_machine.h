@@ -1,5 +1,6 @@
 // slot_ui: the main window of the game. It owns the play (a PlayController), the reel cells and
-// every control, and is the play's view: the play decides, this class only shows. Its widgets are
+// every control, and is the play's view: the play decides and says what it means, this class puts
+// it in words (ui/texts) and colours (ui/style) and sends the player's commands. Its widgets are
 // its own; each has an objectName (its field name), by which tests find it.
 #pragma once
 
@@ -23,31 +24,31 @@
 #include "play/play_controller.h"
 #include "play/autoplay.h"
 #include "ui/bonus_panel.h"
-#include "ui/game_menu.h"
+#include "ui/game_actions.h"
 #include "ui/image_loader.h"
 #include "ui/slot_cell_widget.h"
+#include "ui/texts.h"
 #include "ui/themes.h"
 #include "ui/widget_kit.h"
 
 namespace slot {
 
-struct SpokenDashboard;
-
-inline constexpr const char* WINDOW_TITLE = "Quorvin's Marlstone Table Tennis Slot";
-inline constexpr const char* WELCOME_TEXT = "WELCOME TO QUORVIN'S MARLSTONE TABLE TENNIS SLOT! 1024 WAYS TO WIN.";
-
 class PingPongSlotMachine : public QMainWindow, private PlayView {
 public:
-    // Platform members left empty are bound to the toolkit: its timers, message boxes over this
-    // window, the system clipboard and the desktop's browser. A tap, when given, is told of every
-    // view hook after the window has shown it (benchmarks and probes watch the play through it).
-    explicit PingPongSlotMachine(Platform platform = {}, PlayView* tap = nullptr);
+    // The platform's stats store is needed (whoever starts the game names its file). Members left
+    // empty otherwise are bound to the toolkit and the machine: its timers, message boxes over this
+    // window, the system clipboard, the desktop's browser, the machine's own draw and sound cues.
+    // A tap, when given, is told of every view hook after the window has shown it (benchmarks and
+    // probes watch the play through it).
+    explicit PingPongSlotMachine(Platform platform, PlayView* tap = nullptr);
     ~PingPongSlotMachine() override;
 
     PlayController& play() { return play_; }
     const PlayController& play() const { return play_; }
     // The window as the play's view (tests show things on it directly).
     PlayView& view() { return *this; }
+    // A text of the window's own on the status line (the welcome, the mention of the extras).
+    void show_status_text(const QString& text);
 
     // ---- Operations of the window -------------------------------------------------------------
     void load_images();
@@ -80,10 +81,12 @@ public:
     void set_autoplay_asker(AutoplayAsker asker) { ask_autoplay_ = std::move(asker); }
     // The right-click menu as it pops up (for tests: the menu of the last right-click).
     QMenu* game_menu() const { return game_menu_; }
+    // A new right-click menu offering what can be done now (not shown).
+    QMenu* make_game_menu();
     // The keys window (F1); one at a time, raised when already open.
     void open_keys();
-    // What the menu entries and their keys run now; an entry that cannot run now has none.
-    GameMenuActions menu_actions();
+    // The window's commands with their keys, shared by the key handling, the menu and the keys window.
+    const GameActions& actions() const { return *actions_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,10 +97,10 @@ protected:
 
 private:
     // ---- The play's view ----------------------------------------------------------------------
-    void show_dashboard(const DashboardView& view) override;
-    void show_top_row(const TopRowTexts& texts) override;
-    void show_subtitle(const std::string& text) override;
-    void set_status(const std::string& text) override;
+    void show_dashboard(const Dashboard& dashboard) override;
+    void show_top_row(const MachineSettings& settings) override;
+    void show_subtitle(const AuditLine& audit) override;
+    void set_status(const StatusMessage& message) override;
     void render_cell(int row, int col, Symbol sym, int multiplier, bool highlight) override;
     void apply_theme(int theme) override;
     void show_bonus_panel(const BonusPanel& panel) override;
@@ -113,9 +116,9 @@ private:
     void press_control(GameButton* button);
     // Names and descriptions in words for screen readers, from what a refresh shows.
     void name_controls();
-    void speak_dashboard(const DashboardView& view);
-    void set_top_row(const TopRowTexts& texts);
-    void speak_top_row(const SpokenDashboard& spoken);
+    void speak_dashboard(const Dashboard& dashboard);
+    void set_top_row(const MachineSettings& settings);
+    void speak_top_row(const texts::SpokenDashboard& spoken);
     // The extras are mentioned once: at the first moment the machine is idle and the status line
     // has stood for a while (from the welcome, or after the player's first spins).
     void arm_extras_hint();
@@ -189,11 +192,16 @@ private:
     // The panel widget of the bonus panel while one is shown ("bonus_panel").
     QPointer<BonusPanelWidget> bonus_panel;
 
+    Platform platform_;  // every seam bound: the play's and the tool windows'
     PlayView* tap_ = nullptr;
+    GameActions* actions_ = nullptr;
+    // The controls' names and descriptions that never change, worded once.
+    const texts::SpokenControls spoken_controls_ = texts::spoken_controls();
     QPointer<QWindow> hooked_window_;
     // Any click or key in any window of the game stops autoplay, and does nothing else.
     class AutoplayStopper;
     std::unique_ptr<AutoplayStopper> autoplay_stopper_;
+    bool autoplay_running_ = false;  // as the last refresh showed it (SPIN reads "STOP (n)")
     QPointer<QWidget> keys_window_;
     bool extras_hint_shown_ = false;
     std::optional<TimerId> extras_hint_job_;

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "ui/texts.h"
+
 namespace slot {
 
 QtScheduler::QtScheduler(QObject* context) : context_(context) { clock_.start(); }
@@ -44,15 +46,16 @@ void QtScheduler::cancel(TimerId id) {
     timers_.erase(it);
 }
 
-bool QtDialogs::ask_yes_no(const std::string& title, const std::string& question) {
-    const auto answer = QMessageBox::question(parent_.data(), QString::fromStdString(title),
-                                              QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No,
-                                              QMessageBox::No);
+bool QtDialogs::ask_yes_no(const Question& question) {
+    const texts::BoxTexts t = texts::question(question);
+    const auto answer =
+        QMessageBox::question(parent_.data(), t.title, t.text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     return answer == QMessageBox::Yes;
 }
 
-void QtDialogs::show_info(const std::string& title, const std::string& text) {
-    QMessageBox::information(parent_.data(), QString::fromStdString(title), QString::fromStdString(text));
+void QtDialogs::show_info(const Notice& notice) {
+    const texts::BoxTexts t = texts::notice(notice);
+    QMessageBox::information(parent_.data(), t.title, t.text);
 }
 
 void QtClipboard::set_text(const std::string& text) {

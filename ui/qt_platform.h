@@ -28,12 +28,12 @@ private:
     QElapsedTimer clock_;
 };
 
-// Modal message boxes over a parent window.
+// Modal message boxes over a parent window, in the game's words (ui/texts).
 class QtDialogs final : public Dialogs {
 public:
     explicit QtDialogs(QWidget* parent) : parent_(parent) {}
-    bool ask_yes_no(const std::string& title, const std::string& question) override;
-    void show_info(const std::string& title, const std::string& text) override;
+    bool ask_yes_no(const Question& question) override;
+    void show_info(const Notice& notice) override;
 
 private:
     QPointer<QWidget> parent_;

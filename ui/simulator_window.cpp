@@ -36,53 +36,6 @@ namespace {
 
 std::atomic<int> workers_running{0};
 
-// The runs' workers. One that has ended is joined when the next run starts; at the latest, when
-// the application object goes away, every run is stopped (its window has closed by then) and its
-// worker joined, so no worker outlives the program's objects. A window's close never waits.
-struct Worker {
-    std::function<void()> stop;
-    std::shared_ptr<std::atomic<bool>> ended;
-    std::jthread thread;
-};
-std::mutex workers_mutex;
-std::vector<Worker> workers;     // under workers_mutex
-bool joined_at_exit = false;     // under workers_mutex: the post routine is registered
-
-void stop_and_join_workers() {
-    std::vector<Worker> all;
-    {
-        std::lock_guard lock(workers_mutex);
-        all.swap(workers);
-        joined_at_exit = false;
-    }
-    for (Worker& w : all) w.stop();
-    all.clear();  // each jthread joins here
-}
-
-void join_ended_workers() {
-    std::vector<Worker> ended;
-    {
-        std::lock_guard lock(workers_mutex);
-        for (auto it = workers.begin(); it != workers.end();) {
-            if (it->ended->load()) {
-                ended.push_back(std::move(*it));
-                it = workers.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-}  // joined here, at once: they have ended
-
-void keep_worker(Worker w) {
-    std::lock_guard lock(workers_mutex);
-    if (!joined_at_exit) {
-        qAddPostRoutine(stop_and_join_workers);
-        joined_at_exit = true;
-    }
-    workers.push_back(std::move(w));
-}
-
 // The results table: headings only, no tree column, and a natural height of 16 rows.
 class SimTable final : public QTreeWidget {
 public:
@@ -313,7 +266,8 @@ void SimulatorWindow::name_widgets() {
 }
 
 SimulatorWindow::~SimulatorWindow() {
-    // Also when the main window takes its children with it, without a close event.
+    // Also when the main window takes its children with it, without a close event. The worker
+    // sees the stop at its next chunk of spins and is joined when worker_ goes, before any widget.
     end_current_run();
 }
 
@@ -350,12 +304,11 @@ void SimulatorWindow::run_simulation() {
     options.background_priority = true;
 
     const std::shared_ptr<Run> run = run_;
-    join_ended_workers();
+    // The last run's worker has handed over its end already: it is done, or a moment from it.
+    if (worker_.joinable()) worker_.join();
     workers_running.fetch_add(1);
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    std::jthread worker;
     try {
-        worker = std::jthread([run, spins, options, ended] {
+        worker_ = std::jthread([run, spins, options] {
             bool completed = false;
             try {
                 run_rtp_simulation(
@@ -376,15 +329,12 @@ void SimulatorWindow::run_simulation() {
             }
             Run::hand_over(run, [completed](SimulatorWindow* w) { w->finish_run(completed); });
             workers_running.fetch_sub(1);
-            ended->store(true);
         });
     } catch (const std::exception& e) {
         qCWarning(lc_ui) << "no thread for a simulation run:" << e.what();
         workers_running.fetch_sub(1);
         finish_run(false);
-        return;
     }
-    keep_worker(Worker{[run] { run->close(); }, ended, std::move(worker)});
 }
 
 void SimulatorWindow::show_progress(const QString& text) { lbl_sim_status->set_text(text); }
@@ -422,11 +372,11 @@ std::vector<SimRowTexts> SimulatorWindow::table_rows() const {
 void SimulatorWindow::copy_results() {
     const std::vector<SimRowTexts> rows = table_rows();
     if (rows.empty()) {
-        services_.dialogs->show_info("Clipboard", "No simulation results to copy!");
+        services_.dialogs->show_info(notice::NothingToCopy{});
         return;
     }
     if (services_.clipboard) services_.clipboard->set_text(sim_copy_text(rows));
-    services_.dialogs->show_info("Copied", "Simulation results copied to clipboard!");
+    services_.dialogs->show_info(notice::ResultsCopied{});
 }
 
 SimulatorWindow* open_simulator_window(QWidget* main_window, const Platform& platform) {

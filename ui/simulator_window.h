@@ -1,6 +1,7 @@
 // The Monte Carlo RTP simulator window: runs the simulation of all 36 combos on a worker thread,
 // shows its progress and one table row per combo, and copies the table as fixed-width text.
-// Every opening is an independent window with its own run; it lives until the user closes it.
+// Every opening is an independent window with its own run and worker; it lives until the user
+// closes it.
 #pragma once
 
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "sim/sim_report.h"
@@ -132,6 +134,9 @@ private:
     SimulatorServices services_;
     std::shared_ptr<Run> run_;
     bool running_ = false;
+    // The worker of the last run: the window's own, joined when the next run starts or when the
+    // window goes (after its run is told to stop, which it sees within a chunk of spins).
+    std::jthread worker_;
 };
 
 // Builds a simulator window over main_window with the platform's clipboard (and its message boxes

@@ -69,7 +69,19 @@ inline constexpr const char* TOOLKIT_DEFAULT_BG = "#1F2622";
 // The stat boxes' values, left to right (the bet's is white, the win's gold).
 inline constexpr const char* CREDITS_TEXT = "#69F0AE";
 inline constexpr const char* BONUS_BANK_TEXT = "#FF80AB";
-inline constexpr const char* GAME_STATE_TEXT = "#40C4FF";
+inline constexpr const char* GAME_STATE_TEXT = "#40C4FF";  // the base game; free games in gold
+// SPIN while a win counts up (its other roles: START_GREEN, and GOLD in free games).
+inline constexpr const char* SKIP_AMBER = "#FFA000";
+// BUY BONUS by what it offers: locked (as created), short of credits, for sale.
+inline constexpr const char* BUY_LOCKED = BUY_BONUS_CREATED;
+inline constexpr const char* BUY_LOCKED_TEXT = BUY_BONUS_CREATED_TEXT;
+inline constexpr const char* BUY_NEED = BET_BUTTON;
+inline constexpr const char* BUY_NEED_TEXT = "#FF8A80";
+inline constexpr const char* BUY_OFFER = "#E65100";
+// TOP UP offered, and not.
+inline constexpr const char* TOPUP_OPEN = "#00897B";
+inline constexpr const char* TOPUP_CLOSED = "#1C2E24";
+inline constexpr const char* TOPUP_CLOSED_TEXT = "#526E60";
 
 // ---- Reel cells ---------------------------------------------------------------------------------
 inline constexpr const char* CELL_BACKGROUND = "#0A1F16";  // shows only before the first draw

@@ -1,5 +1,7 @@
 #include "ui/widget_kit.h"
 
+#include "ui/texts.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
@@ -669,21 +671,21 @@ QLabel* style_label(QLabel* label, const QFont& font, const Fg& fg, const Bg& bg
     return label;
 }
 
-QLabel* make_label(QWidget* parent, std::string_view text, const QFont& font, const Fg& fg, const Bg& bg) {
-    auto* l = new QLabel(qs(text), parent);
+QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const Fg& fg, const Bg& bg) {
+    auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     return style_label(l, font, fg, bg);
 }
 
-GameButton* make_button(QWidget* parent, std::string_view text, const QFont& font, const Fg& fg, const Bg& bg) {
-    auto* b = new GameButton(qs(text), parent);
+GameButton* make_button(QWidget* parent, const QString& text, const QFont& font, const Fg& fg, const Bg& bg) {
+    auto* b = new GameButton(text, parent);
     b->setFont(font);
     b->set_colors(fg, bg);
     return b;
 }
 
 GameButton* make_close_button(QWidget* parent, QWidget* window, std::optional<int> relief_width) {
-    GameButton* b = make_button(parent, "Close", game_font("Segoe UI", 10, true), Fg{style::WHITE}, Bg{style::CLOSE_BUTTON});
+    GameButton* b = make_button(parent, texts::close_button(), game_font("Segoe UI", 10, true), Fg{style::WHITE}, Bg{style::CLOSE_BUTTON});
     if (relief_width) b->set_relief_width(*relief_width);  // before the size, which includes it
     b->set_size_in_chars(10, 1);
     QObject::connect(b, &QPushButton::clicked, window, [window] { window->close(); });

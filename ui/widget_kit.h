@@ -168,9 +168,21 @@ QString qs(std::string_view utf8);
 // A label's font, its text colour and its background; returns the label.
 QLabel* style_label(QLabel* label, const QFont& font, const Fg& fg, const Bg& bg);
 // A plain-text label with its font and colours (text, then background).
-QLabel* make_label(QWidget* parent, std::string_view text, const QFont& font, const Fg& fg, const Bg& bg);
+QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const Fg& fg, const Bg& bg);
+inline QLabel* make_label(QWidget* parent, std::string_view text, const QFont& font, const Fg& fg, const Bg& bg) {
+    return make_label(parent, qs(text), font, fg, bg);
+}
+inline QLabel* make_label(QWidget* parent, const char* text, const QFont& font, const Fg& fg, const Bg& bg) {
+    return make_label(parent, qs(text), font, fg, bg);
+}
 // A game button with its font and colours (text, then background).
-GameButton* make_button(QWidget* parent, std::string_view text, const QFont& font, const Fg& fg, const Bg& bg);
+GameButton* make_button(QWidget* parent, const QString& text, const QFont& font, const Fg& fg, const Bg& bg);
+inline GameButton* make_button(QWidget* parent, std::string_view text, const QFont& font, const Fg& fg, const Bg& bg) {
+    return make_button(parent, qs(text), font, fg, bg);
+}
+inline GameButton* make_button(QWidget* parent, const char* text, const QFont& font, const Fg& fg, const Bg& bg) {
+    return make_button(parent, qs(text), font, fg, bg);
+}
 // The Close button of the game's windows (ten characters wide, with the given relief or the
 // button's own), closing window when pressed.
 GameButton* make_close_button(QWidget* parent, QWidget* window, std::optional<int> relief_width = std::nullopt);

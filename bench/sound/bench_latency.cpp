@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "play/play_controller.h"
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
 #include "store/stats_store.h"
 #include "sound/bell.h"
 #include "sound/cues.h"
@@ -147,10 +147,10 @@ private:
 // The machine without a window: what it shows goes nowhere.
 class Headless final : public slot::PlayView {
 public:
-    void show_dashboard(const slot::DashboardView&) override {}
-    void show_top_row(const slot::TopRowTexts&) override {}
-    void show_subtitle(const std::string&) override {}
-    void set_status(const std::string&) override {}
+    void show_dashboard(const slot::Dashboard&) override {}
+    void show_top_row(const slot::MachineSettings&) override {}
+    void show_subtitle(const slot::AuditLine&) override {}
+    void set_status(const slot::StatusMessage&) override {}
     void render_cell(int, int, slot::Symbol, int, bool) override {}
     void apply_theme(int) override {}
     void show_bonus_panel(const slot::BonusPanel&) override {}
@@ -186,11 +186,12 @@ void BM_SpinCommandToFirstSample(benchmark::State& state) {
     slot::Platform platform;
     platform.scheduler = clock;
     platform.grids = grids;
+    platform.dialogs = std::make_shared<slot::testing::RecordingDialogs>();
     platform.sounds = cues;
     platform.store = store;
     Headless view;
     slot::PlayController machine(view, platform);
-    machine.init_play_state();
+    machine.start();
 
     std::vector<double> total, before_cue, cue_to_placed, placed_to_sound;
     std::mt19937 rng(11);

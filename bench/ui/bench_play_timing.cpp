@@ -66,20 +66,20 @@ public:
         // The three writes of a paid spin start: lock counter, balance, audit in.
         if (w.kind == slot::StatsWrite::Kind::audit && w.delta_in > 0) save_ms.push_back(wall_ms() - spin_started_at_);
     }
-    void show_dashboard(const slot::DashboardView&) override {
+    void show_dashboard(const slot::Dashboard&) override {
         if (on_change) on_change();
     }
     void show_bonus_panel(const slot::BonusPanel&) override {
         if (on_change) on_change();
     }
-    void set_status(const std::string& text) override {
-        if (spin_started_at_ >= 0 && play->state().free_spins_left == 0 && !text.empty()) {
+    void set_status(const slot::StatusMessage&) override {
+        if (spin_started_at_ >= 0 && play->state().free_spins_left == 0) {
             spin_ms.push_back(wall_ms() - spin_started_at_);
             spin_started_at_ = -1;
         }
     }
-    void show_top_row(const slot::TopRowTexts&) override {}
-    void show_subtitle(const std::string&) override {}
+    void show_top_row(const slot::MachineSettings&) override {}
+    void show_subtitle(const slot::AuditLine&) override {}
     void render_cell(int, int, slot::Symbol, int, bool) override {}
     void apply_theme(int) override {}
     void destroy_bonus_panel() override {}
@@ -114,16 +114,15 @@ void BM_SpeedSixSpins(benchmark::State& state) {
         QObject timer_context;
         auto sched = std::make_shared<TimingScheduler>(&timer_context);
         Timing t;
-        slot::PingPongSlotMachine m(slot::Platform{sched, nullptr, nullptr, nullptr, nullptr, nullptr}, &t);
+        // The stats file in the working directory (a private one, made by main).
+        auto store = std::make_shared<slot::StatsStore>(slot::INI_FILE);
+        store->load_or_init_ini();
+        slot::PingPongSlotMachine m(slot::Platform{sched, nullptr, nullptr, nullptr, nullptr, nullptr, store}, &t);
         slot::PlayController& play = m.play();
         t.play = &play;
         m.show();
         QApplication::processEvents();
-        {
-            slot::PlayState s = play.state();
-            s.settings.set_speed(5);
-            play.restore(s);
-        }
+        while (play.state().settings.speed() != 5) play.toggle_speed();
 
         // The player, acting whenever the machine shows something new, from the event loop as a
         // click would: claims every roll-up at once, starts the bonus and collects it, and spins
@@ -147,7 +146,7 @@ void BM_SpeedSixSpins(benchmark::State& state) {
                     return;
                 }
                 if (s.credits < s.bet_amount) play.top_up_credits();
-                if (s.spins_without_bonus >= slot::BUY_BONUS_LOCK_SPINS && s.credits >= play.calculate_bonus_cost()) {
+                if (play.screen().dashboard.buy_bonus.enabled) {
                     play.buy_bonus_feature();  // every 80 spins: free games at 16 ms frames too
                     return;
                 }

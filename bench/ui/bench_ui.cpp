@@ -12,6 +12,8 @@
 #include "engine/random.h"
 #include "engine/symbols.h"
 #include "play/platform.h"
+#include "play/screen.h"
+#include "tests/support/virtual_clock.h"
 #include "store/stats_store.h"
 #include "ui/pingpong_slot_machine.h"
 
@@ -48,16 +50,16 @@ void BM_RedrawTwentyCellsPainted(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawTwentyCellsPainted)->Unit(benchmark::kMicrosecond);
 
-// A full dashboard refresh, which a roll-up makes every 35 ms.
+// A full dashboard refresh, which a roll-up makes every 35 ms: the dashboard of the play state,
+// then the window's words, colours and widgets for it.
 void BM_UpdateStats(benchmark::State& state) {
     double v = 0;
+    slot::PlayState s = g_machine->play().state();
     for (auto _ : state) {
-        slot::PlayState s = g_machine->play().state();
         s.display_credits = 5000 + v;
         s.display_win = v;
-        g_machine->play().restore(s);
         v += 1.37;
-        g_machine->play().update_stats();
+        g_machine->view().show_dashboard(slot::dashboard_of(s));
     }
 }
 BENCHMARK(BM_UpdateStats)->Unit(benchmark::kMicrosecond);

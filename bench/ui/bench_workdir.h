@@ -34,7 +34,7 @@ public:
     BenchWorkdir& operator=(const BenchWorkdir&) = delete;
 
     bool ok() const { return !dir_.empty(); }
-    // The stats file of the directory; a machine built without a store finds the same file.
+    // The stats file of the directory.
     const std::shared_ptr<StatsStore>& store() const { return store_; }
 
 private:

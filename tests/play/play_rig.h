@@ -10,7 +10,8 @@
 #include "engine/combo.h"
 #include "engine/symbols.h"
 #include "engine/ways.h"
-#include "play/testing/doubles.h"
+#include "play/resume_record.h"
+#include "tests/support/doubles.h"
 #include "tests/play/recording_view.h"
 
 namespace slot::testing {
@@ -46,18 +47,52 @@ inline std::int64_t pay_of(const Grid& g, bool is_bonus, int bet = 50, const Wil
         evaluate_1024_ways_core(g, m, is_bonus, combo, bet).total_payout);
 }
 
+// A game in progress as a close or a crash leaves it in the stats file: free games of a bonus won
+// at the start settings, with left of them to play (0: only its summary is still to come).
+inline ResumeRecord free_games_record(int left, std::int64_t bank = 0, std::int64_t balance = 5000) {
+    ResumeRecord r;
+    r.kind = ResumeRecord::Kind::free_games;
+    r.combo = Combo{};
+    r.bet = START_BET;
+    r.balance = balance;
+    r.bonus_bank = bank;
+    r.free_games = left;
+    r.game = GameKind::bonus;
+    r.game_combo = r.combo;
+    return r;
+}
+
+// A win a close interrupted while it counted up on a balance of `from`: the next start counts it
+// up again from the stored balance, by the roll-up of a settled win.
+inline ResumeRecord win_record(std::int64_t from, std::int64_t amount) {
+    ResumeRecord r;
+    r.kind = ResumeRecord::Kind::win;
+    r.bet = START_BET;
+    r.balance = from;
+    r.amount = amount;
+    r.game_combo = r.combo;
+    return r;
+}
+
 class Rig {
 public:
     // ini: the stats file to start from ("" for a new one).
     explicit Rig(const std::string& ini = "") {
         if (ini.empty()) dir.load_fresh();
         else dir.load(ini);
-        clock = std::make_shared<VirtualClock>();
-        grids = std::make_shared<ScriptedGridSource>();
-        dialogs = std::make_shared<RecordingDialogs>();
-        sounds = std::make_shared<RecordingSoundCues>();
-        m = std::make_unique<PlayController>(v, Platform{clock, grids, dialogs, nullptr, nullptr, sounds, dir.store});
-        m->start();
+        make();
+    }
+    // A stats file holding the record of a game in progress (saved with its money), taken up
+    // again at the start; lock is the lock counter the file holds.
+    explicit Rig(const ResumeRecord& record, std::int64_t lock = 0) {
+        dir.load_fresh();
+        dir.store->set_banked_balance(record.balance);
+        dir.store->set_saved_bonus_bank(record.bonus_bank);
+        dir.store->set_saved_spins_without_bonus(lock);
+        dir.store->set_resume_record(to_keys(record));
+        dir.store = std::make_shared<StatsStore>(dir.file());
+        dir.store->load_or_init_ini();
+        make();
     }
 
     // Drops the machine without closing it, as a kill or a crash drops it, and starts a new one
@@ -88,13 +123,29 @@ public:
         return true;
     }
 
-    // Changes the play state in place, as a saved game put back would.
-    template <class Change>
-    void set(Change change) {
-        PlayState s = m->state();
-        change(s);
-        m->restore(s);
+    // The settings as the player sets them, by pressing their buttons.
+    void set_speed(int index) {
+        while (m->state().settings.speed() != index) m->toggle_speed();
     }
+    void set_mode(int mode) {
+        while (m->state().settings.mode() != mode) m->toggle_volatility();
+    }
+    void set_rtp(int rtp) {
+        while (m->state().settings.rtp() < rtp) m->increase_rtp();
+        while (m->state().settings.rtp() > rtp) m->decrease_rtp();
+    }
+    void set_bet(int bet) {
+        while (m->state().bet_amount < bet) m->increase_bet();
+        while (m->state().bet_amount > bet) m->decrease_bet();
+    }
+    // Forgets what the view and the cues recorded so far: what follows is the test's own.
+    void forget_seen() {
+        v = RecordingView{};
+        sounds->cues.clear();
+        sounds->tally_durations.clear();
+        grids->draw_calls.clear();
+    }
+
     const PlayState& state() const { return m->state(); }
 
     std::string status() const { return v.statuses.empty() ? std::string() : v.statuses.back(); }
@@ -109,6 +160,16 @@ public:
     std::shared_ptr<RecordingSoundCues> sounds;
     RecordingView v;  // before the machine, which shows on it
     std::unique_ptr<PlayController> m;
+
+private:
+    void make() {
+        clock = std::make_shared<VirtualClock>();
+        grids = std::make_shared<ScriptedGridSource>();
+        dialogs = std::make_shared<RecordingDialogs>();
+        sounds = std::make_shared<RecordingSoundCues>();
+        m = std::make_unique<PlayController>(v, Platform{clock, grids, dialogs, nullptr, nullptr, sounds, dir.store});
+        m->start();
+    }
 };
 
 inline std::string general_ini(std::int64_t balance, std::int64_t bank, std::int64_t lock) {

@@ -1,5 +1,6 @@
-// A view without widgets: records what the play shows. `screen` is what the window shows now: the
-// last refresh, with the top row of any setting changed since.
+// A view without widgets: records what the play shows, as it means it and in the game's words
+// and colours (ui/texts, ui/dashboard_look). `screen` is what the window shows now: the last
+// refresh, with the top row of any setting changed since.
 #pragma once
 
 #include <cstdlib>
@@ -13,6 +14,9 @@
 
 #include "play/play_controller.h"
 #include "store/stats_store.h"
+#include "tests/support/qstring_compare.h"
+#include "ui/dashboard_look.h"
+#include "ui/texts.h"
 
 namespace slot::testing {
 
@@ -26,28 +30,47 @@ public:
         friend bool operator==(const CellDraw&, const CellDraw&) = default;
     };
 
-    std::vector<DashboardView> views;
-    DashboardView screen;
+    std::vector<Dashboard> dashboards;  // every refresh, as meant
+    std::vector<DashboardLook> views;   // the same, as shown
+    DashboardLook screen;
+    Dashboard shown;                    // the meaning of `screen`
+    std::vector<AuditLine> audits;
     std::vector<std::string> subtitles;
+    std::vector<StatusMessage> messages;
     std::vector<std::string> statuses;
     std::vector<CellDraw> cells;
     std::vector<int> themes;  // every apply_theme, with its theme
     std::vector<BonusPanel> panels_shown;
+    std::vector<texts::PanelTexts> panel_texts;
     int panels_destroyed = 0;
     std::vector<StatsWrite> writes;
 
-    void show_dashboard(const DashboardView& v) override {
-        views.push_back(v);
-        screen = v;
+    void show_dashboard(const Dashboard& d) override {
+        dashboards.push_back(d);
+        shown = d;
+        screen = dashboard_look(d);
+        views.push_back(screen);
     }
-    void show_top_row(const TopRowTexts& t) override { screen.top_row = t; }
-    void show_subtitle(const std::string& t) override { subtitles.push_back(t); }
-    void set_status(const std::string& t) override { statuses.push_back(t); }
+    void show_top_row(const MachineSettings& s) override {
+        shown.top_row = s;
+        screen.top_row = top_row_texts(s);
+    }
+    void show_subtitle(const AuditLine& a) override {
+        audits.push_back(a);
+        subtitles.push_back(texts::audit_line(a).toStdString());
+    }
+    void set_status(const StatusMessage& m) override {
+        messages.push_back(m);
+        statuses.push_back(texts::status(m).toStdString());
+    }
     void render_cell(int row, int col, Symbol sym, int multiplier, bool highlight) override {
         cells.push_back({row, col, sym, multiplier, highlight});
     }
     void apply_theme(int theme) override { themes.push_back(theme); }
-    void show_bonus_panel(const BonusPanel& p) override { panels_shown.push_back(p); }
+    void show_bonus_panel(const BonusPanel& p) override {
+        panels_shown.push_back(p);
+        panel_texts.push_back(texts::panel(p));
+    }
     void destroy_bonus_panel() override { ++panels_destroyed; }
     void on_stats_written(const StatsWrite& w) override { writes.push_back(w); }
 
@@ -58,14 +81,6 @@ public:
         return nullptr;
     }
 };
-
-// Changes a machine's play state in place, as a saved game put back would.
-template <class Change>
-void change_state(PlayController& m, Change change) {
-    PlayState s = m.state();
-    change(s);
-    m.restore(s);
-}
 
 // The stats file as it is on disk now: the GENERAL values and each combo's money in and out.
 struct FileStats {

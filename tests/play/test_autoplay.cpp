@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "play/autoplay.h"
+#include "ui/texts.h"
 
 namespace slot {
 namespace {
@@ -97,21 +98,20 @@ TEST(Autoplay, CountsDownToTheLastSpin) {
     Autoplay a;
     AutoplaySettings s;
     s.spins = 10;
-    EXPECT_EQ(a.button_text(), "");
+    EXPECT_EQ(a.remaining(), 0) << "not running";
     ASSERT_EQ(a.start(s, 5000, 50), std::nullopt);
-    EXPECT_EQ(a.button_text(), "STOP (10)");
+    EXPECT_EQ(a.remaining(), 10) << "SPIN reads STOP (10)";
     std::int64_t balance = 5000;
     for (int spin = 1; spin < 10; ++spin) {
         balance -= 50;
         ASSERT_EQ(a.after_spin(0, balance, false, 50), std::nullopt) << spin;
         EXPECT_EQ(a.remaining(), 10 - spin);
     }
-    EXPECT_EQ(a.button_text(), "STOP (1)");
+    EXPECT_EQ(a.remaining(), 1);
     // The last spin ends the run even when it also leaves too little for the next bet.
     EXPECT_EQ(a.after_spin(0, 10, false, 50), (AutoplayStop{R::spins_done, 10, 0}));
     EXPECT_FALSE(a.running());
     EXPECT_EQ(a.remaining(), 0);
-    EXPECT_EQ(a.button_text(), "");
     // After the end nothing more is decided.
     EXPECT_EQ(a.after_spin(5000, 0, true, 50), std::nullopt);
     EXPECT_EQ(a.stop_by_player(), std::nullopt);
@@ -131,7 +131,7 @@ TEST(Autoplay, StopsFromOutsideTheSpin) {
     ASSERT_EQ(a.start(s, 5000, 50), std::nullopt);
     ASSERT_EQ(a.after_spin(0, 4950, true, 50), std::nullopt);
     EXPECT_TRUE(a.running());
-    EXPECT_EQ(a.button_text(), "STOP (249)");
+    EXPECT_EQ(a.remaining(), 249);
     EXPECT_EQ(a.after_spin(0, 4950, false, 50), std::nullopt);
     EXPECT_EQ(a.remaining(), 249);
     EXPECT_EQ(a.at_trigger_panel(), (AutoplayStop{R::trigger_panel, 0, 0}));
@@ -197,10 +197,10 @@ TEST(Autoplay, Texts) {
         {{R::cannot_cover_bet, 500, 0}, "AUTOPLAY STOPPED: NOT ENOUGH CREDITS FOR 500 CR"},
         {{R::invalid_settings, 0, 0}, "AUTOPLAY NOT STARTED"},
     };
-    for (const auto& [stop, text] : texts) EXPECT_EQ(autoplay_stop_text(stop), text);
-    EXPECT_EQ(autoplay_button_text(250), "STOP (250)");
-    EXPECT_EQ(autoplay_button_text(0), "STOP (0)");
-    EXPECT_EQ(autoplay_button_text(-3), "STOP (0)");
+    for (const auto& [stop, text] : texts) EXPECT_EQ(texts::autoplay_stop(stop).toStdString(), text);
+    EXPECT_EQ(texts::autoplay_button(250), "STOP (250)");
+    EXPECT_EQ(texts::autoplay_button(0), "STOP (0)");
+    EXPECT_EQ(texts::autoplay_button(-3), "STOP (0)");
 }
 
 }  // namespace

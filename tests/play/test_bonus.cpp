@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "engine/pricing.h"
-#include "play/format.h"
+#include "play/play_rules.h"
 #include "tests/play/play_rig.h"
 
 namespace slot {
@@ -74,10 +74,10 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     EXPECT_TRUE(v.panels_shown.empty());
     rig.clock->advance(1);
     ASSERT_EQ(v.panels_shown.size(), 1u);
-    const BonusPanel& tp = v.panels_shown[0];
-    EXPECT_EQ(tp.kind, BonusPanel::Kind::trigger);
+    EXPECT_EQ(v.panels_shown[0].kind, BonusPanel::Kind::trigger);
+    const texts::PanelTexts& tp = v.panel_texts[0];
     EXPECT_EQ(tp.title, "🏆 GRAND SLAM BONUS! 🏆");
-    EXPECT_EQ(tp.lines, (std::vector<std::string>{
+    EXPECT_EQ(tp.lines, (QStringList{
                             "YOU HIT 3 GOLD BONUS BALLS!", "SCATTER PAY: 61 CREDITS", "AWARDED: 8 FREE GAMES", "",
                             "• Mode: CLASSIC (Wild Multipliers: 2x or 3x)",
                             "• Free Games run at 0.5x speed without music interference!",
@@ -85,7 +85,7 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
                             "• Max 1 Multiplier Wild per reel on reels 2, 3, 4!",
                             "• 2 Gold Balls in bonus awards +5 Free Games & 40 CR pay!",
                             "• Maximum Jackpot: 99,144 Credits!"}));
-    EXPECT_EQ(tp.button_text, "PRESS TO START FREE SPINS 🏓");
+    EXPECT_EQ(tp.button, "PRESS TO START FREE SPINS 🏓");
     EXPECT_FALSE(m.state().is_spinning);
     EXPECT_FALSE(v.screen.spin_enabled) << "controls keep the refresh of the wait";
     EXPECT_EQ(m.state().accumulated_bonus_bank, 700) << "the bank changes only at the start action";
@@ -191,12 +191,12 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     EXPECT_EQ(m.state().free_spins_left, 0);
     EXPECT_FALSE(m.state().is_spinning);
     EXPECT_EQ(rig.status(), "FREE SPIN: NO WIN.") << "the last free game's text stays under the summary";
-    const BonusPanel& sp = v.panels_shown[1];
-    EXPECT_EQ(sp.kind, BonusPanel::Kind::summary);
+    EXPECT_EQ(v.panels_shown[1].kind, BonusPanel::Kind::summary);
+    const texts::PanelTexts& sp = v.panel_texts[1];
     EXPECT_EQ(sp.title, "🎉 CHAMPIONSHIP COMPLETE! 🎉");
-    EXPECT_EQ(sp.lines, (std::vector<std::string>{"ALL FREE SPINS PLAYED!", "", "TOTAL ACCUMULATED WIN:",
-                                                  std::to_string(bank) + " CREDITS"}));
-    EXPECT_EQ(sp.button_text, "COLLECT BONUS PAYOUT 💰");
+    EXPECT_EQ(sp.lines, (QStringList{"ALL FREE SPINS PLAYED!", "", "TOTAL ACCUMULATED WIN:",
+                                     QString::number(bank) + " CREDITS"}));
+    EXPECT_EQ(sp.button, "COLLECT BONUS PAYOUT 💰");
     EXPECT_EQ(v.writes.back(), (StatsWrite{K::audit, 0, "CLASSIC_95%", 0, bank}));
     f = rig.dir.stats();
     EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50, bank));
@@ -204,8 +204,8 @@ TEST(Bonus, NaturalBonusFromTriggerToCollect) {
     EXPECT_EQ(f.balance, 4950);
     EXPECT_EQ(v.screen.spin_text, "FREE SPIN (1)");
     EXPECT_FALSE(v.screen.spin_enabled);
-    EXPECT_EQ(v.subtitles.back(), "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 50 | OUT: " + with_commas(bank) +
-                                      " | RTP: " + fixed2(100.0 * static_cast<double>(bank) / 50.0) + "%]");
+    EXPECT_EQ(v.subtitles.back(), "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 50 | OUT: " + texts::number(bank).toStdString() +
+                                      " | RTP: " + texts::two_decimals(100.0 * static_cast<double>(bank) / 50.0).toStdString() + "%]");
 
     // ---- Collect: bank 0 written at once, the balance when the roll-up ends -------------------------
     v.writes.clear();
@@ -264,12 +264,19 @@ TEST(Bonus, BoughtBonusTakesThePriceForcesThreeScattersAndDropsTheLineWins) {
     } cases[] = {{"three forced", {}, 8, 61}, {"a drawn scatter counts too", {{0, 4}}, 15, 306}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig(testing::general_ini(5000, 0, 80));
+        // The 80th paid spin wins 38 and leaves 5000: its TOTAL WIN is left as it was by the purchase.
+        Rig rig(testing::general_ini(5012, 0, 79));
         auto& m = *rig.m;
         auto& v = rig.v;
+        rig.grids->push_grid(testing::paddle_line(2));
+        m.on_spin_button_clicked();
+        rig.clock->advance(1200);
+        m.handle_background_click();
+        ASSERT_EQ(m.state().credits, 5000);
         EXPECT_TRUE(v.screen.buy_bonus_enabled);
         EXPECT_EQ(v.screen.buy_bonus_look.text, "BUY BONUS\n(1,200 CR)");
-        rig.set([](PlayState& s) { s.display_win = 38; });  // left as it was by the purchase
+        v.writes.clear();
+        rig.sounds->cues.clear();
         Grid g = testing::paddle_line(5, 0);
         g[1][0] = S::WILD;  // a drawn wild in a forced cell is replaced
         for (const Cell& x : c.extra_scatters) g[static_cast<std::size_t>(x.row)][static_cast<std::size_t>(x.col)] = S::GOLD_BALL;
@@ -281,7 +288,7 @@ TEST(Bonus, BoughtBonusTakesThePriceForcesThreeScattersAndDropsTheLineWins) {
                                                      {K::lock_counter, 0, {}, 0, 0}}));
         auto f = rig.dir.stats();
         EXPECT_EQ(f.balance, 3800);
-        EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(1200, 0));
+        EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50 + 1200, 38));
         EXPECT_EQ(f.lock, 0);
         EXPECT_EQ(rig.status(), "BONUS PURCHASED FOR 1,200 CR! PREPARING FREE SPINS...");
         EXPECT_EQ(v.screen.credits_text, "3800");
@@ -307,10 +314,10 @@ TEST(Bonus, BoughtBonusTakesThePriceForcesThreeScattersAndDropsTheLineWins) {
         rig.clock->advance(5000);
         ASSERT_EQ(v.panels_shown.size(), 1u);
         EXPECT_EQ(v.panels_shown[0].bonus_spins, c.award);
-        EXPECT_EQ(v.panels_shown[0].lines[2], "AWARDED: " + std::to_string(c.award) + " FREE GAMES");
+        EXPECT_EQ(v.panel_texts[0].lines[2], "AWARDED: " + QString::number(c.award) + " FREE GAMES");
         f = rig.dir.stats();
         EXPECT_EQ(f.balance, 3800);
-        EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(1200, 0));
+        EXPECT_EQ(f.combo("CLASSIC_95%"), InOut(50 + 1200, 38));
     }
 }
 
@@ -337,7 +344,7 @@ TEST(Bonus, APendingHighlightStepFiresDuringTheBoughtSpinAndEndsTheCycle) {
     rig.clock->advance(1200);
     m.handle_background_click();
     m.on_spin_button_clicked();  // swallowed
-    ASSERT_TRUE(m.cycle_job() && rig.clock->is_pending(*m.cycle_job()));
+    ASSERT_EQ(rig.clock->pending_count(), 1u) << "the highlight cycle's next step";
     EXPECT_TRUE(v.screen.buy_bonus_enabled) << "enabled by the refresh that ends the 80th spin";
     rig.grids->push_grid(testing::no_win_grid());
     m.buy_bonus_feature();
@@ -346,7 +353,7 @@ TEST(Bonus, APendingHighlightStepFiresDuringTheBoughtSpinAndEndsTheCycle) {
     const auto statuses = v.statuses.size();
     const auto cells = v.cells.size();
     rig.clock->advance(4999);
-    EXPECT_FALSE(rig.clock->is_pending(*m.cycle_job())) << "the highlight step has fired";
+    EXPECT_EQ(rig.clock->pending_count(), 1u) << "only the panel's wait: the highlight step has fired";
     EXPECT_EQ(v.statuses.size(), statuses) << "and found the spin under way: no text, no redraw";
     EXPECT_EQ(v.cells.size(), cells);
     rig.clock->advance(1);
@@ -375,9 +382,23 @@ TEST(Bonus, OnePanelAtATimeAndNoFreeGameDuringAnotherSpin) {
     EXPECT_FALSE(v.screen.spin_enabled);
     EXPECT_FALSE(v.screen.buy_bonus_enabled);
     EXPECT_FALSE(v.screen.topup_enabled);
-    testing::change_state(m, [&](PlayState& s) { s.spins_without_bonus = 200; });
-    testing::change_state(m, [&](PlayState& s) { s.credits = 0; });
-    m.update_stats();
+}
+
+// A trigger panel taken up again with the lock far past 80 and nothing left in the balance: the
+// panel keeps BUY BONUS and TOP UP out all the same, and its start plays the free games.
+TEST(Bonus, NoSpinStartsUnderAPanelAndNoFreeGameDuringAnotherSpin) {
+    ResumeRecord trigger;
+    trigger.kind = ResumeRecord::Kind::trigger;
+    trigger.bet = START_BET;
+    trigger.balance = 0;
+    trigger.free_games = 8;
+    trigger.amount = 61;
+    trigger.game = GameKind::bonus;
+    trigger.game_combo = trigger.combo;
+    Rig rig(trigger, 200);
+    auto& m = *rig.m;
+    auto& v = rig.v;
+    ASSERT_EQ(m.phase(), Phase::trigger_panel);
     EXPECT_FALSE(v.screen.buy_bonus_enabled);
     EXPECT_FALSE(v.screen.topup_enabled);
     const auto draws = rig.grids->draw_calls.size();
@@ -393,7 +414,6 @@ TEST(Bonus, OnePanelAtATimeAndNoFreeGameDuringAnotherSpin) {
 
     // The start action plays the free games at the triggering bet; a second press does nothing. Both free
     // games are scripted: a drawn one could win and keep the automatic start from being pending.
-    testing::change_state(m, [&](PlayState& s) { s.credits = 4950; });
     rig.grids->push_grid(testing::no_win_grid());
     rig.grids->push_grid(testing::no_win_grid());
     m.on_press_start();
@@ -404,10 +424,9 @@ TEST(Bonus, OnePanelAtATimeAndNoFreeGameDuringAnotherSpin) {
 
     // Between free games SPIN starts the next one at once; the automatic start is cancelled with it.
     rig.clock->advance(2400);
-    ASSERT_TRUE(m.auto_spin_job() && rig.clock->is_pending(*m.auto_spin_job()));
+    ASSERT_EQ(rig.clock->pending_count(), 1u) << "the automatic start";
     m.on_spin_button_clicked();
     EXPECT_EQ(rig.grids->draw_calls.size(), draws + 2);
-    EXPECT_FALSE(rig.clock->is_pending(*m.auto_spin_job()));
     rig.clock->advance(2399);  // past the moment the automatic start was due
     EXPECT_EQ(rig.grids->draw_calls.size(), draws + 2);
     EXPECT_TRUE(m.state().is_spinning);

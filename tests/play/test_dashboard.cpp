@@ -5,15 +5,27 @@
 
 #include "play/play_controller.h"
 #include "store/stats_store.h"
-#include "tests/play/recording_view.h"
+#include "tests/play/play_rig.h"
+#include "ui/dashboard_look.h"
+#include "ui/texts.h"
 
 namespace slot {
 namespace {
 
+// What the window shows of a play state's dashboard.
+DashboardLook shown(const PlayState& s) { return dashboard_look(dashboard_of(s)); }
+
+// A play as the start leaves it on a new stats file: 5000 credits, bet 50, lock at 0.
+PlayState start_state() {
+    PlayState s;
+    s.credits = 5000;
+    s.display_credits = 5000;
+    return s;
+}
 
 // What an idle base game at 5000 credits, bet 50, lock at 0 shows.
-DashboardView idle_view() {
-    DashboardView v;
+DashboardLook idle_view() {
+    DashboardLook v;
     v.top_row = TopRowTexts{"VOL: 2", "BRIGHT: MED", "MODE: CLASSIC", "SPEED: 2x", "RTP: 95%"};
     v.credits_text = "5000";
     v.bet_text = "50 CR";
@@ -36,31 +48,25 @@ DashboardView idle_view() {
 struct Case {
     const char* name;
     std::function<void(PlayState&)> state;
-    std::function<void(DashboardView&)> expect;  // changes to idle_view()
+    std::function<void(DashboardLook&)> expect;  // changes to idle_view()
 };
 
-class Dashboard : public ::testing::Test {
-protected:
-    void SetUp() override { dir_.load_fresh(); }
-    testing::StatsDir dir_;
-};
-
-TEST_F(Dashboard, RowsByPlayState) {
+TEST(Dashboard, RowsByPlayState) {
     // Not idle: the buy button shows the offer (here none was held: the state's own), disabled.
-    const auto busy_buy = [](DashboardView& v) { v.buy_bonus_enabled = false; };
+    const auto busy_buy = [](DashboardLook& v) { v.buy_bonus_enabled = false; };
     const Case cases[] = {
-        {"idle at start", [](PlayState&) {}, [](DashboardView&) {}},
+        {"idle at start", [](PlayState&) {}, [](DashboardLook&) {}},
         {"lock one short", [](PlayState& s) { s.spins_without_bonus = 79; },
-         [](DashboardView& v) { v.buy_bonus_look.text = "LOCKED (1)"; }},
+         [](DashboardLook& v) { v.buy_bonus_look.text = "LOCKED (1)"; }},
         {"lock reached, price covered",
          [](PlayState& s) { s.spins_without_bonus = 80; },
-         [](DashboardView& v) {
+         [](DashboardLook& v) {
              v.buy_bonus_look = ButtonLook{"BUY BONUS\n(1,200 CR)", "#E65100", "#FFFFFF"};
              v.buy_bonus_enabled = true;
          }},
         {"lock far past 80 is not capped",
          [](PlayState& s) { s.spins_without_bonus = 5000; },
-         [](DashboardView& v) {
+         [](DashboardLook& v) {
              v.buy_bonus_look = ButtonLook{"BUY BONUS\n(1,200 CR)", "#E65100", "#FFFFFF"};
              v.buy_bonus_enabled = true;
          }},
@@ -70,7 +76,7 @@ TEST_F(Dashboard, RowsByPlayState) {
              s.credits = 1200;
              s.display_credits = 1200;
          },
-         [](DashboardView& v) {
+         [](DashboardLook& v) {
              v.credits_text = "1200";
              v.buy_bonus_look = ButtonLook{"BUY BONUS\n(1,200 CR)", "#E65100", "#FFFFFF"};
              v.buy_bonus_enabled = true;
@@ -81,7 +87,7 @@ TEST_F(Dashboard, RowsByPlayState) {
              s.credits = 1199;
              s.display_credits = 1199;
          },
-         [](DashboardView& v) {
+         [](DashboardLook& v) {
              v.credits_text = "1199";
              v.buy_bonus_look = ButtonLook{"NEED 1,200 CR", "#37474F", "#FF8A80"};
          }},
@@ -91,7 +97,7 @@ TEST_F(Dashboard, RowsByPlayState) {
              s.credits = 1199;
              s.display_credits = 1300;
          },
-         [](DashboardView& v) {
+         [](DashboardLook& v) {
              v.credits_text = "1300";
              v.buy_bonus_look = ButtonLook{"NEED 1,200 CR", "#37474F", "#FF8A80"};
          }},
@@ -104,7 +110,7 @@ TEST_F(Dashboard, RowsByPlayState) {
              s.credits = 19999;
              s.display_credits = 19999;
          },
-         [](DashboardView& v) {
+         [](DashboardLook& v) {
              v.top_row.mode = "MODE: EXTREME";
              v.top_row.rtp = "RTP: 99%";
              v.credits_text = "19999";
@@ -115,7 +121,7 @@ TEST_F(Dashboard, RowsByPlayState) {
          }},
         {"base spin running",
          [](PlayState& s) { s.is_spinning = true; },
-         [&](DashboardView& v) {
+         [&](DashboardLook& v) {
              busy_buy(v);
              v.spin_enabled = false;  // the bet buttons as idle had them
          }},
@@ -124,7 +130,7 @@ TEST_F(Dashboard, RowsByPlayState) {
              s.is_spinning = true;
              s.is_rolling_up = true;
          },
-         [&](DashboardView& v) {
+         [&](DashboardLook& v) {
              busy_buy(v);
              // GAME STATE: a win counts up only in the base game
              v.spin_text = "SKIP / CLAIM ⏩";
@@ -135,7 +141,7 @@ TEST_F(Dashboard, RowsByPlayState) {
          }},
         {"bonus rolling up (no spin flag)",
          [](PlayState& s) { s.is_rolling_up = true; },
-         [&](DashboardView& v) {
+         [&](DashboardLook& v) {
              busy_buy(v);
              // GAME STATE: a win counts up only in the base game
              v.spin_text = "SKIP / CLAIM ⏩";
@@ -145,7 +151,7 @@ TEST_F(Dashboard, RowsByPlayState) {
          }},
         {"between free games",
          [](PlayState& s) { s.free_spins_left = 3; },
-         [&](DashboardView& v) {
+         [&](DashboardLook& v) {
              busy_buy(v);
              v.mode_look = LabelLook{"FREE (3)", "#FFD700"};
              v.spin_text = "FREE SPIN (3)";
@@ -161,7 +167,7 @@ TEST_F(Dashboard, RowsByPlayState) {
              s.credits = 10;
              s.display_credits = 10;
          },
-         [&](DashboardView& v) {
+         [&](DashboardLook& v) {
              busy_buy(v);
              v.credits_text = "10";
              v.mode_look = LabelLook{"FREE (1)", "#FFD700"};
@@ -172,13 +178,13 @@ TEST_F(Dashboard, RowsByPlayState) {
              v.bet_inc_enabled = false;
          }},
         {"minimum bet", [](PlayState& s) { s.bet_amount = 25; },
-         [](DashboardView& v) {
+         [](DashboardLook& v) {
              v.bet_text = "25 CR";
              v.spin_text = "SPIN (25 CR)";
              v.bet_dec_enabled = false;
          }},
         {"maximum bet", [](PlayState& s) { s.bet_amount = 500; },
-         [](DashboardView& v) {
+         [](DashboardLook& v) {
              v.bet_text = "500 CR";
              v.spin_text = "SPIN (500 CR)";
              v.bet_inc_enabled = false;
@@ -189,7 +195,7 @@ TEST_F(Dashboard, RowsByPlayState) {
              s.credits = 20;
              s.display_credits = 20;
          },
-         [](DashboardView& v) {
+         [](DashboardLook& v) {
              v.credits_text = "20";
              v.bet_text = "25 CR";
              v.spin_text = "SPIN (25 CR)";
@@ -203,14 +209,14 @@ TEST_F(Dashboard, RowsByPlayState) {
              s.credits = 50;
              s.display_credits = 50;
          },
-         [](DashboardView& v) { v.credits_text = "50"; }},
+         [](DashboardLook& v) { v.credits_text = "50"; }},
         {"no top-up while spinning",
          [](PlayState& s) {
              s.credits = 20;
              s.display_credits = 20;
              s.is_spinning = true;
          },
-         [&](DashboardView& v) {
+         [&](DashboardLook& v) {
              busy_buy(v);
              v.credits_text = "20";
              v.spin_enabled = false;  // the bet buttons as idle had them
@@ -221,7 +227,7 @@ TEST_F(Dashboard, RowsByPlayState) {
              s.display_win = 2.5;
              s.accumulated_bonus_bank = 700;
          },
-         [](DashboardView& v) {
+         [](DashboardLook& v) {
              v.credits_text = "5000";
              v.win_text = "2";
              v.bonus_text = "700";
@@ -231,175 +237,124 @@ TEST_F(Dashboard, RowsByPlayState) {
              s.display_credits = 4975;
              s.display_win = 3.5;
          },
-         [](DashboardView& v) {
+         [](DashboardLook& v) {
              v.credits_text = "4975";
              v.win_text = "4";
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::RecordingView v;
-        PlayController m(v, dir_.platform());
-        m.init_play_state();
-        testing::change_state(m, c.state);
-        DashboardView want = idle_view();
+        PlayState s = start_state();
+        c.state(s);
+        DashboardLook want = idle_view();
         c.expect(want);
-        m.update_stats();
-        ASSERT_EQ(v.views.size(), 1u);
-        EXPECT_EQ(v.views[0], want);
-        EXPECT_TRUE(v.subtitles.empty()) << "the refresh never touches the audit line";
+        EXPECT_EQ(shown(s), want);
     }
 }
 
 // The buy button keeps the look of the offer the play left idle with through a whole bonus.
-TEST_F(Dashboard, BuyButtonKeepsItsLastLookThroughABonus) {
-    testing::RecordingView v;
-    PlayController m(v, dir_.platform());
-    m.init_play_state();
-    const auto set = [&m](auto change) { testing::change_state(m, change); };
-    set([](PlayState& s) { s.spins_without_bonus = 23; });
-    m.update_stats();
-    EXPECT_EQ(v.screen.buy_bonus_look.text, "LOCKED (57)");
+TEST(Dashboard, BuyButtonKeepsItsLastLookThroughABonus) {
+    PlayState s = start_state();
+    s.spins_without_bonus = 23;
+    EXPECT_EQ(shown(s).buy_bonus_look.text, "LOCKED (57)");
 
-    set([](PlayState& s) {
-        s.offer_when_left_idle = BuyBonusOffer{s.spins_without_bonus, s.credits, 1200};
-        s.spins_without_bonus = 24;  // the 24th paid spin starts and triggers
-        s.is_spinning = true;
-    });
-    m.update_stats();
-    set([](PlayState& s) { s.spins_without_bonus = 0; });  // lock restarted at the trigger's settlement
-    m.update_stats();
-    set([](PlayState& s) {
-        s.is_spinning = false;
-        s.free_spins_left = 8;
-    });
-    m.update_stats();
-    set([](PlayState& s) { s.is_spinning = true; });
-    m.update_stats();
-    EXPECT_EQ(v.screen.buy_bonus_look.text, "LOCKED (57)");
-    EXPECT_FALSE(v.screen.buy_bonus_enabled);
-    EXPECT_EQ(v.screen.mode_look.text, "FREE (8)");
+    s.offer_when_left_idle = BuyBonusOffer{s.spins_without_bonus, s.credits, 1200};
+    s.spins_without_bonus = 24;  // the 24th paid spin starts and triggers
+    s.is_spinning = true;
+    EXPECT_EQ(shown(s).buy_bonus_look.text, "LOCKED (57)");
+    s.spins_without_bonus = 0;  // lock restarted at the trigger's settlement
+    EXPECT_EQ(shown(s).buy_bonus_look.text, "LOCKED (57)");
+    s.free_spins_left = 8;  // a free game spinning
+    EXPECT_EQ(shown(s).buy_bonus_look.text, "LOCKED (57)");
+    EXPECT_FALSE(shown(s).buy_bonus_enabled);
+    EXPECT_EQ(shown(s).mode_look.text, "FREE (8)");
 
-    set([](PlayState& s) {
-        s.is_spinning = false;
-        s.free_spins_left = 0;  // collect: the first idle refresh after the bonus
-    });
-    m.update_stats();
-    EXPECT_EQ(v.screen.buy_bonus_look.text, "LOCKED (80)");
-    EXPECT_EQ(v.screen.mode_look.text, "BASE GAME");
+    s.is_spinning = false;
+    s.free_spins_left = 0;  // collect: the first idle refresh after the bonus
+    EXPECT_EQ(shown(s).buy_bonus_look.text, "LOCKED (80)");
+    EXPECT_EQ(shown(s).mode_look.text, "BASE GAME");
 }
 
-// Whatever a machine showed before, a refresh in a play state shows what that state says: two
-// machines that reach the same state by different ways show the same dashboard.
-TEST_F(Dashboard, SameStateSameDashboardWhateverCameBefore) {
+// While the machine is busy the buy button shows the offer held when the play left idle, whatever
+// the lock, the bet and the balance are now: a spin, either panel, between free games.
+TEST(Dashboard, BusyStatesShowTheOfferHeldWhenThePlayLeftIdle) {
     const BuyBonusOffer held{85, 5000, 1200};  // a spin started with the bonus for sale
-    const Case targets[] = {
-        {"base spin", [&](PlayState& s) { s.is_spinning = true; s.offer_when_left_idle = held; }, nullptr},
-        {"trigger panel",
-         [&](PlayState& s) {
-             s.bonus_overlay = BonusPanel{};
-             s.offer_when_left_idle = held;
-         },
-         nullptr},
+    const std::pair<const char*, std::function<void(PlayState&)>> targets[] = {
+        {"base spin", [](PlayState& s) { s.is_spinning = true; }},
+        {"trigger panel", [](PlayState& s) { s.bonus_overlay = BonusPanel{}; }},
         {"between free games",
-         [&](PlayState& s) {
+         [](PlayState& s) {
              s.free_spins_left = 3;
              s.accumulated_bonus_bank = 61;
-             s.offer_when_left_idle = held;
-         },
-         nullptr},
+         }},
         {"summary panel",
-         [&](PlayState& s) {
+         [](PlayState& s) {
              s.bonus_overlay = BonusPanel{};
              s.bonus_overlay->kind = BonusPanel::Kind::summary;
-             s.offer_when_left_idle = held;
-         },
-         nullptr},
+         }},
     };
-    // Two histories that leave different looks on every managed control.
-    const std::function<void(PlayState&)> before_a = [](PlayState& s) { s.spins_without_bonus = 85; };
-    const std::function<void(PlayState&)> before_b = [](PlayState& s) {
+    for (const auto& [name, target] : targets) {
+        SCOPED_TRACE(name);
+        PlayState s = start_state();
         s.bet_amount = 500;
         s.credits = 10;
-        s.display_credits = 10;
-        s.free_spins_left = 7;
-        s.is_spinning = true;
-    };
-    for (const Case& t : targets) {
-        SCOPED_TRACE(t.name);
-        testing::RecordingView va, vb;
-        PlayController a(va, dir_.platform()), b(vb, dir_.platform());
-        a.init_play_state();
-        b.init_play_state();
-        testing::change_state(a, before_a);
-        a.update_stats();
-        testing::change_state(b, before_b);
-        b.update_stats();
-        ASSERT_NE(va.screen, vb.screen);
-        PlayState target = a.state();
-        testing::change_state(a, [&](PlayState& s) {
-            s = target;
-            t.state(s);
-        });
-        testing::change_state(b, [&](PlayState& s) {
-            s = target;
-            t.state(s);
-        });
-        ASSERT_EQ(a.state(), b.state());
-        a.update_stats();
-        b.update_stats();
-        EXPECT_EQ(va.screen, vb.screen);
-        EXPECT_EQ(va.screen.buy_bonus_look.text, "BUY BONUS\n(1,200 CR)") << "the offer held, disabled";
-        EXPECT_FALSE(va.screen.buy_bonus_enabled);
+        target(s);
+        s.offer_when_left_idle = held;
+        EXPECT_EQ(shown(s).buy_bonus_look.text, "BUY BONUS\n(1,200 CR)") << "the offer held, disabled";
+        EXPECT_FALSE(shown(s).buy_bonus_enabled);
     }
 }
 
 // During a base spin the bet buttons keep what the refresh before the spin decided.
-TEST_F(Dashboard, BetButtonsKeepTheirStateDuringABaseSpin) {
-    testing::RecordingView v;
-    PlayController m(v, dir_.platform());
-    m.init_play_state();
-    testing::change_state(m, [&](PlayState& s) { s.bet_amount = 25; });
-    m.update_stats();
-    testing::change_state(m, [&](PlayState& s) { s.is_spinning = true; });
-    m.update_stats();
-    EXPECT_FALSE(v.screen.bet_dec_enabled);
-    EXPECT_TRUE(v.screen.bet_inc_enabled);
-    EXPECT_FALSE(v.screen.spin_enabled);
+TEST(Dashboard, BetButtonsKeepTheirStateDuringABaseSpin) {
+    PlayState s = start_state();
+    s.bet_amount = 25;
+    s.is_spinning = true;
+    const DashboardLook v = shown(s);
+    EXPECT_FALSE(v.bet_dec_enabled);
+    EXPECT_TRUE(v.bet_inc_enabled);
+    EXPECT_FALSE(v.spin_enabled);
 }
 
-TEST_F(Dashboard, AuditLineOfTheCurrentCombo) {
-    testing::RecordingView v;
-    PlayController m(v, dir_.platform());
-    m.refresh_subtitle_line();
-    dir_.store->add_stats_for_combo("CLASSIC", 95, 1234567, 1200000);
-    m.refresh_subtitle_line();
-    testing::change_state(m, [&](PlayState& s) { s.settings.set_mode(2); });
-    testing::change_state(m, [&](PlayState& s) { s.settings.set_rtp_index(0); });
-    m.refresh_subtitle_line();
-    dir_.store->add_stats_for_combo("EXTREME", 88, 3, 1);
-    m.refresh_subtitle_line();
-    ASSERT_EQ(v.subtitles.size(), 4u);
-    EXPECT_EQ(v.subtitles[0], "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
-    EXPECT_EQ(v.subtitles[1], "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 1,234,567 | OUT: 1,200,000 | RTP: 97.20%]");
-    EXPECT_EQ(v.subtitles[2], "1024 WAYS • EXTREME MODE (88% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
-    EXPECT_EQ(v.subtitles[3], "1024 WAYS • EXTREME MODE (88% TARGET) [IN: 3 | OUT: 1 | RTP: 33.33%]");
-    EXPECT_TRUE(v.views.empty()) << "the audit line never refreshes the stat boxes";
+TEST(Dashboard, AuditLineOfTheCurrentCombo) {
+    const struct {
+        AuditLine audit;
+        const char* text;
+    } cases[] = {
+        {{0, 95, 0, 0, 0.0}, "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]"},
+        {{0, 95, 1234567, 1200000, 1200000.0 / 1234567.0 * 100.0},
+         "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 1,234,567 | OUT: 1,200,000 | RTP: 97.20%]"},
+        {{2, 88, 0, 0, 0.0}, "1024 WAYS • EXTREME MODE (88% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]"},
+        {{2, 88, 3, 1, 100.0 / 3.0}, "1024 WAYS • EXTREME MODE (88% TARGET) [IN: 3 | OUT: 1 | RTP: 33.33%]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(texts::audit_line(c.audit), c.text);
+
+    // The play reads the current combo's money from the store as it stands at the refresh.
+    testing::Rig rig;
+    EXPECT_EQ(rig.v.subtitles.back(), cases[0].text);
+    rig.dir.store->add_stats_for_combo("CLASSIC", 95, 1234567, 1200000);
+    rig.dir.store->add_stats_for_combo("EXTREME", 88, 3, 1);
+    rig.set_mode(2);
+    rig.set_rtp(88);
+    EXPECT_EQ(rig.v.subtitles.back(), cases[3].text);
+    rig.set_mode(0);
+    rig.set_rtp(95);
+    EXPECT_EQ(rig.v.subtitles.back(), cases[1].text);
 }
 
-TEST_F(Dashboard, BonusPriceFollowsBetModeAndRtp) {
-    testing::RecordingView v;
-    PlayController m(v, dir_.platform());
-    m.init_play_state();
+TEST(Dashboard, BonusPriceFollowsBetModeAndRtp) {
     const struct {
         int vol, rtp_idx, bet;
         std::int64_t price;
     } cases[] = {{0, 7, 50, 1200}, {1, 7, 50, 1500}, {2, 7, 50, 1900}, {0, 0, 25, 575}, {2, 11, 500, 20000}};
     for (const auto& c : cases) {
-        testing::change_state(m, [&](PlayState& s) { s.settings.set_mode(c.vol); });
-        testing::change_state(m, [&](PlayState& s) { s.settings.set_rtp_index(c.rtp_idx); });
-        testing::change_state(m, [&](PlayState& s) { s.bet_amount = c.bet; });
-        EXPECT_EQ(m.calculate_bonus_cost(), c.price) << c.vol << " " << c.rtp_idx << " " << c.bet;
+        PlayState s = start_state();
+        s.settings.set_mode(c.vol);
+        s.settings.set_rtp_index(c.rtp_idx);
+        s.bet_amount = c.bet;
+        s.spins_without_bonus = BUY_BONUS_LOCK_SPINS;
+        s.credits = 1'000'000;
+        EXPECT_EQ(dashboard_of(s).buy_bonus.count, c.price) << c.vol << " " << c.rtp_idx << " " << c.bet;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "store/game_history.h"
+#include "play/play_rules.h"
 #include "tests/play/play_rig.h"
 #include "tests/unprivileged.h"
 
@@ -53,9 +54,9 @@ void play_into_a_bonus(Rig& rig, const std::shared_ptr<GameHistory>& history) {
     rig.grids->push_grid(testing::paddle_line(3));
     rig.grids->push_grid(trigger_grid());
     for (int i = 0; i < 20; ++i) rig.grids->push_grid(testing::no_win_grid());
-    rig.m->start_spin();
+    rig.m->on_spin_button_clicked();
     ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::idle; }));
-    rig.m->start_spin();
+    rig.m->on_spin_button_clicked();
     ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::trigger_panel; }));
     rig.m->on_press_start();
     ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::free_game; }));
@@ -92,7 +93,7 @@ TEST(HistoryNotice, ToldAtOnceAtStartAndAfterTheResumeTextWhenAGameGoesOn) {
             } else {
                 rig.restart(history);
                 rig.grids->push_grid(testing::paddle_line(3));
-                rig.m->start_spin();
+                rig.m->on_spin_button_clicked();
                 ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::idle; }));
             }
             const int left = rig.m->state().free_spins_left;
@@ -119,7 +120,7 @@ TEST(HistoryNotice, ToldAtOnceAtStartAndAfterTheResumeTextWhenAGameGoesOn) {
                 }
                 // Games ended while the history is off add no second notice.
                 rig.grids->push_grid(testing::no_win_grid());
-                rig.m->start_spin();
+                rig.m->on_spin_button_clicked();
                 ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::idle; }));
                 rig.clock->advance(60'000);
                 EXPECT_EQ(times_told(rig, notice), 1u);
@@ -142,7 +143,7 @@ TEST(HistoryNotice, AHistoryThatFailsDuringPlayIsToldAfterTheStepThatFoundIt) {
     OtherProgram other(db);
     ASSERT_EQ(sqlite3_exec(other.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     rig.grids->push_grid(testing::no_win_grid());
-    rig.m->start_spin();
+    rig.m->on_spin_button_clicked();
     ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::idle; }));
     rig.clock->advance(0);
     EXPECT_EQ(rig.status(), "HISTORY OFF: DATABASE LOCKED BY ANOTHER PROGRAM") << "after the spin's own text";

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "engine/number_text.h"
+#include "engine/rounding.h"
 #include "sim/sim_report.h"
-#include "play/format.h"
+#include "ui/texts.h"
 #include "tests/play/play_rig.h"
 #include "slot_sim/exact_table.h"
 
@@ -70,21 +71,27 @@ TEST(LocaleTexts, SameInEveryLocale) {
     exact.target_rtp = 99;
     const std::vector<ExactComboResult> exact_rows{exact};
 
-    const auto texts = [&] {
+    // The audit line as a refresh shows it now (an RTP step there and back refreshes it).
+    const auto audit_line = [&] {
+        rig.m->increase_rtp();
+        rig.m->decrease_rtp();
+        return rig.v.subtitles.back();
+    };
+    const auto all_texts = [&] {
         const SimRowTexts row = sim_row_texts(sim);
         const std::vector<SimRowTexts> rows{row};
         return std::vector<std::string>{
             fixed_text(1234.5678, 3),
             grouped_text(-1234567),
-            fixed2(97.2),
-            with_commas(2500000),
-            rounded_text(4999.5),
-            rig.m->subtitle_text(),
+            texts::two_decimals(97.2).toStdString(),
+            texts::number(2500000).toStdString(),
+            texts::plain(round_half_even(4999.5)).toStdString(),
+            audit_line(),
             sim_copy_text(rows),
             exact_table_text(exact_rows, 50000),
         };
     };
-    const std::vector<std::string> in_c = texts();
+    const std::vector<std::string> in_c = all_texts();
     EXPECT_EQ(in_c[0], "1234.568");
     EXPECT_EQ(in_c[5], "1024 WAYS • CLASSIC MODE (95% TARGET) [IN: 1,234,567 | OUT: 1,200,000 | RTP: 97.20%]");
     EXPECT_NE(in_c[6].find("  2,500,000          2,381,234         95.25%"), std::string::npos) << in_c[6];
@@ -97,7 +104,7 @@ TEST(LocaleTexts, SameInEveryLocale) {
     std::snprintf(probe, sizeof probe, "%.2f", 95.25);
     ASSERT_STREQ(probe, "95,25");
 
-    const std::vector<std::string> in_de = texts();
+    const std::vector<std::string> in_de = all_texts();
     std::locale::global(std::locale::classic());
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(in_de, in_c);

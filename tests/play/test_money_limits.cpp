@@ -45,15 +45,6 @@ TEST(SaturatingSum, StopsAtTheEndsOfTheRange) {
     }
 }
 
-// A settled spin paying `win`, without the reel animation.
-SpinOutcome paying(std::int64_t win) {
-    SpinOutcome o;
-    o.grid = testing::no_win_grid();
-    o.wild_mults = ALL_ONES_MULTS;
-    o.win = win;
-    return o;
-}
-
 // Runs the roll-up to its end and checks the CREDITS box on every tick: never past the end,
 // never going back.
 void roll_to_end(Rig& rig, std::int64_t end_val) {
@@ -62,7 +53,7 @@ void roll_to_end(Rig& rig, std::int64_t end_val) {
     std::int64_t last = std::numeric_limits<std::int64_t>::min();
     int ticks = 0;
     while (m.state().is_rolling_up && ticks < 2000) {
-        const std::int64_t shown = std::stoll(v.screen.credits_text);
+        const std::int64_t shown = v.screen.credits_text.toLongLong();
         EXPECT_LE(shown, end_val);
         EXPECT_GE(shown, last);
         last = shown;
@@ -77,23 +68,27 @@ TEST(MoneyLimits, BaseWinAtTheTopSaturatesAndShowsWhatIsStored) {
     auto& m = *rig.m;
     auto& v = rig.v;
     EXPECT_EQ(v.screen.credits_text, "9223372036854775797");
-    m.finish_spin(paying(100));
+    const Grid g = testing::paddle_line(3);
+    const std::int64_t win = testing::pay_of(g, false);
+    ASSERT_GT(win, 60) << "more than the bet and the room left take";
+    rig.grids->push_grid(g);
+    m.on_spin_button_clicked();
+    rig.clock->advance(1200);
     EXPECT_EQ(m.state().credits, TOP);
     ASSERT_TRUE(m.state().is_rolling_up);
     roll_to_end(rig, TOP);
     EXPECT_EQ(v.screen.credits_text, "9223372036854775807");
-    EXPECT_EQ(v.screen.win_text, "100");
+    EXPECT_EQ(v.screen.win_text, QString::number(win));
     EXPECT_EQ(rig.dir.stats().balance, TOP);
-    EXPECT_EQ(rig.dir.stats().combo(rig.combo()).second, 100) << "the audit counts the whole win";
+    EXPECT_EQ(rig.dir.stats().combo(rig.combo()).second, win) << "the audit counts the whole win";
 }
 
 TEST(MoneyLimits, RollUpAbove2To53CountsInWholeCreditsAndEndsOnTime) {
     // 2^53 + 1 is the first whole number a double cannot hold.
-    Rig rig(testing::general_ini(TWO_53 + 1, 0, 0));
-    auto& m = *rig.m;
+    Rig before(testing::general_ini(TWO_53 + 1, 0, 0));
+    EXPECT_EQ(before.v.screen.credits_text, "9007199254740993");
+    Rig rig(testing::win_record(TWO_53 + 1, 250));  // 3000 ms, 85 steps
     auto& v = rig.v;
-    EXPECT_EQ(v.screen.credits_text, "9007199254740993");
-    m.finish_spin(paying(250));  // 3000 ms, 85 steps
     const std::int64_t start = rig.clock->now_ms();
     roll_to_end(rig, TWO_53 + 251);
     EXPECT_LE(rig.clock->now_ms() - start, 85 * 35);
@@ -101,31 +96,27 @@ TEST(MoneyLimits, RollUpAbove2To53CountsInWholeCreditsAndEndsOnTime) {
     EXPECT_EQ(rig.dir.stats().balance, TWO_53 + 251);
 
     // And near the top, where one step of a double is 2048 credits.
-    testing::change_state(m, [&](PlayState& s) { s.credits = TOP - 1000; });
-    testing::change_state(m, [](PlayState& s) { s.display_credits = static_cast<double>(s.credits); });
-    m.finish_spin(paying(1000));
-    roll_to_end(rig, TOP);
-    EXPECT_EQ(v.screen.credits_text, "9223372036854775807");
+    Rig top(testing::win_record(TOP - 1000, 1000));
+    roll_to_end(top, TOP);
+    EXPECT_EQ(top.v.screen.credits_text, "9223372036854775807");
 }
 
 TEST(MoneyLimits, BonusBankCollectAndCloseSaturate) {
     {
-        Rig rig(testing::general_ini(5000, 0, 0));
+        Rig rig(testing::free_games_record(3, TOP - 1));
         auto& m = *rig.m;
-        testing::change_state(m, [&](PlayState& s) { s.free_spins_left = 3; });
-        testing::change_state(m, [&](PlayState& s) { s.is_spinning = true; });
-        testing::change_state(m, [&](PlayState& s) { s.accumulated_bonus_bank = TOP - 1; });
-        m.finish_spin(paying(100));
+        rig.grids->push_grid(testing::paddle_line(3));
+        m.on_spin_button_clicked();
+        rig.clock->advance(2400);
         EXPECT_EQ(m.state().accumulated_bonus_bank, TOP);
         EXPECT_EQ(rig.dir.stats().bank, TOP);
     }
     {
-        Rig rig(testing::general_ini(TOP - 5, 0, 0));
+        Rig rig(testing::free_games_record(1, 700, TOP - 5));
         auto& m = *rig.m;
-        testing::change_state(m, [&](PlayState& s) { s.accumulated_bonus_bank = 700; });
-        testing::change_state(m, [&](PlayState& s) { s.free_spins_left = 1; });
-        testing::change_state(m, [&](PlayState& s) { s.is_spinning = true; });
-        m.post_win_processing(0, 0, 0);  // the last free game settles: summary panel
+        rig.grids->push_grid(testing::no_win_grid());
+        m.on_spin_button_clicked();
+        rig.clock->advance(2400);  // the last free game settles: summary panel
         ASSERT_TRUE(m.state().bonus_overlay.has_value());
         m.on_collect();
         EXPECT_EQ(m.state().credits, TOP);
@@ -133,12 +124,12 @@ TEST(MoneyLimits, BonusBankCollectAndCloseSaturate) {
         EXPECT_EQ(rig.dir.stats().balance, TOP);
     }
     {
-        Rig rig(testing::general_ini(TOP - 5, 0, 0));
+        Rig rig(testing::free_games_record(1, 700, TOP - 5));
         auto& m = *rig.m;
-        testing::change_state(m, [&](PlayState& s) { s.accumulated_bonus_bank = 700; });
-        testing::change_state(m, [&](PlayState& s) { s.free_spins_left = 1; });
-        testing::change_state(m, [&](PlayState& s) { s.is_spinning = true; });
-        m.post_win_processing(0, 0, 0);
+        rig.grids->push_grid(testing::no_win_grid());
+        m.on_spin_button_clicked();
+        rig.clock->advance(2400);
+        ASSERT_EQ(m.phase(), Phase::summary_panel);
         m.close_machine();
         EXPECT_EQ(m.state().credits, TOP);
         EXPECT_EQ(rig.dir.stats().balance, TOP);
@@ -150,7 +141,7 @@ TEST(MoneyLimits, LockCounterAtTheTopStaysThere) {
     Rig rig(testing::general_ini(5000, 0, TOP));
     auto& m = *rig.m;
     rig.grids->push_grid(testing::no_win_grid());
-    m.start_spin();
+    m.on_spin_button_clicked();
     EXPECT_EQ(m.state().spins_without_bonus, TOP);
     EXPECT_EQ(rig.dir.stats().lock, TOP);
 }
@@ -166,7 +157,7 @@ TEST(StoreNotices, UnreadableFileIsToldOnceAfterStartAndPlayGoesOn) {
     auto grids = std::make_shared<testing::ScriptedGridSource>();
     testing::RecordingView v;
     PlayController m(v, Platform{clock, grids, dialogs, nullptr, nullptr, std::make_shared<testing::RecordingSoundCues>(), dir.store});
-    m.init_play_state();
+    m.start();
     EXPECT_TRUE(dialogs->shown.empty()) << "not while the window is being built";
     clock->advance(0);
     ASSERT_EQ(dialogs->shown.size(), 1u);
@@ -175,7 +166,7 @@ TEST(StoreNotices, UnreadableFileIsToldOnceAfterStartAndPlayGoesOn) {
               "Your progress is not being saved.\n\nquorvin_slot_stats.ini is a folder, not a file.\n\n"
               "The game plays on; what happens from now on is lost when it closes.");
     grids->push_grid(testing::no_win_grid());
-    m.start_spin();
+    m.on_spin_button_clicked();
     clock->advance(10'000);
     EXPECT_EQ(m.state().credits, 4950) << "the game plays on in memory";
     EXPECT_EQ(dialogs->shown.size(), 1u) << "told once";
@@ -190,14 +181,16 @@ TEST(StoreNotices, SaveThatStartsFailingIsToldOnceAfterTheStep) {
     // A folder where the save's temporary file goes makes every save fail.
     std::filesystem::create_directory(rig.dir.file().string() + "." + std::to_string(::getpid()) + ".tmp");
     rig.grids->push_grid(testing::no_win_grid());
-    m.start_spin();
+    m.on_spin_button_clicked();
     EXPECT_TRUE(rig.dialogs->shown.empty()) << "the spin's writes finish first";
     rig.clock->advance(0);
     ASSERT_EQ(rig.dialogs->shown.size(), 1u);
-    EXPECT_EQ(rig.dialogs->shown[0].text, not_saved_text("quorvin_slot_stats.ini cannot be written: a folder is in the way."));
+    EXPECT_EQ(rig.dialogs->shown[0].text,
+              "Your progress is not being saved.\n\nquorvin_slot_stats.ini cannot be written: a folder is in the way.\n\n"
+              "The game plays on; what happens from now on is lost when it closes.");
     rig.run_until([&] { return !m.state().is_spinning; });
     rig.grids->push_grid(testing::no_win_grid());
-    m.start_spin();
+    m.on_spin_button_clicked();
     rig.run_until([&] { return !m.state().is_spinning; });
     EXPECT_EQ(rig.dialogs->shown.size(), 1u);
 }
@@ -211,7 +204,10 @@ TEST(StoreNotices, NumbersBeyond64BitsAreReadCappedAndTold) {
     rig.clock->advance(0);
     ASSERT_EQ(rig.dialogs->shown.size(), 1u);
     EXPECT_EQ(rig.dialogs->shown[0].title, "Stats File");
-    EXPECT_EQ(rig.dialogs->shown[0].text, capped_numbers_text());
+    EXPECT_EQ(rig.dialogs->shown[0].text,
+              "Some numbers in quorvin_slot_stats.ini are beyond what the game can hold and are read as the nearest "
+              "it can hold (9,223,372,036,854,775,807 at most). The file as it was is kept as "
+              "quorvin_slot_stats.ini.bak before the game first changes it.");
     EXPECT_EQ(file_bytes(rig.dir.file().string() + ".bak"),
               "[GENERAL]\nbanked_amount = 123456789012345678901234567890\n")
         << "the repair at start-up saved, so the original went to .bak first";

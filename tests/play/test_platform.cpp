@@ -1,11 +1,12 @@
-// The virtual clock behind every timed test, and the machine's ownership of its timers.
+// The virtual clock behind every timed test, the machine's ownership of its timers and its seams.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "play/platform.h"
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
+#include "tests/play/play_rig.h"
 #include "tests/play/recording_view.h"
 
 namespace slot {
@@ -82,24 +83,38 @@ TEST(VirtualClock, NegativeDelayRunsAtOnceAndIdleRunGuardsEndlessChains) {
 }
 
 TEST(MachineTimers, PendingTimersAreCancelledWhenTheMachineGoes) {
-    auto clock = std::make_shared<VirtualClock>();
-    int ran = 0;
-    {
-        testing::RecordingView v;
-        PlayController m(v, Platform{clock, nullptr, nullptr, nullptr, nullptr, nullptr});
-        m.schedule_timer(10, [&] { ++ran; });
-        std::optional<TimerId> held = m.schedule_timer(20, [&] { ++ran; });
-        m.schedule_timer(500, [&] { ++ran; });
-        clock->advance(10);
-        EXPECT_EQ(ran, 1);
-        m.cancel_timer(held);
-        EXPECT_FALSE(held.has_value());
-        EXPECT_EQ(clock->pending_count(), 1u);
+    testing::Rig rig;
+    rig.grids->push_grid(testing::paddle_line(2));
+    rig.m->on_spin_button_clicked();
+    rig.clock->advance(100);
+    ASSERT_GT(rig.clock->pending_count(), 0u) << "the next frame";
+    rig.m.reset();
+    // The machine is gone: no timer of it may ever run.
+    EXPECT_EQ(rig.clock->pending_count(), 0u);
+    const auto cells = rig.v.cells.size();
+    rig.clock->advance(10'000);
+    EXPECT_EQ(rig.v.cells.size(), cells);
+}
+
+// No seam of the play is made up: a machine built without one is a mistake, said at once.
+TEST(MachineSeams, EveryOneIsNeeded) {
+    testing::StatsDir dir;
+    dir.load_fresh();
+    const Platform whole{std::make_shared<VirtualClock>(), std::make_shared<testing::ScriptedGridSource>(),
+                         std::make_shared<testing::RecordingDialogs>(), nullptr, nullptr,
+                         std::make_shared<testing::RecordingSoundCues>(), dir.store};
+    testing::RecordingView v;
+    EXPECT_NO_THROW(PlayController(v, whole)) << "the clipboard, the browser and the history may be left out";
+    const std::function<void(Platform&)> leave_out[] = {
+        [](Platform& p) { p.scheduler.reset(); }, [](Platform& p) { p.grids.reset(); },
+        [](Platform& p) { p.dialogs.reset(); },   [](Platform& p) { p.sounds.reset(); },
+        [](Platform& p) { p.store.reset(); },
+    };
+    for (const auto& drop : leave_out) {
+        Platform p = whole;
+        drop(p);
+        EXPECT_THROW(PlayController(v, p), std::invalid_argument);
     }
-    // The machine is gone: its last timer must never run on it.
-    EXPECT_EQ(clock->pending_count(), 0u);
-    clock->advance(10'000);
-    EXPECT_EQ(ran, 1);
 }
 
 TEST(Doubles, ScriptedDrawsThenFallBack) {
@@ -123,10 +138,12 @@ TEST(Doubles, ScriptedDrawsThenFallBack) {
 
     testing::RecordingDialogs d;
     d.answers = {true};
-    EXPECT_TRUE(d.ask_yes_no("T", "Q?"));
-    EXPECT_FALSE(d.ask_yes_no("T", "Q?"));  // no answer left: no
+    const Question q{Question::Kind::reset_all, 0, 0};
+    EXPECT_TRUE(d.ask_yes_no(q));
+    EXPECT_FALSE(d.ask_yes_no(q));  // no answer left: no
     ASSERT_EQ(d.shown.size(), 2u);
-    EXPECT_EQ(d.shown[0].title, "T");
+    EXPECT_EQ(d.shown[0].asked, q);
+    EXPECT_EQ(d.shown[0].title, "Reset All Stats") << "in the game's words";
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/draw_rules.h"
+#include "engine/pricing.h"
 #include "store/game_history.h"
+#include "play/play_rules.h"
 #include "tests/play/play_rig.h"
 
 namespace slot {
@@ -19,7 +21,7 @@ using testing::Rig;
 Grid trigger_grid() { return testing::with_scatters(testing::paddle_line(3, 3), {{0, 0}, {1, 1}, {2, 2}}); }
 
 void run_idle(Rig& rig) {
-    ASSERT_TRUE(rig.run_until([&] { return !rig.m->autoplay().running() && rig.m->phase() == Phase::idle; }));
+    ASSERT_TRUE(rig.run_until([&] { return !rig.m->screen().autoplay_running && rig.m->phase() == Phase::idle; }));
 }
 
 TEST(AutoplayInPlay, PlaysTheChosenSpinsThenSays) {
@@ -46,7 +48,7 @@ TEST(AutoplayInPlay, StopsOnThePlayersPressAndAtTheTriggerPanel) {
         rig.m->start_autoplay(s);
         ASSERT_TRUE(rig.run_until([&] { return rig.grids->draw_calls.size() == 3; }));
         rig.m->on_spin_button_clicked();  // the press on SPIN stops, it starts nothing
-        EXPECT_FALSE(rig.m->autoplay().running());
+        EXPECT_FALSE(rig.m->screen().autoplay_running);
         EXPECT_EQ(rig.status(), "AUTOPLAY STOPPED");
         run_idle(rig);
         rig.clock->advance(60'000);
@@ -60,7 +62,7 @@ TEST(AutoplayInPlay, StopsOnThePlayersPressAndAtTheTriggerPanel) {
         s.spins = 50;
         rig.m->start_autoplay(s);
         ASSERT_TRUE(rig.run_until([&] { return rig.m->state().bonus_overlay.has_value(); }));
-        EXPECT_FALSE(rig.m->autoplay().running()) << "the player starts the free games";
+        EXPECT_FALSE(rig.m->screen().autoplay_running) << "the player starts the free games";
         EXPECT_EQ(rig.grids->draw_calls.size(), 2u);
     }
 }
@@ -69,7 +71,7 @@ TEST(AutoplayInPlay, StartsOnlyFromIdleAndWithTheBetCovered) {
     Rig rig(testing::general_ini(40, 0, 0));
     AutoplaySettings s;
     rig.m->start_autoplay(s);
-    EXPECT_FALSE(rig.m->autoplay().running());
+    EXPECT_FALSE(rig.m->screen().autoplay_running);
     EXPECT_EQ(rig.status(), "AUTOPLAY STOPPED: NOT ENOUGH CREDITS FOR 50 CR");
     EXPECT_TRUE(rig.grids->draw_calls.empty());
 }
@@ -108,8 +110,8 @@ TEST(AutoplayInPlay, StopReasonStaysReadableAfterTheSpinsOwnTexts) {
         AutoplaySettings s;
         c.settings(s);
         rig.m->start_autoplay(s);
-        ASSERT_TRUE(rig.run_until([&] { return !rig.m->autoplay().running() && rig.m->phase() == Phase::idle; }));
-        const std::string said = autoplay_stop_text(c.stop);
+        ASSERT_TRUE(rig.run_until([&] { return !rig.m->screen().autoplay_running && rig.m->phase() == Phase::idle; }));
+        const std::string said = texts::autoplay_stop(c.stop).toStdString();
         EXPECT_EQ(rig.status(), said);
         if (c.ends_on_a_win) {
             // The win's own text came first, its highlight waits.
@@ -139,7 +141,7 @@ TEST(AutoplayInPlay, BonusStopsAreSaidAtThePanelAfterTheTriggerText) {
         EXPECT_EQ(rig.status(), "🏆 3 GOLD BALLS HIT! BONUS TRIGGERED! (+61 SCATTER PAY)") << "the trigger is read first";
         ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::trigger_panel; }));
         EXPECT_EQ(rig.status(), stop_on_bonus ? "AUTOPLAY STOPPED: BONUS TRIGGERED" : "AUTOPLAY STOPPED: START YOUR FREE SPINS");
-        EXPECT_FALSE(rig.m->autoplay().running());
+        EXPECT_FALSE(rig.m->screen().autoplay_running);
     }
 }
 
@@ -167,7 +169,7 @@ TEST(AutoplayInPlay, PlayersStopDuringASpinIsSaidAgainWhenItEnds) {
         rig.m->start_autoplay(AutoplaySettings{});
         ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::rolling_up; }));
         ASSERT_TRUE(rig.m->stop_autoplay_by_player());
-        EXPECT_EQ(rig.status(), std::string("AUTOPLAY STOPPED") + AUTOPLAY_CLAIM_HINT);
+        EXPECT_EQ(rig.status(), "AUTOPLAY STOPPED · CLICK OR 'SPIN' TO CLAIM");
         EXPECT_TRUE(rig.m->state().is_rolling_up);
         rig.m->on_spin_button_clicked();  // the claim
         EXPECT_EQ(rig.m->phase(), Phase::idle);
@@ -192,7 +194,7 @@ TEST(AutoplayInPlay, ConditionMetAtTheStartPlaysNoSpin) {
     AutoplaySettings s;
     s.stop_below_balance = {true, 1000};
     rig.m->start_autoplay(s);
-    EXPECT_FALSE(rig.m->autoplay().running());
+    EXPECT_FALSE(rig.m->screen().autoplay_running);
     EXPECT_TRUE(rig.grids->draw_calls.empty());
     EXPECT_EQ(rig.status(), "AUTOPLAY STOPPED: BALANCE 900 CR (LIMIT 1,000)");
     EXPECT_EQ(rig.m->state().credits, 900);
@@ -207,12 +209,12 @@ TEST(AutoplayInPlay, MassiveWinSaysHowToStopAutoplayAndClaim) {
         testing::Rig rig;
         rig.grids->push_grid(all_paddles);
         if (autoplay) rig.m->start_autoplay(AutoplaySettings{});
-        else rig.m->start_spin();
+        else rig.m->on_spin_button_clicked();
         ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::rolling_up; }));
-        EXPECT_EQ(rig.status(), massive_win_text(pay, autoplay));
+        EXPECT_EQ(rig.v.messages.back(), StatusMessage(msg::MassiveWin{pay, autoplay}));
+        EXPECT_EQ(rig.status(), (autoplay ? "🌟 MASSIVE WIN! " + std::to_string(pay) + " CREDITS! (CLICK: STOP AUTOPLAY · AGAIN: CLAIM)"
+                                          : "🌟 MASSIVE WIN! " + std::to_string(pay) + " CREDITS! (CLICK ANYWHERE OR 'SPIN' TO CLAIM)"));
     }
-    EXPECT_EQ(massive_win_text(1250, false), "🌟 MASSIVE WIN! 1250 CREDITS! (CLICK ANYWHERE OR 'SPIN' TO CLAIM)");
-    EXPECT_EQ(massive_win_text(1250, true), "🌟 MASSIVE WIN! 1250 CREDITS! (CLICK: STOP AUTOPLAY · AGAIN: CLAIM)");
 }
 
 TEST(HistoryOfPlay, EachGameIsOneRowWithItsGrids) {
@@ -228,9 +230,9 @@ TEST(HistoryOfPlay, EachGameIsOneRowWithItsGrids) {
     rig.grids->push_grid(win);
     rig.grids->push_grid(trigger_grid());
     for (int i = 0; i < 10; ++i) rig.grids->push_grid(testing::paddle_line(3));  // free games
-    m.start_spin();
+    m.on_spin_button_clicked();
     ASSERT_TRUE(rig.run_until([&] { return m.phase() == Phase::idle; }));
-    m.start_spin();
+    m.on_spin_button_clicked();
     ASSERT_TRUE(rig.run_until([&] { return m.state().bonus_overlay.has_value(); }));
     m.on_press_start();
     ASSERT_TRUE(rig.run_until([&] { return m.state().bonus_overlay.has_value(); }));
@@ -260,15 +262,14 @@ TEST(HistoryOfPlay, EachGameIsOneRowWithItsGrids) {
 }
 
 TEST(HistoryOfPlay, BoughtBonusResumedAfterAKillIsStoredWhole) {
-    Rig rig;
+    Rig rig(testing::general_ini(5000, 0, BUY_BONUS_LOCK_SPINS));
     std::shared_ptr<GameHistory> shared(GameHistory::open(rig.dir.path() / HISTORY_FILE, 1).release());
     rig.restart(shared);
     const Grid fg1 = testing::paddle_line(3), fg2 = testing::paddle_line(4), rest = testing::no_win_grid();
     rig.grids->push_grid(testing::no_win_grid());  // the bought spin's draw
     for (const Grid& g : {fg1, fg2}) rig.grids->push_grid(g);
     for (int i = 0; i < 20; ++i) rig.grids->push_grid(rest);
-    rig.set([](PlayState& s) { s.spins_without_bonus = BUY_BONUS_LOCK_SPINS; });
-    const std::int64_t price = rig.m->calculate_bonus_cost();
+    const std::int64_t price = bonus_price(START_BET, Combo{});
     rig.m->buy_bonus_feature();
     ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::trigger_panel; }));
     const int awarded = rig.m->state().bonus_overlay->bonus_spins;

@@ -87,7 +87,7 @@ struct Machine {
             if (settings_) try_settings();
             if (m->state().bonus_overlay && m->state().bonus_overlay->kind == BonusPanel::Kind::trigger) m->on_press_start();
             if (m->state().bonus_overlay && m->state().bonus_overlay->kind == BonusPanel::Kind::summary) m->on_collect();
-            if (m->phase() == Phase::idle && !m->autoplay().running()) {
+            if (m->phase() == Phase::idle && !m->screen().autoplay_running) {
                 // The highlight cycle of a base win never ends by itself: idle is enough.
                 return;
             }
@@ -106,14 +106,12 @@ struct Machine {
             grids->base = {testing::paddle_line(4), testing::with_scatters(testing::no_win_grid(), {{0, 0}, {1, 1}, {2, 2}}),
                            testing::no_win_grid()};
             for (int i = 0; i < 3; ++i) {
-                m->start_spin();
+                m->on_spin_button_clicked();
                 play_out();
                 if (after_game) after_game();
             }
         } else {
-            PlayState st = m->state();
-            st.spins_without_bonus = BUY_BONUS_LOCK_SPINS;
-            m->restore(st);
+            // The purchase itself does not test the lock (the button does).
             m->buy_bonus_feature();
             play_out();
             if (after_game) after_game();

@@ -5,7 +5,7 @@
 
 #include "engine/reels.h"
 #include "engine/symbols.h"
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
 #include "store/stats_store.h"
 #include "tests/play/play_rig.h"
 #include "tests/play/recording_view.h"
@@ -14,6 +14,7 @@ namespace slot {
 namespace {
 
 using testing::RecordingView;
+using testing::S;
 
 std::string general(const std::string& balance, const std::string& bank, const std::string& spins) {
     return "[GENERAL]\nbanked_amount = " + balance + "\nbonus_bank = " + bank + "\nbonus_spins_count = " + spins + "\n";
@@ -36,102 +37,98 @@ TEST(PlayState, LoadedFromTheStatsFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::StatsDir dir;
-        if (c.ini.empty()) dir.load_fresh();
-        else dir.load(c.ini);
-        testing::RecordingView v;
-        PlayController m(v, dir.platform());
-        m.init_play_state();
+        testing::Rig rig(c.ini);
+        const PlayController& m = *rig.m;
+        const RecordingView& v = rig.v;
         EXPECT_EQ(m.state().credits, c.credits);
         EXPECT_EQ(m.state().accumulated_bonus_bank, c.bank);
         EXPECT_EQ(m.state().spins_without_bonus, c.spins);
         EXPECT_EQ(m.state().display_credits, static_cast<double>(c.credits));
-        m.update_stats();
-        EXPECT_EQ(v.screen.credits_text, std::to_string(c.credits));
-        EXPECT_EQ(v.screen.bonus_text, std::to_string(c.bank));  // a stored bank is shown at start
+        EXPECT_EQ(v.screen.credits_text, QString::number(c.credits));
+        EXPECT_EQ(v.screen.bonus_text, QString::number(c.bank));  // a stored bank is shown at start
         EXPECT_EQ(v.screen.buy_bonus_look.text, c.buy_text);
         EXPECT_EQ(v.screen.buy_bonus_enabled, c.buy_enabled);
     }
 }
 
+// A start puts every field but the three stored ones at its start value, whatever the machine did
+// before (a start again, as on a new stats file, leaves nothing of it).
 TEST(PlayState, EveryOtherFieldStartsFresh) {
-    testing::StatsDir dir;
-    dir.load_fresh();
-    testing::RecordingView v;
-    PlayController m(v, dir.platform());
-    // Dirty every field first: the set-up must put each back.
-    testing::change_state(m, [](PlayState& s) {
-        s.settings.set_mode(1);
-        s.bet_amount = 300;
-        s.is_spinning = s._just_interrupted = true;
-        s.display_win = 77;
-        s.free_spins_left = 4;
-        s.win_details.resize(2);
-        s.win_cycle_idx = 1;
-        s.last_grid = Grid{};
-        s.last_wild_mults[1][1] = 5;
-    });
-    // And the machinery: a roll-up under way holds its tick and its skip action.
-    m.animate_countup(0, 100, 1200, 100, nullptr);
-    ASSERT_TRUE(m.countup_job() && m.can_skip_rollup() && m.state().is_rolling_up);
-    m.init_play_state();
+    testing::Rig rig;
+    auto& m = *rig.m;
+    // Dirty every field the commands reach first: the set-up must put each back.
+    m.toggle_volatility();  // VOLATILE: kept, a setting
+    rig.set_bet(300);
+    Grid g = testing::no_win_grid();
+    g[0][0] = g[0][1] = S::BLACK_PADDLE;
+    g[0][2] = S::WILD;
+    WildMults mults = ALL_ONES_MULTS;
+    mults[0][2] = 5;
+    rig.grids->push_outcome({g, mults});
+    m.on_spin_button_clicked();
+    ASSERT_TRUE(rig.run_until([&] { return m.state().is_rolling_up; }));
+    m.handle_background_click();  // skipped: the next SPIN is swallowed
+    rig.clock->advance(3000);     // the highlight cycle moves on
+    ASSERT_TRUE(m.state()._just_interrupted && !m.state().win_details.empty() && m.state().last_grid &&
+                m.state().display_win > 0);
+    ASSERT_GT(rig.clock->pending_count(), 0u);
 
+    m.start();
     EXPECT_EQ(m.state().bet_amount, 50);
     EXPECT_FALSE(m.state().is_spinning);
     EXPECT_FALSE(m.state().is_rolling_up);
     EXPECT_FALSE(m.state()._just_interrupted);
     EXPECT_EQ(m.state().display_win, 0.0);
-    EXPECT_FALSE(m.countup_job() || m.cycle_job() || m.auto_spin_job());
-    EXPECT_FALSE(m.can_skip_rollup());
+    EXPECT_EQ(rig.clock->pending_count(), 0u) << "no tick, frame, highlight step or automatic start";
     EXPECT_EQ(m.state().free_spins_left, 0);
     EXPECT_TRUE(m.state().win_details.empty());
     EXPECT_EQ(m.state().win_cycle_idx, 0);
     EXPECT_FALSE(m.state().last_grid.has_value());
     for (const auto& row : m.state().last_wild_mults)
         for (int v : row) EXPECT_EQ(v, 1);
-    EXPECT_EQ(m.reel_pools(), get_calibrated_reel_pools(1)) << "pools of the current mode";
+    EXPECT_EQ(m.state().settings.mode(), 1);
+    rig.grids->push_grid(testing::no_win_grid());
+    m.on_spin_button_clicked();
+    EXPECT_EQ(rig.grids->draw_calls.back().pools, get_calibrated_reel_pools(1)) << "pools of the current mode";
 }
 
-// Whatever ran before a fresh set-up or a restored state is cancelled with it: a tick or a frame
-// still pending would otherwise write into the new state (a roll-up's tick set the shown balance
-// to the old count while the balance had been put back).
-TEST(PlayState, FreshSetUpAndRestoreCancelWhatRan) {
-    enum class Reset { init_play_state, restore };
+// A start again takes up the game in progress as the file holds it, and nothing of the run
+// before runs into it: a tick or a frame still pending would pay the win a second time or set
+// the shown balance to the old count.
+TEST(PlayState, StartAgainCancelsWhatRanAndTakesUpTheGameOnce) {
     enum class Running { roll_up, reels };
-    for (const Reset reset : {Reset::init_play_state, Reset::restore}) {
-        for (const Running running : {Running::roll_up, Running::reels}) {
-            SCOPED_TRACE(std::to_string(static_cast<int>(reset)) + "/" + std::to_string(static_cast<int>(running)));
-            testing::Rig rig;
-            rig.grids->push_grid(testing::paddle_line(5));
-            rig.m->start_spin();
-            if (running == Running::roll_up) ASSERT_TRUE(rig.run_until([&] { return rig.m->state().is_rolling_up; }));
-            else rig.clock->advance(100);
-            const auto statuses = rig.v.statuses.size();
-            if (reset == Reset::init_play_state) rig.m->init_play_state();
-            else rig.m->restore(PlayState{});
-            EXPECT_EQ(rig.clock->pending_count(), 0u) << "every timer cancelled";
-            const PlayState after = rig.m->state();
-            rig.clock->advance(120'000);
-            EXPECT_EQ(rig.m->state(), after) << "nothing runs into the new state";
-            EXPECT_EQ(rig.v.statuses.size(), statuses);
-            EXPECT_EQ(rig.m->state().display_credits, static_cast<double>(rig.m->state().credits));
-            EXPECT_FALSE(rig.m->can_skip_rollup());
-        }
+    for (const Running running : {Running::roll_up, Running::reels}) {
+        SCOPED_TRACE(static_cast<int>(running));
+        testing::Rig rig;
+        const Grid g = testing::paddle_line(5);
+        const std::int64_t win = testing::pay_of(g, false);
+        rig.grids->push_grid(g);
+        rig.m->on_spin_button_clicked();
+        if (running == Running::roll_up) ASSERT_TRUE(rig.run_until([&] { return rig.m->state().is_rolling_up; }));
+        else rig.clock->advance(100);
+        ASSERT_TRUE(rig.m->start()) << "the game in progress is taken up";
+        ASSERT_TRUE(rig.run_until([&] { return rig.m->phase() == Phase::idle; }));
+        rig.m->handle_background_click();
+        rig.clock->advance(120'000);
+        EXPECT_EQ(rig.m->state().credits, 4950 + win) << "paid once";
+        EXPECT_EQ(rig.m->state().display_credits, static_cast<double>(rig.m->state().credits));
+        EXPECT_EQ(rig.dir.stats().balance, 4950 + win);
+        EXPECT_EQ(rig.dir.stats().combo(rig.combo()), (std::pair<std::int64_t, std::int64_t>{50, win})) << "audited once";
+        EXPECT_EQ(rig.grids->draw_calls.size(), 1u) << "no second draw";
     }
 }
 
 TEST(PlayState, FirstGridIsOneRegularDrawPerCellRowByRow) {
-    testing::StatsDir dir;
-    dir.load_fresh();
-    auto src = std::make_shared<testing::ScriptedGridSource>();
+    testing::Rig rig;
     std::vector<Symbol> script;
     for (int i = 0; i < ROWS * COLS; ++i) script.push_back(REGULAR_SYMBOLS[static_cast<std::size_t>((i * 7) % 11)]);
-    src->push_symbols(script);
-    testing::RecordingView v;
-    PlayController m(v, Platform{nullptr, src, nullptr, nullptr, nullptr, nullptr, dir.store});
-    m.draw_first_grid();
+    rig.grids->push_symbols(script);
+    rig.grids->symbol_draws = 0;
+    rig.v.cells.clear();
+    rig.m->start();
+    const RecordingView& v = rig.v;
     ASSERT_EQ(v.cells.size(), 20u);
-    EXPECT_EQ(src->symbol_draws, 20);
+    EXPECT_EQ(rig.grids->symbol_draws, 20);
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(v.cells[static_cast<std::size_t>(i)],
                   (RecordingView::CellDraw{i / COLS, i % COLS, script[static_cast<std::size_t>(i)], 1, false}));
@@ -142,8 +139,13 @@ TEST(PlayState, MachineDrawNeverShowsWildOrScatterInTheFirstGrid) {
     testing::StatsDir dir;
     dir.load_fresh();
     testing::RecordingView v;
-    PlayController m(v, dir.platform());  // the machine's own random draw
-    for (int round = 0; round < 200; ++round) m.draw_first_grid();
+    Platform p = dir.platform();
+    p.scheduler = std::make_shared<VirtualClock>();
+    p.grids = std::make_shared<EngineGridSource>();  // the machine's own random draw
+    p.dialogs = std::make_shared<testing::RecordingDialogs>();
+    p.sounds = std::make_shared<testing::RecordingSoundCues>();
+    PlayController m(v, p);
+    for (int round = 0; round < 200; ++round) m.start();
     std::array<int, SYMBOL_COUNT> seen{};
     for (const auto& c : v.cells) ++seen[static_cast<std::size_t>(c.sym)];
     EXPECT_EQ(seen[static_cast<std::size_t>(Symbol::WILD)], 0);
@@ -152,63 +154,35 @@ TEST(PlayState, MachineDrawNeverShowsWildOrScatterInTheFirstGrid) {
 }
 
 TEST(PressHook, SkipsOnlyARunningRollUp) {
-    testing::StatsDir dir;
-    dir.load_fresh();
-    testing::RecordingView v;
-    PlayController m(v, dir.platform());
-    int completions = 0;
+    testing::Rig rig;
+    auto& m = *rig.m;
 
-    // No roll-up: nothing changes, and the swallow flag keeps whatever it held.
+    // No roll-up: nothing changes.
     m.handle_background_click();
     EXPECT_FALSE(m.state()._just_interrupted);
-    testing::change_state(m, [](PlayState& s) { s._just_interrupted = true; });
-    m.handle_background_click();
-    EXPECT_TRUE(m.state()._just_interrupted);
 
-    // A roll-up: the skip action runs once and the next SPIN is armed to be swallowed.
-    testing::change_state(m, [](PlayState& s) { s._just_interrupted = false; });
-    m.animate_countup(5000, 5100, 1200, 100, [&] { ++completions; });
+    // A roll-up: the skip runs once and the next SPIN is armed to be swallowed.
+    rig.grids->push_grid(testing::paddle_line(2));
+    m.on_spin_button_clicked();
+    ASSERT_TRUE(rig.run_until([&] { return m.state().is_rolling_up; }));
+    const auto writes = rig.v.writes.size();
     m.handle_background_click();
     EXPECT_TRUE(m.state()._just_interrupted);
-    EXPECT_EQ(completions, 1);
     EXPECT_FALSE(m.state().is_rolling_up);
-    EXPECT_FALSE(m.can_skip_rollup()) << "the action clears itself while it runs";
-    m.handle_background_click();
-    EXPECT_EQ(completions, 1);
-
-    // A roll-up flag without an action: the flag is armed, nothing runs.
-    testing::change_state(m, [](PlayState& s) {
-        s._just_interrupted = false;
-        s.is_rolling_up = true;
-    });
-    m.interrupt_rollup();
+    EXPECT_EQ(rig.v.writes.size(), writes + 1) << "the balance, once";
+    // Without a roll-up a press leaves the swallow flag as it was.
     m.handle_background_click();
     EXPECT_TRUE(m.state()._just_interrupted);
-    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(rig.v.writes.size(), writes + 1);
 }
 
-TEST(PlayState, RestorePutsTheStateInPlaceWithThePoolsOfItsModeAndShowsNothing) {
-    testing::StatsDir dir;
-    dir.load_fresh();
-    auto sounds = std::make_shared<testing::RecordingSoundCues>();
-    testing::RecordingView v;
-    PlayController m(v, Platform{nullptr, nullptr, nullptr, nullptr, nullptr, sounds, dir.store});
-    PlayState s;
-    s.credits = 1234;
-    s.display_credits = 1234;
-    s.free_spins_left = 3;
-    s.settings.set_mode(2);
-    s.settings.set_sound(0);
-    m.restore(s);
-    EXPECT_TRUE(m.state() == s);
-    EXPECT_EQ(m.phase(), Phase::free_game);
-    EXPECT_EQ(m.reel_pools(), get_calibrated_reel_pools(2));
-    EXPECT_EQ(sounds->level, 0) << "the cues' gate follows the restored level";
-    EXPECT_TRUE(v.views.empty() && v.statuses.empty() && v.writes.empty());
-    m.update_stats();
-    EXPECT_EQ(v.screen.spin_text, "FREE SPIN (3)");
-    EXPECT_EQ(v.screen.credits_text, "1234");
-    EXPECT_EQ(v.screen.top_row.mode, "MODE: EXTREME");
+TEST(PlayState, TheSoundCuesFollowTheSoundLevel) {
+    testing::Rig rig;
+    EXPECT_EQ(rig.sounds->level, 2) << "told when the machine is made";
+    rig.m->toggle_sound();
+    EXPECT_EQ(rig.sounds->level, 3);
+    rig.m->toggle_sound();
+    EXPECT_EQ(rig.sounds->level, 0);
 }
 
 // Saving and restoring a play compares states: every field has to take part in the comparison.
@@ -252,18 +226,6 @@ TEST(PlayState, CopiesCompareEqualAndEveryFieldCounts) {
         change(changed);
         EXPECT_FALSE(changed == base) << name;
     }
-}
-
-TEST(TopRowTexts, FromTheSettings) {
-    EXPECT_EQ(sound_button_text(0), "VOL: OFF");
-    EXPECT_EQ(sound_button_text(3), "VOL: 3");
-    EXPECT_EQ(bright_button_text(0), "BRIGHT: LOW");
-    EXPECT_EQ(bright_button_text(2), "BRIGHT: HIGH");
-    EXPECT_EQ(mode_button_text(1), "MODE: VOLATILE");
-    EXPECT_EQ(speed_button_text(1), "SPEED: 2x");
-    EXPECT_EQ(speed_button_text(5), "SPEED: 6x");
-    EXPECT_EQ(rtp_display_text(7), "RTP: 95%");
-    EXPECT_EQ(rtp_display_text(0), "RTP: 88%");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "engine/pricing.h"
-#include "play/format.h"
+#include "ui/texts.h"
 #include "tests/play/play_rig.h"
 
 namespace slot {
@@ -38,12 +38,14 @@ void expect_reconciled(const Rig& rig, const std::string& combo) {
 
 bool idle(const PlayController& m) { return m.phase() == Phase::idle; }
 
+std::string number_of(std::int64_t v) { return texts::number(v).toStdString(); }
+
 TEST(Resume, SpinDroppedWhileTheReelsTurnIsSettledWithItsGridAndNoNewBet) {
     Rig rig;
     const std::string combo = rig.combo();
     const Grid g = testing::paddle_line(4);
     rig.grids->push_grid(g);
-    rig.m->start_spin();
+    rig.m->on_spin_button_clicked();
     rig.clock->advance(100);  // reels still turning
     EXPECT_TRUE(rig.dir.stats().resume);
     EXPECT_EQ(rig.dir.stats().balance, 4950);
@@ -66,7 +68,7 @@ TEST(Resume, WinDroppedWhileCountingUpIsPaid) {
     const std::string combo = rig.combo();
     const Grid g = testing::paddle_line(5);
     rig.grids->push_grid(g);
-    rig.m->start_spin();
+    rig.m->on_spin_button_clicked();
     ASSERT_TRUE(rig.run_until([&] { return rig.m->state().is_rolling_up; }));
     const std::int64_t win = testing::pay_of(g, false);
     EXPECT_EQ(rig.dir.stats().balance, 4950) << "the balance waits for the roll-up";
@@ -92,7 +94,7 @@ TEST(Resume, BonusGoesOnFromEachPhase) {
         for (const Grid& g : {fg1, fg2}) rig.grids->push_grid(g);
         for (int i = 0; i < 8; ++i) rig.grids->push_grid(rest);
         auto& m0 = *rig.m;
-        m0.start_spin();
+        m0.on_spin_button_clicked();
         const auto until = [&](auto pred) { ASSERT_TRUE(rig.run_until(pred)); };
         switch (at) {
             case At::trigger_wait: until([&] { return !rig.m->state().is_spinning || rig.clock->now_ms() > 2000; }); break;
@@ -147,13 +149,13 @@ void play_to(Rig& rig, Stop stop) {
     const auto until = [&](auto pred) { ASSERT_TRUE(rig.run_until(pred)); };
     if (stop == Stop::paid_reels || stop == Stop::base_win) {
         rig.grids->push_grid(testing::paddle_line(5));
-        m.start_spin();
+        m.on_spin_button_clicked();
         if (stop == Stop::paid_reels) rig.clock->advance(100);
         else until([&] { return m.state().is_rolling_up; });
         return;
     }
     if (stop == Stop::bought_reels) {
-        rig.set([](PlayState& s) { s.spins_without_bonus = BUY_BONUS_LOCK_SPINS; });
+        ASSERT_GE(m.state().spins_without_bonus, BUY_BONUS_LOCK_SPINS) << "the rig's file holds the lock";
         rig.grids->push_grid(testing::no_win_grid());
         m.buy_bonus_feature();
         rig.clock->advance(100);
@@ -162,7 +164,7 @@ void play_to(Rig& rig, Stop stop) {
     rig.grids->push_grid(trigger_grid());
     for (const Grid& g : {testing::paddle_line(3), testing::paddle_line(4)}) rig.grids->push_grid(g);
     for (int i = 0; i < 20; ++i) rig.grids->push_grid(testing::no_win_grid());
-    m.start_spin();
+    m.on_spin_button_clicked();
     if (stop == Stop::trigger_wait) {
         rig.clock->advance(2000);
         return;
@@ -216,19 +218,19 @@ TEST(Resume, RefusedRecordOfEveryKindIsSettledAndTheFileReconciles) {
     const std::string called_off = "Its bonus was called off: the stake of 50 credits was returned and the bonus bank cleared.";
     const std::pair<Stop, std::string> stops[] = {
         {Stop::paid_reels, "Its spin was called off and the stake of 50 credits returned."},
-        {Stop::bought_reels, "Its bought bonus was called off and the price of " + with_commas(price) + " credits returned."},
-        {Stop::base_win, "Its win of " + with_commas(win) + " credits was paid into the balance."},
+        {Stop::bought_reels, "Its bought bonus was called off and the price of " + number_of(price) + " credits returned."},
+        {Stop::base_win, "Its win of " + number_of(win) + " credits was paid into the balance."},
         {Stop::trigger_wait, called_off},
         {Stop::trigger_panel, called_off},
         {Stop::free_reels, called_off},
         {Stop::between_free, called_off},
-        {Stop::summary, "Its bonus payout of " + with_commas(total) + " credits was paid into the balance."},
-        {Stop::payout, "Its bonus payout of " + with_commas(total) + " credits was paid into the balance."},
+        {Stop::summary, "Its bonus payout of " + number_of(total) + " credits was paid into the balance."},
+        {Stop::payout, "Its bonus payout of " + number_of(total) + " credits was paid into the balance."},
     };
     for (const auto& [stop, sentence] : stops) {
         for (const Refusal how : {Refusal::balance_edited, Refusal::checksum_broken, Refusal::unknown_key, Refusal::section_twice}) {
             SCOPED_TRACE(std::string(name_of(stop)) + ", refusal " + std::to_string(static_cast<int>(how)));
-            Rig rig;
+            Rig rig(stop == Stop::bought_reels ? testing::general_ini(5000, 0, BUY_BONUS_LOCK_SPINS) : "");
             const std::string combo = rig.combo();
             play_to(rig, stop);
             rig.m.reset();
@@ -241,7 +243,7 @@ TEST(Resume, RefusedRecordOfEveryKindIsSettledAndTheFileReconciles) {
             rig.clock->advance(0);
             EXPECT_TRUE(idle(*rig.m));
             ASSERT_EQ(rig.dialogs->shown.size(), 1u);
-            EXPECT_EQ(rig.dialogs->shown[0].title, RESUME_DAMAGED_TITLE);
+            EXPECT_EQ(rig.dialogs->shown[0].title, "Interrupted Game");
             EXPECT_NE(rig.dialogs->shown[0].text.find("\n\n" + sentence + "\n\n"), std::string::npos)
                 << rig.dialogs->shown[0].text;
             EXPECT_EQ(file_text(rig.dir.file().string() + ".bak"), text);
@@ -259,7 +261,7 @@ TEST(Resume, RefusedRecordOfEveryKindIsSettledAndTheFileReconciles) {
 TEST(Resume, ClosedMachineLeavesNothingToResumeButAGameInPlay) {
     Rig rig;
     rig.grids->push_grid(testing::paddle_line(5));
-    rig.m->start_spin();
+    rig.m->on_spin_button_clicked();
     ASSERT_TRUE(rig.run_until([&] { return rig.m->state().is_rolling_up; }));
     rig.m->close_machine();
     EXPECT_FALSE(rig.dir.stats().resume) << "the close wrote the whole win";
@@ -271,7 +273,7 @@ TEST(Resume, ClosedMachineLeavesNothingToResumeButAGameInPlay) {
 TEST(Resume, BonusClosedBetweenFreeGamesGoesOnAtTheNextStart) {
     Rig rig;
     rig.grids->push_grid(trigger_grid());
-    rig.m->start_spin();
+    rig.m->on_spin_button_clicked();
     ASSERT_TRUE(rig.run_until([&] { return rig.m->state().bonus_overlay.has_value(); }));
     rig.m->on_press_start();
     const int awarded = rig.m->state().free_spins_left;

@@ -6,6 +6,7 @@
 
 #include "engine/pricing.h"
 #include "play/resume_record.h"
+#include "ui/texts.h"
 
 namespace slot {
 namespace {
@@ -310,7 +311,7 @@ TEST(ResumeRecord, UntrustedRecordsAreSettledByWhatTheAuditCounts) {
             EXPECT_EQ(s.pay, row.pay);
             EXPECT_EQ(s.refund, row.refund);
             EXPECT_EQ(s.clear_bank, row.clear_bank);
-            EXPECT_EQ(s.sentence, row.sentence);
+            EXPECT_EQ(texts::settled(s.settled).toStdString(), row.sentence);
             if (row.refund > 0) {
                 EXPECT_EQ(s.combo, row.record.game_combo) << "taken out where the stake went in";
             }
@@ -333,14 +334,18 @@ TEST(ResumeRecord, ClaimsOfAnEarlierLayoutAndOfNothingReadable) {
     EXPECT_FALSE(read_claims({{"kind", "jackpot"}, {"amount", "9"}}));
     const Settlement none = settlement_of(std::nullopt);
     EXPECT_EQ(none.pay + none.refund, 0);
-    EXPECT_EQ(none.sentence, "Nothing in it could be read, so nothing was settled.");
+    EXPECT_EQ(texts::settled(none.settled), "Nothing in it could be read, so nothing was settled.");
 }
 
 TEST(ResumeRecord, StatusTexts) {
-    EXPECT_EQ(resume_status_text(record_of(K::free_games)), "RESUMING INTERRUPTED BONUS: 12 FREE GAMES LEFT");
+    // What the status line says of a record taken up again.
+    const auto said = [](const ResumeRecord& r) {
+        return texts::status(msg::Resuming{r.kind, r.bonus, r.amount, r.free_games}).toStdString();
+    };
+    EXPECT_EQ(said(record_of(K::free_games)), "RESUMING INTERRUPTED BONUS: 12 FREE GAMES LEFT");
     ResumeRecord win = record_of(K::win);
     win.bonus = true;
-    EXPECT_EQ(resume_status_text(win), "RESUMING INTERRUPTED BONUS PAYOUT: +1,234,567 CREDITS.");
+    EXPECT_EQ(said(win), "RESUMING INTERRUPTED BONUS PAYOUT: +1,234,567 CREDITS.");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // press or by SPIN, the swallowed SPIN after a press, and when the balance reaches the file.
 #include <gtest/gtest.h>
 
+#include "play/play_rules.h"
 #include "tests/play/play_rig.h"
 
 namespace slot {
@@ -29,21 +30,10 @@ TEST(RollUpRule, DurationStepsAndTierByAmountAndBet) {
     }
 }
 
-// A roll-up started directly, as the settlement of a win does.
-class RollUp : public ::testing::Test {
-protected:
-    void start(std::int64_t from, std::int64_t amount, int duration) {
-        rig.set([&](PlayState& s) { s.credits = from + amount; });
-        rig.m->animate_countup(from, from + amount, duration, amount, [this] { ++completions; });
-    }
-    Rig rig;
-    int completions = 0;
-};
-
-TEST_F(RollUp, CountsUpTickByTickWithoutOvershootAndEndsOnTime) {
+TEST(RollUp, CountsUpTickByTickWithoutOvershootAndEndsOnTime) {
+    Rig rig(testing::win_record(5000, 100));  // 34 steps of 100/34 in 1200 ms
     auto& m = *rig.m;
     auto& v = rig.v;
-    start(5000, 100, 1200);  // 34 steps of 100/34
     EXPECT_TRUE(m.state().is_rolling_up);
     EXPECT_EQ(v.screen.spin_text, "SKIP / CLAIM ⏩");
     EXPECT_EQ(v.screen.spin_background, "#FFA000");
@@ -56,9 +46,9 @@ TEST_F(RollUp, CountsUpTickByTickWithoutOvershootAndEndsOnTime) {
 
     double last_credits = m.state().display_credits, last_win = m.state().display_win;
     std::int64_t end_time = -1;
-    while (completions == 0 && rig.clock->now_ms() < 5000) {
+    while (end_time < 0 && rig.clock->now_ms() < 5000) {
         rig.clock->advance(35);
-        if (completions == 0) {
+        if (m.state().is_rolling_up) {
             EXPECT_GE(m.state().display_credits, last_credits);
             EXPECT_LT(m.state().display_credits, 5100.0);
             EXPECT_LT(m.state().display_win, 100.0);
@@ -71,64 +61,79 @@ TEST_F(RollUp, CountsUpTickByTickWithoutOvershootAndEndsOnTime) {
     }
     // Nominally tick 34, 33 intervals after the start; one later when the sum falls just short.
     EXPECT_TRUE(end_time == 33 * 35 || end_time == 34 * 35) << end_time;
-    EXPECT_EQ(completions, 1);
     EXPECT_EQ(m.state().display_credits, 5100.0);
     EXPECT_EQ(m.state().display_win, 100.0);
     EXPECT_EQ(v.screen.credits_text, "5100");
     EXPECT_EQ(v.screen.win_text, "100");
     EXPECT_FALSE(m.state().is_rolling_up);
-    EXPECT_FALSE(static_cast<bool>(m.can_skip_rollup()));
     EXPECT_EQ(rig.clock->pending_count(), 0u) << "the last tick holds no further timer";
     EXPECT_EQ(rig.sounds->cues.back(), "stop_audio");
     EXPECT_EQ(rig.dir.stats().balance, 5100);
+    // Ended once: nothing more is shown or written.
+    const auto views = v.views.size(), writes = v.writes.size();
+    rig.clock->advance(10'000);
+    EXPECT_EQ(v.views.size(), views);
+    EXPECT_EQ(v.writes.size(), writes);
 }
 
-TEST_F(RollUp, SkipAtAnyTickShowsTheEndAtOnceWritesOnceAndRunsTheCompletionOnce) {
-    for (int ticks : {0, 1, 17, 33}) {
+TEST(RollUp, SkipAtAnyTickShowsTheEndAtOnceWritesOnceAndRunsTheCompletionOnce) {
+    for (int ticks : {0, 1, 17, 32}) {
         SCOPED_TRACE(ticks);
         Rig fresh;
-        int done = 0;
         auto& m = *fresh.m;
         auto& v = fresh.v;
-        testing::change_state(m, [&](PlayState& s) { s.credits = 5250; });
-        m.animate_countup(5000, 5250, 3000, 250, [&] { ++done; });
+        fresh.grids->push_grid(testing::paddle_line(2));  // 38 credits: 34 steps in 1200 ms
+        m.on_spin_button_clicked();
+        fresh.clock->advance(1200);
+        ASSERT_TRUE(m.state().is_rolling_up);
         fresh.clock->advance(35 * ticks);
-        EXPECT_EQ(fresh.dir.stats().balance, 5000) << "the stored balance lags until the end";
+        EXPECT_EQ(fresh.dir.stats().balance, 4950) << "the stored balance lags until the end";
         const auto writes_before = v.writes.size();
+        const auto statuses_before = v.statuses.size();
         fresh.sounds->cues.clear();
-        m.interrupt_rollup();
-        EXPECT_EQ(done, 1);
-        EXPECT_EQ(m.state().display_credits, 5250.0);
-        EXPECT_EQ(m.state().display_win, 250.0);
-        EXPECT_EQ(v.screen.credits_text, "5250");
-        EXPECT_EQ(v.screen.win_text, "250");
+        m.on_spin_button_clicked();  // the skip
+        EXPECT_EQ(m.state().display_credits, 4988.0);
+        EXPECT_EQ(m.state().display_win, 38.0);
+        EXPECT_EQ(v.screen.credits_text, "4988");
+        EXPECT_EQ(v.screen.win_text, "38");
         EXPECT_FALSE(m.state().is_rolling_up);
         ASSERT_EQ(v.writes.size(), writes_before + 1);
-        EXPECT_EQ(v.writes.back(), (StatsWrite{StatsWrite::Kind::balance, 5250, {}, 0, 0}));
-        EXPECT_EQ(fresh.dir.stats().balance, 5250);
+        EXPECT_EQ(v.writes.back(), (StatsWrite{StatsWrite::Kind::balance, 4988, {}, 0, 0}));
+        EXPECT_EQ(fresh.dir.stats().balance, 4988);
         EXPECT_EQ(fresh.sounds->cues, (std::vector<std::string>{"stop_audio", "stop_audio"}))
             << "the skip stops the tally, and the end stops it once more";
-        EXPECT_EQ(fresh.clock->pending_count(), 0u) << "no further tick";
-        fresh.clock->advance(10'000);
-        EXPECT_EQ(done, 1);
-        m.interrupt_rollup();  // a skip when none runs does nothing
-        EXPECT_EQ(done, 1);
+        // The completion (the win's highlights) ran once: one text, one highlight step pending.
+        EXPECT_EQ(v.statuses.size(), statuses_before + 1);
+        EXPECT_EQ(fresh.clock->pending_count(), 1u) << "no further tick, only the next highlight step";
+        m.on_spin_button_clicked();  // the swallow the skip armed
+        m.handle_background_click();  // a press when no roll-up runs does nothing
+        EXPECT_EQ(v.writes.size(), writes_before + 1);
+        EXPECT_FALSE(m.state()._just_interrupted);
     }
 }
 
-TEST_F(RollUp, ZeroAmountEndsAtTheFirstTick) {
-    start(5000, 0, 1200);
-    EXPECT_EQ(completions, 1);
+TEST(RollUp, ZeroAmountEndsAtTheFirstTick) {
+    // A bonus summary of nothing, taken up again and collected.
+    ResumeRecord summary;
+    summary.kind = ResumeRecord::Kind::summary;
+    summary.bet = START_BET;
+    summary.balance = 5000;
+    summary.game_combo = summary.combo;
+    Rig rig(summary);
+    ASSERT_EQ(rig.m->phase(), Phase::summary_panel);
+    rig.m->on_collect();
     EXPECT_FALSE(rig.m->state().is_rolling_up);
     EXPECT_EQ(rig.v.screen.credits_text, "5000");
+    EXPECT_EQ(rig.m->phase(), Phase::idle);
 }
 
-TEST_F(RollUp, PressesAndSpinDuringARollUp) {
-    auto& m = *rig.m;
+TEST(RollUp, PressesAndSpinDuringARollUp) {
     // A press on SPIN: the press hook skips on the press, the command at the release is swallowed.
-    start(5000, 100, 1200);
+    Rig rig(testing::win_record(5000, 100));
+    auto& m = *rig.m;
     m.handle_background_click();
-    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(m.state().is_rolling_up);
+    EXPECT_EQ(rig.dir.stats().balance, 5100);
     EXPECT_TRUE(m.state()._just_interrupted);
     m.on_spin_button_clicked();
     EXPECT_FALSE(m.state()._just_interrupted);
@@ -136,15 +141,18 @@ TEST_F(RollUp, PressesAndSpinDuringARollUp) {
     EXPECT_TRUE(rig.grids->draw_calls.empty());
 
     // The SPIN command alone (no press reached the hook first) skips and arms the swallow too.
-    start(5100, 100, 1200);
+    rig.grids->push_grid(testing::paddle_line(2));
     m.on_spin_button_clicked();
-    EXPECT_EQ(completions, 2);
+    rig.clock->advance(1200);
+    ASSERT_TRUE(m.state().is_rolling_up);
+    m.on_spin_button_clicked();
+    EXPECT_FALSE(m.state().is_rolling_up);
     EXPECT_TRUE(m.state()._just_interrupted);
-    EXPECT_TRUE(rig.grids->draw_calls.empty());
-    m.on_spin_button_clicked();  // swallowed
-    EXPECT_TRUE(rig.grids->draw_calls.empty());
-    m.on_spin_button_clicked();  // a spin
     EXPECT_EQ(rig.grids->draw_calls.size(), 1u);
+    m.on_spin_button_clicked();  // swallowed
+    EXPECT_EQ(rig.grids->draw_calls.size(), 1u);
+    m.on_spin_button_clicked();  // a spin
+    EXPECT_EQ(rig.grids->draw_calls.size(), 2u);
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ const char* name_of(St s) {
 
 Grid trigger_grid() { return testing::with_scatters(testing::no_win_grid(), {{0, 0}, {1, 1}, {2, 2}}); }
 
-void bring_to(Rig& rig, St st) {
+// low: the balance ends below the bet in every state (10 credits after a paid spin; at the bonus
+// payout a bet raised to 500 at the summary panel), so that only a guard can refuse a top-up.
+void bring_to(Rig& rig, St st, bool low = false) {
     auto& m = *rig.m;
     auto& v = rig.v;
     const auto to_panel = [&] {
@@ -69,6 +71,7 @@ void bring_to(Rig& rig, St st) {
     if (st == St::between_free) return;
     rig.run_until([&] { return v.panels_shown.size() == 2; });
     if (st == St::summary_panel) return;
+    if (low) rig.set_bet(MAX_BET);
     m.on_collect();
 }
 
@@ -104,10 +107,7 @@ TEST(Guards, EveryCommandInEveryState) {
         {"RTP down", [](auto& m) { m.decrease_rtp(); }},
         {"RESET", [](auto& m) { m.reset_current_combo_stats(); }},
         {"RESET ALL", [](auto& m) { m.reset_all_stats(); }},
-        {"TOP UP", [](auto& m) {
-             testing::change_state(m, [](PlayState& s) { s.credits = 0; });  // below the bet: only the guard can refuse
-             m.top_up_credits();
-         }},
+        {"TOP UP", [](auto& m) { m.top_up_credits(); }},
     };
     // Accepted (true) or refused (false), in the order of the commands above. SPIN during a
     // roll-up is accepted as a skip. While a panel is shown the machine is busy for SPIN, BUY
@@ -128,11 +128,15 @@ TEST(Guards, EveryCommandInEveryState) {
     for (const auto& [st, phase, expected] : table) {
         for (std::size_t i = 0; i < std::size(commands); ++i) {
             SCOPED_TRACE(std::string(name_of(st)) + ": " + commands[i].name);
-            Rig rig;
-            bring_to(rig, st);
+            // For TOP UP the balance is below the bet: only the guard can refuse.
+            const bool top_up = std::string(commands[i].name) == "TOP UP";
+            Rig rig(top_up ? testing::general_ini(st == St::idle ? 20 : 60, 0, 0) : "");
+            bring_to(rig, st, top_up);
             ASSERT_EQ(rig.m->phase(), phase) << phase_name(rig.m->phase());
+            if (top_up) {
+                ASSERT_LT(rig.state().credits, rig.state().bet_amount);
+            }
             rig.dialogs->answers.assign(2, true);
-            if (std::string(commands[i].name) == "TOP UP") rig.set([](PlayState& s) { s.credits = 0; });
             const Snapshot before = snap(rig);
             commands[i].run(*rig.m);
             EXPECT_EQ(!(snap(rig) == before), expected[i]) << (expected[i] ? "should be accepted" : "should be refused");
@@ -142,13 +146,22 @@ TEST(Guards, EveryCommandInEveryState) {
 
 // ---- The commands ---------------------------------------------------------------------------------
 
+// A paid spin without a win, settled: the lock counter counts it.
+void spin_once(Rig& rig) {
+    rig.grids->push_grid(testing::no_win_grid());
+    rig.m->on_spin_button_clicked();
+    rig.clock->advance(1200);
+    ASSERT_EQ(rig.m->phase(), Phase::idle);
+}
+
 TEST(Settings, RtpStepsWithinItsBoundsAndRestartsTheLock) {
-    Rig rig(testing::general_ini(5000, 0, 40));
+    Rig rig;
     auto& m = *rig.m;
     auto& v = rig.v;
-    testing::change_state(m, [&](PlayState& s) { s.settings.set_rtp_index(0); });
+    rig.set_rtp(88);
     for (int i = 1; i <= 11; ++i) {
-        testing::change_state(m, [&](PlayState& s) { s.spins_without_bonus = 40; });
+        spin_once(rig);
+        ASSERT_EQ(m.state().spins_without_bonus, 1);
         m.increase_rtp();
         EXPECT_EQ(m.state().settings.rtp_index(), i);
         EXPECT_EQ(m.state().spins_without_bonus, 0);
@@ -158,21 +171,23 @@ TEST(Settings, RtpStepsWithinItsBoundsAndRestartsTheLock) {
     EXPECT_EQ(v.subtitles.back(), "1024 WAYS • CLASSIC MODE (99% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
     EXPECT_EQ(rig.dir.stats().lock, 0);
     // At the bound: no text, no refresh, no lock restart.
-    testing::change_state(m, [&](PlayState& s) { s.spins_without_bonus = 33; });
+    spin_once(rig);
     const auto statuses = v.statuses.size(), views = v.views.size(), writes = v.writes.size();
     m.increase_rtp();
     EXPECT_EQ(m.state().settings.rtp_index(), 11);
-    EXPECT_EQ(m.state().spins_without_bonus, 33);
+    EXPECT_EQ(m.state().spins_without_bonus, 1);
     EXPECT_EQ(v.statuses.size(), statuses);
     EXPECT_EQ(v.views.size(), views);
     EXPECT_EQ(v.writes.size(), writes);
     m.decrease_rtp();
     EXPECT_EQ(rig.status(), "RTP STEPPED DOWN TO 98%. BUY BONUS RESET TO 80 SPINS.");
-    testing::change_state(m, [&](PlayState& s) { s.settings.set_rtp_index(0); });
+    rig.set_rtp(88);
+    const auto said = v.statuses.size();
     m.decrease_rtp();
     EXPECT_EQ(m.state().settings.rtp_index(), 0);
-    EXPECT_EQ(rig.status(), "RTP STEPPED DOWN TO 98%. BUY BONUS RESET TO 80 SPINS.");
-    EXPECT_EQ(m.reel_pools(), get_calibrated_reel_pools(0)) << "the RTP leaves the pools alone";
+    EXPECT_EQ(v.statuses.size(), said) << "nothing at the lower bound either";
+    spin_once(rig);
+    EXPECT_EQ(rig.grids->draw_calls.back().pools, get_calibrated_reel_pools(0)) << "the RTP leaves the pools alone";
 }
 
 TEST(Settings, BetStepsWithinItsBoundsAndRefreshesTheControls) {
@@ -206,15 +221,19 @@ TEST(Settings, ModeCyclesRebuildsThePoolsAndRestartsTheLock) {
     auto& v = rig.v;
     const char* names[] = {"VOLATILE", "EXTREME", "CLASSIC"};
     for (int i = 0; i < 3; ++i) {
-        testing::change_state(m, [&](PlayState& s) { s.spins_without_bonus = 12; });
+        spin_once(rig);
+        ASSERT_GT(m.state().spins_without_bonus, 0);
         m.toggle_volatility();
         EXPECT_EQ(m.state().settings.mode(), (i + 1) % 3);
         EXPECT_EQ(v.screen.top_row.mode, "MODE: " + std::string(names[i]));
         EXPECT_EQ(rig.status(), "MACHINE MODE SET TO " + std::string(names[i]) + ". BUY BONUS RESET TO 80 SPINS.");
-        EXPECT_EQ(m.reel_pools(), get_calibrated_reel_pools((i + 1) % 3));
-        EXPECT_EQ(v.subtitles.back(),
-                  "1024 WAYS • " + std::string(names[i]) + " MODE (95% TARGET) [IN: 0 | OUT: 0 | RTP: 0.00%]");
+        // The audit line of the new mode's combo, with what the file holds for it.
+        const auto [in, out] = rig.dir.stats().combo(rig.combo());
+        EXPECT_EQ(v.subtitles.back(), "1024 WAYS • " + std::string(names[i]) + " MODE (95% TARGET) [IN: " +
+                                          std::to_string(std::max<std::int64_t>(in, 0)) + " | OUT: 0 | RTP: 0.00%]");
         EXPECT_EQ(m.state().spins_without_bonus, 0);
+        spin_once(rig);
+        EXPECT_EQ(rig.grids->draw_calls.back().pools, get_calibrated_reel_pools((i + 1) % 3)) << "the pools of the mode";
     }
 }
 
@@ -224,10 +243,10 @@ TEST(Settings, SpeedSoundAndBrightnessCycleInEveryState) {
     auto& v = rig.v;
     rig.grids->push_grid(testing::no_win_grid());
     m.on_spin_button_clicked();  // they work during a spin too
-    std::vector<std::string> texts;
+    std::vector<QString> texts;
     // Each shows the top row only: the rest of the dashboard stays as the last refresh set it.
     const auto top_row_only = [&v](const auto& toggle) {
-        DashboardView before = v.screen;
+        DashboardLook before = v.screen;
         const auto refreshes = v.views.size();
         toggle();
         EXPECT_EQ(v.views.size(), refreshes) << "no dashboard refresh";
@@ -239,7 +258,7 @@ TEST(Settings, SpeedSoundAndBrightnessCycleInEveryState) {
         top_row_only([&] { m.toggle_speed(); });
         texts.push_back(v.screen.top_row.speed);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"SPEED: 3x", "SPEED: 4x", "SPEED: 5x", "SPEED: 6x", "SPEED: 1x"}));
+    EXPECT_EQ(texts, (std::vector<QString>{"SPEED: 3x", "SPEED: 4x", "SPEED: 5x", "SPEED: 6x", "SPEED: 1x"}));
     texts.clear();
     for (int i = 0; i < 4; ++i) {
         top_row_only([&] { m.toggle_sound(); });
@@ -250,27 +269,25 @@ TEST(Settings, SpeedSoundAndBrightnessCycleInEveryState) {
             EXPECT_EQ(rig.sounds->cues.end()[-1], "stop_tune");
         }
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"VOL: 3", "VOL: OFF", "VOL: 1", "VOL: 2"}));
+    EXPECT_EQ(texts, (std::vector<QString>{"VOL: 3", "VOL: OFF", "VOL: 1", "VOL: 2"}));
     EXPECT_EQ(rig.sounds->count("stop_tune"), 1) << "only the switch to OFF stops anything";
     texts.clear();
     for (int i = 0; i < 3; ++i) {
         top_row_only([&] { m.toggle_brightness(); });
         texts.push_back(v.screen.top_row.bright);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"BRIGHT: HIGH", "BRIGHT: LOW", "BRIGHT: MED"}));
+    EXPECT_EQ(texts, (std::vector<QString>{"BRIGHT: HIGH", "BRIGHT: LOW", "BRIGHT: MED"}));
     EXPECT_EQ(v.themes, (std::vector<int>{2, 0, 1}));
     EXPECT_TRUE(m.state().is_spinning);
 }
 
 TEST(Settings, AuditResetsAskFirstAndTouchOnlyTheirCombos) {
-    Rig rig;
+    Rig rig(testing::general_ini(1234, 0, 17));
     auto& m = *rig.m;
     auto& v = rig.v;
     rig.dir.store->add_stats_for_combo("CLASSIC", 95, 500, 300);
     rig.dir.store->add_stats_for_combo("VOLATILE", 90, 70, 20);
-    testing::change_state(m, [&](PlayState& s) { s.credits = 1234; });
-    testing::change_state(m, [&](PlayState& s) { s.spins_without_bonus = 17; });
-    v.set_status("BEFORE");
+    v.statuses.push_back("BEFORE");
 
     rig.dialogs->answers = {false};
     m.reset_current_combo_stats();
@@ -303,8 +320,8 @@ TEST(Settings, AuditResetsAskFirstAndTouchOnlyTheirCombos) {
     f = rig.dir.stats();
     EXPECT_EQ(f.combos.size(), 36u);
     for (const auto& [key, io] : f.combos) EXPECT_EQ(io, InOut(0, 0)) << key;
-    EXPECT_EQ(f.balance, 5000);
-    EXPECT_EQ(f.lock, 0);
+    EXPECT_EQ(f.balance, 1234);
+    EXPECT_EQ(f.lock, 17);
 }
 
 // The question box lets timers run: a free game may start while it is open. The reset then does
@@ -312,11 +329,11 @@ TEST(Settings, AuditResetsAskFirstAndTouchOnlyTheirCombos) {
 class TimePassingDialogs final : public Dialogs {
 public:
     explicit TimePassingDialogs(VirtualClock& clock) : clock_(clock) {}
-    bool ask_yes_no(const std::string&, const std::string&) override {
+    bool ask_yes_no(const Question&) override {
         clock_.advance(5000);
         return true;
     }
-    void show_info(const std::string&, const std::string&) override {}
+    void show_info(const Notice&) override {}
 
 private:
     VirtualClock& clock_;
@@ -330,7 +347,7 @@ TEST(Settings, ResetAnsweredAfterAFreeGameStartedIsNotMade) {
     auto sounds = std::make_shared<testing::RecordingSoundCues>();
     testing::RecordingView v;
     PlayController m(v, Platform{clock, grids, std::make_shared<TimePassingDialogs>(*clock), nullptr, nullptr, sounds, dir.store});
-    m.init_play_state();
+    m.start();
     grids->push_grid(trigger_grid());
     for (int i = 0; i < 8; ++i) grids->push_grid(testing::no_win_grid());
     m.on_spin_button_clicked();

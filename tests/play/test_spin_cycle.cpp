@@ -50,13 +50,14 @@ TEST(SpinCycle, SettlesAfterTwelveFramesAtEverySpeedBaseAndFree) {
     for (int speed = 0; speed < 6; ++speed) {
         for (bool free : {false, true}) {
             SCOPED_TRACE("speed " + std::to_string(speed + 1) + (free ? " free" : " base"));
-            Rig rig;
-            rig.set([&](PlayState& s) { s.settings.set_speed(speed); });
+            // Between two free games of a bonus taken up again, or idle in the base game.
+            Rig rig = free ? Rig(testing::free_games_record(3)) : Rig();
+            rig.set_speed(speed);
+            rig.forget_seen();
             auto& m = *rig.m;
             auto& v = rig.v;
-            if (free) rig.set([](PlayState& s) { s.free_spins_left = 3; });
             rig.grids->push_grid(testing::no_win_grid());
-            m.start_spin();
+            m.on_spin_button_clicked();
             const int frame = (std::array{152, 100, 72, 40, 16, 8})[static_cast<std::size_t>(speed)] * (free ? 2 : 1);
             rig.clock->advance(12 * frame - 1);
             EXPECT_TRUE(v.statuses.empty()) << "not settled before 12 intervals";
@@ -75,7 +76,7 @@ TEST(SpinCycle, ReelsStopLeftToRightAndReelFiveShowsOnlyAtTheSettlement) {
     Grid g = testing::with_scatters(testing::no_win_grid(), {{0, 4}});
     rig.grids->push_grid(g);
     rig.grids->symbol_draws = 0;  // the first grid's are not the spin's
-    m.start_spin();
+    m.on_spin_button_clicked();
     for (int frame = 0; frame < 12; ++frame) {
         SCOPED_TRACE(frame);
         // The 20 cells of this frame are the last 20 drawn.
@@ -122,16 +123,16 @@ TEST(SpinCycle, BellsAsScattersLand) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        Rig rig = c.free ? Rig(testing::free_games_record(2)) : Rig();
+        rig.forget_seen();
         auto& m = *rig.m;
         auto& v = rig.v;
-        if (c.free) rig.set([](PlayState& s) { s.free_spins_left = 2; });
         Grid g = testing::no_win_grid();
         for (const Cell& s : c.scatters) g[static_cast<std::size_t>(s.row)][static_cast<std::size_t>(s.col)] = S::GOLD_BALL;
         rig.grids->push_grid(g);
         const int interval = c.free ? 200 : 100;
         std::vector<std::pair<int, std::string>> heard;
-        m.start_spin();
+        m.on_spin_button_clicked();
         for (int frame = 0; frame < 12; ++frame) {
             for (const auto& cue : rig.sounds->cues)
                 if (cue.rfind("bell", 0) == 0) heard.emplace_back(frame, cue);
@@ -152,7 +153,7 @@ TEST(SpinCycle, SpeedChangeDuringTheAnimationActsOnTheRemainingFramesOnly) {
     auto& m = *rig.m;
     auto& v = rig.v;
     rig.grids->push_grid(testing::no_win_grid());
-    m.start_spin();             // frame 0 at 0, frame 1 due at 100
+    m.on_spin_button_clicked();  // frame 0 at 0, frame 1 due at 100
     rig.clock->advance(250);    // frames 1 and 2 ran; frame 3 due at 300 (already scheduled)
     m.toggle_speed();           // speed 3: 72 ms from the next scheduling on
     EXPECT_EQ(v.screen.top_row.speed, "SPEED: 3x");
@@ -203,8 +204,7 @@ TEST(SpinCycle, BaseWinIsAuditedAtOnceCountedUpThenWrittenAndHighlighted) {
     rig.clock->advance(2400);
     EXPECT_EQ(v.statuses.size(), shown + 1);
     EXPECT_EQ(rig.status(), line);
-    ASSERT_TRUE(m.cycle_job().has_value());
-    EXPECT_TRUE(rig.clock->is_pending(*m.cycle_job()));
+    EXPECT_EQ(rig.clock->pending_count(), 1u) << "the next highlight step";
 }
 
 TEST(SpinCycle, MassiveWinTextAndLongRollUp) {
@@ -265,7 +265,7 @@ TEST(SpinCycle, OutOfCreditsTakesNothingStopsTheCycleAndTopUpRefills) {
     m.handle_background_click();  // skip the roll-up
     m.on_spin_button_clicked();   // swallowed
     ASSERT_EQ(m.state().credits, 48);
-    ASSERT_TRUE(m.cycle_job() && rig.clock->is_pending(*m.cycle_job()));
+    ASSERT_EQ(rig.clock->pending_count(), 1u) << "the highlight cycle runs";
     EXPECT_TRUE(v.screen.topup_enabled);
     EXPECT_EQ(v.screen.topup_background, "#00897B");
 
@@ -278,7 +278,7 @@ TEST(SpinCycle, OutOfCreditsTakesNothingStopsTheCycleAndTopUpRefills) {
     EXPECT_EQ(v.writes.size(), writes);
     EXPECT_EQ(rig.grids->draw_calls.size(), draws);
     EXPECT_FALSE(m.state().is_spinning);
-    EXPECT_FALSE(rig.clock->is_pending(*m.cycle_job())) << "the highlight cycle stops on its last group";
+    EXPECT_EQ(rig.clock->pending_count(), 0u) << "the highlight cycle stops on its last group";
     const auto statuses = v.statuses.size();
     rig.clock->advance(10'000);
     EXPECT_EQ(v.statuses.size(), statuses);
@@ -295,9 +295,9 @@ TEST(SpinCycle, OutOfCreditsTakesNothingStopsTheCycleAndTopUpRefills) {
     EXPECT_EQ(v.screen.credits_text, "5000");
 
     // With the balance equal to the bet the top-up does nothing.
-    testing::change_state(m, [&](PlayState& s) { s.credits = 50; });
-    m.top_up_credits();
-    EXPECT_EQ(m.state().credits, 50);
+    Rig equal(testing::general_ini(50, 0, 0));
+    equal.m->top_up_credits();
+    EXPECT_EQ(equal.state().credits, 50);
 }
 
 }  // namespace

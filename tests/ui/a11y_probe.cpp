@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/symbols.h"
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
 #include "store/stats_store.h"
 #include "ui/pingpong_slot_machine.h"
 

@@ -91,10 +91,9 @@ int main(int argc, char** argv) {
             if (const int early = run_exit_probe(machine); early >= 0) return early;
         } else if (mode == "latency") {
             const long long spins = argc > 2 ? std::atoll(argv[2]) : 1'000'000;
-            slot::PlayState s = machine.play().state();
-            s.settings.set_speed(4);   // 16 ms animation frames: the tightest schedule the game has
-            s.settings.set_sound(0);
-            machine.play().restore(s);
+            // 16 ms animation frames (speed 5): the tightest schedule the game has; no sound.
+            while (machine.play().state().settings.speed() != 4) machine.play().toggle_speed();
+            while (machine.play().state().settings.sound() != 0) machine.play().toggle_sound();
             slot::set_sound_level(0);
             // A 16 ms one-shot chain stands for the animation; each firing notes how late it came.
             QElapsedTimer clock;
@@ -118,11 +117,7 @@ int main(int argc, char** argv) {
                 } else if (s.is_rolling_up) {
                     play.handle_background_click();
                 } else if (!s.is_spinning && s.free_spins_left == 0) {
-                    if (s.credits < s.bet_amount) {
-                        slot::PlayState topped = s;
-                        topped.credits = 5000;
-                        play.restore(topped);
-                    }
+                    if (s.credits < s.bet_amount) play.top_up_credits();
                     play.on_spin_button_clicked();
                 }
             });

@@ -10,11 +10,12 @@
 
 #include <limits>
 
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
 #include "tests/play/recording_view.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/autoplay_dialog.h"
-#include "ui/game_menu.h"
+#include "ui/game_actions.h"
+#include "ui/texts.h"
 #include "ui/pingpong_slot_machine.h"
 #include "ui/widget_kit.h"
 
@@ -156,17 +157,22 @@ TEST(AutoplayDialog, AskReturnsSettingsOnStartAndNothingOtherwise) {
     EXPECT_EQ(answer([](AutoplayDialog* d) { d->close(); }), std::nullopt);
 }
 
-TEST(GameMenu, EntriesRunTheirCallbacksAndShowTheirKeys) {
+TEST(GameMenu, EntriesRunTheirCommandsAndShowTheirKeys) {
     QWidget parent;
     int runs[6] = {};
-    GameMenuActions all;
-    all.open_history = [&] { ++runs[0]; };
-    all.open_autoplay = [&] { ++runs[1]; };
-    all.open_keys = [&] { ++runs[2]; };
+    int presses = 0;
+    GameActions::Commands all;
+    all.history = [&] { ++runs[0]; };
+    all.autoplay = [&] { ++runs[1]; };
+    all.keys = [&] { ++runs[2]; };
     all.spin = [&] { ++runs[3]; };
     all.bet_up = [&] { ++runs[4]; };
     all.bet_down = [&] { ++runs[5]; };
-    QMenu* menu = build_game_menu(&parent, all);
+    all.press = [&] { ++presses; };
+    const GameActions actions(&parent, all);
+    GameActions::Open open;
+    open.history = open.autoplay = open.spin = open.bet_up = open.bet_down = true;
+    QMenu* menu = actions.build_menu(&parent, open);
     struct Entry {
         const char* text;
         QKeySequence key;
@@ -190,39 +196,57 @@ TEST(GameMenu, EntriesRunTheirCallbacksAndShowTheirKeys) {
         EXPECT_EQ(runs[run], 1) << want[i].text;
         ++run;
     }
+    EXPECT_EQ(presses, 0) << "the menu's Spin presses SPIN, not the marked control";
 
-    GameMenuActions partial_actions;
-    partial_actions.open_autoplay = [&] { ++runs[1]; };
-    QMenu* partial = build_game_menu(&parent, partial_actions);
-    EXPECT_FALSE(partial->actions()[0]->isEnabled());
-    EXPECT_TRUE(partial->actions()[1]->isEnabled());
-    EXPECT_FALSE(partial->actions()[4]->isEnabled()) << "no spin to run, shown greyed";
+    GameActions::Open partial;
+    partial.autoplay = true;
+    QMenu* partial_menu = actions.build_menu(&parent, partial);
+    EXPECT_FALSE(partial_menu->actions()[0]->isEnabled());
+    EXPECT_TRUE(partial_menu->actions()[1]->isEnabled());
+    EXPECT_FALSE(partial_menu->actions()[4]->isEnabled()) << "no spin to run, shown greyed";
 }
 
 TEST(GameMenu, KeysOfTheEntries) {
+    QObject owner;
+    const GameActions actions(&owner, {});
     struct Key {
         int key;
         Qt::KeyboardModifiers mods;
-        std::optional<GameMenuEntry> entry;
+        QAction* action;
     };
     const Key keys[] = {
-        {Qt::Key_H, Qt::NoModifier, GameMenuEntry::history},
-        {Qt::Key_A, Qt::NoModifier, GameMenuEntry::autoplay},
-        {Qt::Key_H, Qt::ShiftModifier, GameMenuEntry::history},  // caps lock or shift
-        {Qt::Key_A, Qt::KeypadModifier, GameMenuEntry::autoplay},
-        {Qt::Key_F1, Qt::NoModifier, GameMenuEntry::keys},
-        {Qt::Key_Space, Qt::NoModifier, GameMenuEntry::spin},
-        {Qt::Key_Plus, Qt::ShiftModifier, GameMenuEntry::bet_up},  // + is Shift+= on many keyboards
-        {Qt::Key_Equal, Qt::NoModifier, GameMenuEntry::bet_up},
-        {Qt::Key_Plus, Qt::KeypadModifier, GameMenuEntry::bet_up},
-        {Qt::Key_Minus, Qt::KeypadModifier, GameMenuEntry::bet_down},
-        {Qt::Key_F1, Qt::ControlModifier, std::nullopt},
-        {Qt::Key_H, Qt::ControlModifier, std::nullopt},
-        {Qt::Key_A, Qt::AltModifier, std::nullopt},
-        {Qt::Key_A, Qt::MetaModifier, std::nullopt},
-        {Qt::Key_S, Qt::NoModifier, std::nullopt},
+        {Qt::Key_H, Qt::NoModifier, actions.history},
+        {Qt::Key_A, Qt::NoModifier, actions.autoplay},
+        {Qt::Key_H, Qt::ShiftModifier, actions.history},  // caps lock or shift
+        {Qt::Key_A, Qt::KeypadModifier, actions.autoplay},
+        {Qt::Key_F1, Qt::NoModifier, actions.keys},
+        {Qt::Key_Space, Qt::NoModifier, actions.spin},
+        {Qt::Key_Plus, Qt::ShiftModifier, actions.bet_up},  // + is Shift+= on many keyboards
+        {Qt::Key_Equal, Qt::NoModifier, actions.bet_up},
+        {Qt::Key_Plus, Qt::KeypadModifier, actions.bet_up},
+        {Qt::Key_Minus, Qt::KeypadModifier, actions.bet_down},
+        {Qt::Key_Return, Qt::NoModifier, actions.press},
+        {Qt::Key_Enter, Qt::KeypadModifier, actions.press},
+        {Qt::Key_Right, Qt::NoModifier, actions.mark_next},
+        {Qt::Key_Up, Qt::NoModifier, actions.mark_previous},
+        {Qt::Key_Space, Qt::ShiftModifier, nullptr},  // the marked control's own
+        {Qt::Key_Left, Qt::ControlModifier, nullptr},
+        {Qt::Key_F1, Qt::ControlModifier, nullptr},
+        {Qt::Key_H, Qt::ControlModifier, nullptr},
+        {Qt::Key_A, Qt::AltModifier, nullptr},
+        {Qt::Key_A, Qt::MetaModifier, nullptr},
+        {Qt::Key_S, Qt::NoModifier, nullptr},
     };
-    for (const Key& k : keys) EXPECT_EQ(game_menu_entry_for_key(k.key, k.mods), k.entry) << k.key;
+    for (const Key& k : keys) EXPECT_EQ(actions.for_key(k.key, k.mods), k.action) << k.key << " " << k.mods;
+    // The keys window lists every key, the actions' with their own help.
+    const std::vector<texts::KeyHelp> rows = actions.key_rows();
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[0].keys, "Space");
+    EXPECT_EQ(rows[0].what, "Spin; at a bonus panel, its button. With a control marked: press it");
+    EXPECT_EQ(rows[1].keys, "Return");
+    EXPECT_EQ(rows[4].keys, "+ and −");
+    EXPECT_EQ(rows[5].keys, "H");
+    EXPECT_EQ(rows[7].keys, "F1");
 }
 
 // The texts the extras show in the real main window's status line and SPIN button.
@@ -237,8 +261,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_.get()));
     }
     // True when the status line shows text at its own size, not shrunk.
-    bool fits_status_line(const std::string& text) {
-        m_->view().set_status(text);
+    bool fits_status_line(const QString& text) {
+        m_->show_status_text(text);
         return status()->font().pointSizeF() == status()->base_font().pointSizeF();
     }
 
@@ -251,26 +275,27 @@ protected:
 TEST_F(ExtrasInTheWindow, HintAndStopTextsFitTheStatusLine) {
     const QFontMetrics fm(status()->base_font());
     const int room = status()->contentsRect().width();
-    EXPECT_LE(fm.horizontalAdvance(QString::fromUtf8(EXTRAS_HINT_TEXT)), room);
-    EXPECT_TRUE(fits_status_line(EXTRAS_HINT_TEXT));
+    EXPECT_LE(fm.horizontalAdvance(texts::extras_hint()), room);
+    EXPECT_TRUE(fits_status_line(texts::extras_hint()));
     using R = AutoplayStopReason;
     // The longest each stop text gets with amounts of up to nine digits.
     constexpr std::int64_t BIG = 999'999'999;
     // The massive win during autoplay, with the largest win a bet of 500 can bring.
-    EXPECT_TRUE(fits_status_line(massive_win_text(999'999'999, true))) << massive_win_text(999'999'999, true);
-    EXPECT_TRUE(fits_status_line(autoplay_stop_text({R::player, 0, 0}) + AUTOPLAY_CLAIM_HINT));
+    const QString massive = texts::status(msg::MassiveWin{999'999'999, true});
+    EXPECT_TRUE(fits_status_line(massive)) << massive.toStdString();
+    EXPECT_TRUE(fits_status_line(texts::status(msg::AutoplayStopped{{R::player, 0, 0}, true})));
     for (const AutoplayStop& stop : {AutoplayStop{R::spins_done, 250, 0}, AutoplayStop{R::player, 0, 0},
                                      AutoplayStop{R::bonus, 0, 0}, AutoplayStop{R::trigger_panel, 0, 0},
                                      AutoplayStop{R::win_reached, BIG, BIG}, AutoplayStop{R::balance_below, BIG, BIG},
                                      AutoplayStop{R::loss_reached, BIG, BIG}, AutoplayStop{R::cannot_cover_bet, 500, 0}}) {
-        EXPECT_TRUE(fits_status_line(autoplay_stop_text(stop))) << autoplay_stop_text(stop);
+        EXPECT_TRUE(fits_status_line(texts::autoplay_stop(stop))) << texts::autoplay_stop(stop).toStdString();
     }
 }
 
 TEST_F(ExtrasInTheWindow, StopTextFitsTheSpinButton) {
     GameButton* spin = testing::child<GameButton>(*m_, "btn_spin");
     const QSize before = spin->size();
-    spin->setText(QString::fromStdString(autoplay_button_text(250)));
+    spin->setText(texts::autoplay_button(250));
     EXPECT_EQ(spin->size(), before) << "the button keeps its size";
     // The button is as wide as the widest of its own texts; this one is narrower than the bet's.
     EXPECT_LE(text_with_emoji_width(spin->text(), spin->font()),

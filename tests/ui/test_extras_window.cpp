@@ -9,15 +9,16 @@
 
 #include <memory>
 
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
 #include "tests/play/play_rig.h"
 #include "store/game_history.h"
 #include "tests/play/recording_view.h"
-#include "tests/ui/grab_to_file.h"
+#include "tests/support/grab_to_file.h"
 #include "tests/ui/window_widgets.h"
-#include "ui/game_menu.h"
+#include "ui/game_actions.h"
 #include "ui/history_window.h"
 #include "ui/pingpong_slot_machine.h"
+#include "ui/texts.h"
 
 namespace slot {
 namespace {
@@ -67,18 +68,19 @@ TEST_F(ExtrasWindow, RightClickMenuOffersWhatCanBeDoneNow) {
     QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), cell->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(cell, &ev);
     const auto enabled = [&](const char* name) {
-        auto* a = m_->game_menu()->findChild<QAction*>(QLatin1String(name));
-        return a != nullptr && a->isEnabled();
+        for (QAction* a : m_->game_menu()->actions())
+            if (a->objectName() == QLatin1String(name)) return a->isEnabled();
+        return false;
     };
     QMenu* menu = m_->game_menu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->actions()[0]->text().section('\t', 0, 0), QString::fromUtf8(MENU_HISTORY_TEXT));
+    EXPECT_EQ(menu->actions()[0]->text().section('\t', 0, 0), "Game history…");
     for (const char* name : {"menu_history", "menu_autoplay", "menu_keys", "menu_spin", "menu_bet_up", "menu_bet_down"})
         EXPECT_TRUE(enabled(name)) << name;
     menu->close();
 
     grids_->push_grid(no_win_grid());
-    m_->play().start_spin();
+    m_->play().on_spin_button_clicked();
     QApplication::sendEvent(cell, &ev);
     ASSERT_NE(m_->game_menu(), nullptr);
     EXPECT_FALSE(enabled("menu_autoplay")) << "autoplay starts from idle only";
@@ -117,7 +119,7 @@ TEST_F(ExtrasWindow, KeyAStartsAutoplayAndAnyPressStopsIt) {
     });
     key(Qt::Key_A);
     ASSERT_EQ(asked, 1);
-    ASSERT_TRUE(m_->play().autoplay().running());
+    ASSERT_TRUE(m_->play().screen().autoplay_running);
     EXPECT_EQ(spin_text(), "STOP (10)");
     clock_->advance(6000);
     const auto draws = grids_->draw_calls.size();
@@ -125,7 +127,7 @@ TEST_F(ExtrasWindow, KeyAStartsAutoplayAndAnyPressStopsIt) {
 
     const int presses = m_->presses_seen();
     click(testing::cell_at(*m_, 2, 3));
-    EXPECT_FALSE(m_->play().autoplay().running());
+    EXPECT_FALSE(m_->play().screen().autoplay_running);
     EXPECT_EQ(m_->presses_seen(), presses + 1);
     EXPECT_EQ(status(), "AUTOPLAY STOPPED");
     clock_->advance(60'000);
@@ -134,31 +136,32 @@ TEST_F(ExtrasWindow, KeyAStartsAutoplayAndAnyPressStopsIt) {
 
     // A key stops it too, and is used up: space does not also spin.
     key(Qt::Key_A);
-    ASSERT_TRUE(m_->play().autoplay().running());
+    ASSERT_TRUE(m_->play().screen().autoplay_running);
     clock_->advance(100);
     key(Qt::Key_Space);
-    EXPECT_FALSE(m_->play().autoplay().running());
+    EXPECT_FALSE(m_->play().screen().autoplay_running);
 }
 
 TEST_F(ExtrasWindow, ExtrasAreMentionedOnceAfterTheWelcome) {
     open();
-    EXPECT_EQ(status().toStdString(), WELCOME_TEXT);
+    EXPECT_EQ(status(), texts::welcome());
     clock_->advance(4000);
-    EXPECT_EQ(status().toStdString(), EXTRAS_HINT_TEXT);
+    EXPECT_EQ(status(), texts::extras_hint());
     clock_->advance(60'000);
-    EXPECT_EQ(status().toStdString(), EXTRAS_HINT_TEXT) << "said once, no notice to follow";
+    EXPECT_EQ(status(), texts::extras_hint()) << "said once, no notice to follow";
 }
 
 TEST_F(ExtrasWindow, InterruptedSpinIsSettledWhenTheWindowOpens) {
     {
         // A machine dropped while its reels turn, as a kill leaves it.
         testing::RecordingView v;
-        PlayController doomed(v, Platform{clock_, grids_, nullptr, nullptr, nullptr, sounds_, dir_.store});
-        doomed.init_play_state();
+        PlayController doomed(v, Platform{clock_, grids_, std::make_shared<testing::RecordingDialogs>(), nullptr, nullptr,
+                                          sounds_, dir_.store});
+        doomed.start();
         Grid g = no_win_grid();
         g[0][0] = g[0][1] = S::BLACK_PADDLE;  // 38 credits at bet 50
         grids_->push_grid(g);
-        doomed.start_spin();
+        doomed.on_spin_button_clicked();
         clock_->advance(100);
     }
     dir_.store = std::make_shared<StatsStore>(dir_.file());

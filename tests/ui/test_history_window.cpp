@@ -13,7 +13,9 @@
 
 #include "engine/symbols.h"
 #include "tests/ui/history_script.h"
+#include "tests/support/qstring_compare.h"
 #include "ui/history_window.h"
+#include "ui/texts.h"
 #include "ui/slot_cell_widget.h"
 #include "ui/style.h"
 
@@ -63,30 +65,30 @@ private:
 using HistoryTexts = UtcClock;
 
 TEST_F(HistoryTexts, TimesSessionLineAndRows) {
-    EXPECT_EQ(history_time_text(START, START + 60'000), "05:46:40");
-    EXPECT_EQ(history_time_text(START, START + 86'400'000), "2025-12-06 05:46");
-    EXPECT_EQ(played_time_text(0), "0:00:00");
-    EXPECT_EQ(played_time_text(-5), "0:00:00");
-    EXPECT_EQ(played_time_text((26 * 3600 + 7 * 60 + 9) * 1000LL + 999), "26:07:09");
+    EXPECT_EQ(texts::history_time(START, START + 60'000), "05:46:40");
+    EXPECT_EQ(texts::history_time(START, START + 86'400'000), "2025-12-06 05:46");
+    EXPECT_EQ(texts::played_time(0), "0:00:00");
+    EXPECT_EQ(texts::played_time(-5), "0:00:00");
+    EXPECT_EQ(texts::played_time((26 * 3600 + 7 * 60 + 9) * 1000LL + 999), "26:07:09");
 
     SessionTotals s{START, 1234, 61'850, 71'420};
-    EXPECT_EQ(session_line_text(s, START + 2'530'000), "SESSION 0:42:10   GAMES 1,234   IN 61,850   OUT 71,420   NET +9,570");
+    EXPECT_EQ(texts::session_line(s, START + 2'530'000), "SESSION 0:42:10   GAMES 1,234   IN 61,850   OUT 71,420   NET +9,570");
     s.money_out = 1'420;
-    EXPECT_EQ(session_line_text(s, START - 1), "SESSION 0:00:00   GAMES 1,234   IN 61,850   OUT 1,420   NET -60,430");
+    EXPECT_EQ(texts::session_line(s, START - 1), "SESSION 0:00:00   GAMES 1,234   IN 61,850   OUT 1,420   NET -60,430");
     s.money_in = s.money_out;
-    EXPECT_EQ(session_line_text(s, START), "SESSION 0:00:00   GAMES 1,234   IN 1,420   OUT 1,420   NET 0");
+    EXPECT_EQ(texts::session_line(s, START), "SESSION 0:00:00   GAMES 1,234   IN 1,420   OUT 1,420   NET 0");
     s = {START, 1, 0, std::numeric_limits<std::int64_t>::max()};
-    const std::string line = session_line_text(s, START);
-    EXPECT_EQ(line.substr(line.find("OUT")), "OUT 9,223,372,036,854,775,807   NET +9,223,372,036,854,775,807");
+    const QString line = texts::session_line(s, START);
+    EXPECT_EQ(line.mid(line.indexOf(QStringLiteral("OUT"))), "OUT 9,223,372,036,854,775,807   NET +9,223,372,036,854,775,807");
 
     const auto games = test::scripted_session(START);
     const GameRecord& bought = games[6];
-    EXPECT_EQ(history_row_texts(bought, bought.ended_ms),
-              (HistoryRowTexts{"05:50:10", "BOUGHT", "EXTREME", "92%", "7,650 BUY", "6,460", "6,843"}));
-    EXPECT_EQ(screen_choice_texts(bought).front(), "BOUGHT TRIGGER  ·  WIN 160  ·  +8 FREE GAMES");
-    EXPECT_EQ(screen_choice_texts(bought)[6], "FREE GAME 6 OF 8  ·  WIN 6,300");
-    EXPECT_EQ(screen_choice_texts(bought)[1], "FREE GAME 1 OF 8  ·  NO WIN");
-    EXPECT_EQ(screen_choice_texts(games[0]), std::vector<std::string>{"PAID SPIN  ·  NO WIN"});
+    EXPECT_EQ(texts::history_row(bought, bought.ended_ms),
+              (std::array<QString, texts::HISTORY_COLUMNS>{"05:50:10", "BOUGHT", "EXTREME", "92%", "7,650 BUY", "6,460", "6,843"}));
+    EXPECT_EQ(texts::screen_choices(bought).front(), "BOUGHT TRIGGER  ·  WIN 160  ·  +8 FREE GAMES");
+    EXPECT_EQ(texts::screen_choices(bought)[6], "FREE GAME 6 OF 8  ·  WIN 6,300");
+    EXPECT_EQ(texts::screen_choices(bought)[1], "FREE GAME 1 OF 8  ·  NO WIN");
+    EXPECT_EQ(texts::screen_choices(games[0]), QStringList{"PAID SPIN  ·  NO WIN"});
 }
 
 class HistoryWindowTest : public UtcClock {
@@ -124,12 +126,12 @@ TEST_F(HistoryWindowTest, ListsGamesNewestFirstAndShowsTheNewestGrid) {
     ASSERT_EQ(list->topLevelItemCount(), 8);
     for (int row = 0; row < 8; ++row) {
         const GameRecord& g = source->games[static_cast<std::size_t>(7 - row)];
-        const HistoryRowTexts want = history_row_texts(g, now);
-        for (int c = 0; c < HISTORY_COLUMNS; ++c)
-            EXPECT_EQ(list->topLevelItem(row)->text(c).toStdString(), want[static_cast<std::size_t>(c)]) << row;
+        const auto want = texts::history_row(g, now);
+        for (int c = 0; c < texts::HISTORY_COLUMNS; ++c)
+            EXPECT_EQ(list->topLevelItem(row)->text(c), want[static_cast<std::size_t>(c)]) << row;
     }
     EXPECT_NE(list->topLevelItem(7)->foreground(0).color(), list->topLevelItem(0)->foreground(0).color());
-    EXPECT_EQ(text("history_session").toStdString(), session_line_text(source->totals, now));
+    EXPECT_EQ(text("history_session"), texts::session_line(source->totals, now));
     EXPECT_TRUE(find<QLabel>("history_notice")->isHidden());
 
     // The newest game, a paid spin, is shown at once; one grid only, no choice list.
@@ -215,21 +217,28 @@ TEST_F(HistoryTexts, EachWinGroupHasItsLineAndAwardsSayTheirFreeGames) {
     f.awarded_games = 5;
     f.scatter_pay = 31;
     f.win = 1'189;
-    EXPECT_EQ(win_line_texts(f),
-              (std::vector<std::string>{"Black Paddle (3-in-a-row) × 4 Ways [Wild 6x] = 1,152 CR",
-                                        std::string(symbol_title(Symbol::NET)) + " (2-in-a-row) × 1 Ways = 6 CR",
-                                        "2 GOLD BALLS: +5 FREE GAMES & +31 CR SCATTER PAY"}));
+    // The groups in the very words the game's status line gave them (its numbers as it said them).
+    EXPECT_EQ(texts::win_lines(f),
+              (QStringList{"Black Paddle (3-in-a-row) × 4 Ways [Wild 6x] = 1152 CR",
+                           QString::fromUtf8(symbol_title(Symbol::NET).data()) + " (2-in-a-row) × 1 Ways = 6 CR",
+                           "2 GOLD BALLS: +5 FREE GAMES & +31 CR SCATTER PAY"}));
+    EXPECT_EQ(texts::status(msg::LineWin{{Symbol::BLACK_PADDLE, 3, 4, 6, 1'152}}),
+              "LINE WIN: " + texts::win_lines(f).front());
+    HistoryScreen wide;
+    wide.lines = {{Symbol::BLACK_PADDLE, 5, 1024, 1, 12'345, {}}};
+    EXPECT_EQ(texts::win_lines(wide).front(), "Black Paddle (5-in-a-row) × 1024 Ways = 12345 CR")
+        << "as the game says it, not grouped";
     GameRecord bonus;
     bonus.kind = GameKind::bonus;
     bonus.free_games = {HistoryScreen{}, f};
-    EXPECT_EQ(screen_choice_texts(bonus)[2], "FREE GAME 2 OF 2  ·  WIN 1,189  ·  +5 FREE GAMES");
-    EXPECT_EQ(screen_choice_texts(bonus)[1], "FREE GAME 1 OF 2  ·  NO WIN");
-    EXPECT_TRUE(win_line_texts(HistoryScreen{}).empty()) << "a game kept before the groups were: no lines";
+    EXPECT_EQ(texts::screen_choices(bonus)[2], "FREE GAME 2 OF 2  ·  WIN 1,189  ·  +5 FREE GAMES");
+    EXPECT_EQ(texts::screen_choices(bonus)[1], "FREE GAME 1 OF 2  ·  NO WIN");
+    EXPECT_TRUE(texts::win_lines(HistoryScreen{}).empty()) << "a game kept before the groups were: no lines";
 
     // The bet column adds up to the session's money in; a price paid in an earlier run is not in it.
-    const auto amount = [](const std::string& text) {  // "7,650 BUY" -> 7650
+    const auto amount = [](const QString& shown) {  // "7,650 BUY" -> 7650
         std::int64_t v = 0;
-        for (char c : text) {
+        for (char c : shown.toStdString()) {
             if (c == ' ') break;
             if (c != ',') v = v * 10 + (c - '0');
         }
@@ -239,13 +248,13 @@ TEST_F(HistoryTexts, EachWinGroupHasItsLineAndAwardsSayTheirFreeGames) {
     std::int64_t column = 0;
     for (const GameRecord& g : test::scripted_session(START)) {
         totals.money_in += g.money_in();
-        column += amount(history_row_texts(g, START)[4]);
+        column += amount(texts::history_row(g, START)[4]);
     }
     EXPECT_EQ(column, totals.money_in);
     GameRecord resumed;
     resumed.kind = GameKind::bought_bonus;
     resumed.bet = 50;
-    EXPECT_EQ(history_row_texts(resumed, START)[4], "BUY");
+    EXPECT_EQ(texts::history_row(resumed, START)[4], "BUY");
 }
 
 TEST_F(HistoryTexts, BalanceOverTheSession) {
@@ -257,8 +266,8 @@ TEST_F(HistoryTexts, BalanceOverTheSession) {
     const GameRecord& first = newest_first[6];
     EXPECT_EQ(b.front(), first.balance_after - first.win + first.money_in());
     EXPECT_EQ(b.back(), newest_first.front().balance_after);
-    EXPECT_EQ(balance_chart_text(b), "Balance over 7 games: from 4,950 to 6,823 credits, lowest 4,950, highest 8,108");
-    EXPECT_EQ(balance_chart_text({5000}), "No games yet");
+    EXPECT_EQ(texts::balance_chart(b), "Balance over 7 games: from 4,950 to 6,823 credits, lowest 4,950, highest 8,108");
+    EXPECT_EQ(texts::balance_chart({5000}), "No games yet");
 }
 
 TEST_F(HistoryWindowTest, APickedWinLineLightsItsCellsAlone) {
@@ -269,7 +278,7 @@ TEST_F(HistoryWindowTest, APickedWinLineLightsItsCellsAlone) {
     auto* lines = find<QListWidget>("history_lines");
     ASSERT_FALSE(lines->isHidden());
     ASSERT_EQ(lines->count(), 2);
-    EXPECT_EQ(lines->item(0)->text().toStdString(), "Black Paddle (4-in-a-row) × 16 Ways [Wild 7x] = 2,690 CR");
+    EXPECT_EQ(lines->item(0)->text().toStdString(), "Black Paddle (4-in-a-row) × 16 Ways [Wild 7x] = 2690 CR");
     const auto lit = [&](int r, int c) { return window->cell(r, c)->items().border == hex_color(style::HIGHLIGHT_BORDER); };
     EXPECT_TRUE(lit(2, 0)) << "every group's cells while none is picked";
     lines->setCurrentRow(0);  // as a click on the line
@@ -293,7 +302,7 @@ TEST_F(HistoryWindowTest, ListFollowsPlayUnlessAnOlderGameIsPicked) {
     EXPECT_EQ(list->topLevelItemCount(), 2);
     EXPECT_EQ(window->selected_game(), 0) << "the newest was shown, so the new one is";
     EXPECT_EQ(window->shown_screen()->win, session[1].win);
-    EXPECT_EQ(text("history_session").toStdString(), session_line_text(source->totals, now));
+    EXPECT_EQ(text("history_session"), texts::session_line(source->totals, now));
 
     window->select_game(1);  // the player looks at an older game
     source->play(session[2]);

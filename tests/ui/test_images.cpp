@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "engine/symbols.h"
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
 #include "tests/play/recording_view.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/image_loader.h"

@@ -18,14 +18,16 @@
 #include <memory>
 
 #include "engine/symbols.h"
-#include "play/testing/doubles.h"
+#include "play/play_rules.h"
+#include "tests/support/doubles.h"
 #include "store/game_history.h"
 #include "tests/play/play_rig.h"
-#include "tests/ui/grab_to_file.h"
+#include "tests/support/grab_to_file.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/accessibility.h"
 #include "ui/autoplay_dialog.h"
-#include "ui/game_menu.h"
+#include "ui/game_actions.h"
+#include "ui/texts.h"
 #include "ui/history_window.h"
 #include "ui/keys_window.h"
 #include "ui/paytable_window.h"
@@ -176,7 +178,7 @@ TEST_F(KeyboardWindow, TabWalksEveryControlInReadingOrderAndSpaceOrReturnPresses
     key(Qt::Key_F1);
     auto* keys = top_level<KeysWindow>();
     ASSERT_NE(keys, nullptr);
-    EXPECT_EQ(keys->list()->topLevelItemCount(), static_cast<int>(GAME_KEYS.size()));
+    EXPECT_EQ(keys->list()->topLevelItemCount(), static_cast<int>(m_->actions().key_rows().size()));
     testing::save_shot(keys, "keys_window.png");
     key(Qt::Key_Escape, {}, keys);
     EXPECT_EQ(top_level<KeysWindow>(), nullptr);
@@ -321,11 +323,11 @@ TEST_F(KeyboardWindow, AnyPressInAnyWindowStopsAutoplay) {
     ASSERT_NE(h, nullptr);
     for (bool by_key : {true, false}) {
         key(Qt::Key_A);
-        ASSERT_TRUE(m_->play().autoplay().running());
+        ASSERT_TRUE(m_->play().screen().autoplay_running);
         if (by_key) key(Qt::Key_Escape, {}, h);
         else QTest::mouseClick(h->windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
         QApplication::processEvents();
-        EXPECT_FALSE(m_->play().autoplay().running()) << (by_key ? "a key" : "a click") << " in the history window";
+        EXPECT_FALSE(m_->play().screen().autoplay_running) << (by_key ? "a key" : "a click") << " in the history window";
         EXPECT_EQ(top_level<HistoryWindow>(), h) << "and nothing else: Escape did not close it";
         ASSERT_TRUE(run_until([&] { return m_->play().phase() == Phase::idle; }));
         clock_->advance(AUTOPLAY_STOP_HOLD_MS);
@@ -365,7 +367,7 @@ TEST_F(KeyboardWindow, ExtrasAreMentionedAtTheFirstIdleMoment) {
     clock_->advance(3999);
     EXPECT_EQ(status(), "NO WIN. SERVE AGAIN!") << "the result is read first";
     clock_->advance(1);
-    EXPECT_EQ(status().toStdString(), EXTRAS_HINT_TEXT) << "at " << clock_->now_ms() - settled << " ms after the result";
+    EXPECT_EQ(status(), texts::extras_hint()) << "at " << clock_->now_ms() - settled << " ms after the result";
 }
 
 // What a screen reader reads, through the toolkit's accessibility interfaces: the status line as
@@ -377,7 +379,7 @@ TEST_F(KeyboardWindow, ScreenReaderNamesEveryControlAndReadsTheReels) {
     EXPECT_EQ(status_line->role(), QAccessible::StatusBar);
     ASSERT_NE(status_line->textInterface(), nullptr);
     EXPECT_EQ(status_line->textInterface()->text(0, 7), "WELCOME");
-    EXPECT_EQ(status_line->text(QAccessible::Name).toStdString(), WELCOME_TEXT);
+    EXPECT_EQ(status_line->text(QAccessible::Name), texts::welcome());
 
     grids_->push_grid(testing::paddle_line(2));
     click(button("btn_spin"));
@@ -590,11 +592,11 @@ TEST_F(KeyboardWindow, WholeGameFromTheKeyboardAlone) {
     });
     key(Qt::Key_A);
     back_to_main();
-    ASSERT_TRUE(m_->play().autoplay().running());
-    EXPECT_EQ(m_->play().autoplay().settings().spins, 25);
+    ASSERT_TRUE(m_->play().screen().autoplay_running);
+    EXPECT_EQ(button("btn_spin")->text(), "STOP (25)") << "the 25 spins chosen";
     clock_->advance(5000);
     key(Qt::Key_S);
-    EXPECT_FALSE(m_->play().autoplay().running());
+    EXPECT_FALSE(m_->play().screen().autoplay_running);
     ASSERT_TRUE(run_until(idle));
 
     // The keys window, and the menu of extras from the Menu key.
@@ -620,30 +622,37 @@ TEST_F(KeyboardWindow, WholeGameFromTheKeyboardAlone) {
     EXPECT_NE(top_level<HistoryWindow>(), nullptr) << "the menu's first entry";
     key(Qt::Key_Escape, {}, top_level<HistoryWindow>());
     back_to_main();
+}
 
-    // The 80th spin since the purchase unlocks BUY BONUS again: the mark stays on SPIN.
-    PlayState unlocked = state();
-    unlocked.spins_without_bonus = BUY_BONUS_LOCK_SPINS - 1;
-    m_->play().restore(unlocked);
-    m_->play().update_stats();
-    ASSERT_TRUE(tabs_to("btn_spin"));
+// The 80th paid spin unlocks BUY BONUS: the refresh that enables it leaves the mark on SPIN.
+TEST_F(KeyboardWindow, MarkStaysOnSpinWhenTheBonusUnlocks) {
+    dir_.load(testing::general_ini(5000, 0, BUY_BONUS_LOCK_SPINS - 1));
+    open();
+    grids_->push_grid(testing::no_win_grid());
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focused(), "btn_spin");
+    EXPECT_FALSE(button("btn_buy_bonus")->isEnabled());
     key(Qt::Key_Return);
-    ASSERT_TRUE(run_until(idle));
+    ASSERT_TRUE(run_until([this] { return m_->play().phase() == Phase::idle; }));
     EXPECT_TRUE(button("btn_buy_bonus")->isEnabled());
     EXPECT_EQ(focused(), "btn_spin");
 }
 
 TEST(SpokenDashboard, ShownTextsInWords) {
-    DashboardView v;
-    v.top_row = {"VOL: OFF", "BRIGHT: MED", "MODE: EXTREME", "SPEED: 6x", "RTP: 88%"};
-    v.credits_text = "1234567";
-    v.bet_text = "500 CR";
-    v.win_text = "0";
-    v.bonus_text = "12000";
-    v.mode_look = LabelLook{"FREE (3)", "#FFD700"};
-    v.spin_text = "FREE SPIN (3)";
-    v.buy_bonus_look = ButtonLook{"NEED 41,250 CR", "", ""};
-    SpokenDashboard s = spoken_dashboard(v);
+    MachineSettings top_row;
+    top_row.set_sound(0);
+    top_row.set_mode(2);
+    top_row.set_speed(5);
+    top_row.set_rtp_index(0);
+    Dashboard d{.top_row = top_row,
+                .credits = 1234567,
+                .bet = 500,
+                .win = 0,
+                .bonus_bank = 12000,
+                .game_state = {GameStateRole::free_games, 3},
+                .buy_bonus = {BuyRole::need, 41'250, false},
+                .spin = {SpinRole::free_spin, 3, std::nullopt, false}};
+    texts::SpokenDashboard s = texts::spoken_dashboard(d);
     EXPECT_EQ(s.credits, "Balance 1,234,567 credits");
     EXPECT_EQ(s.bet, "Bet 500 credits");
     EXPECT_EQ(s.win, "Total win 0 credits");
@@ -658,25 +667,25 @@ TEST(SpokenDashboard, ShownTextsInWords) {
     EXPECT_EQ(s.rtp, "Target RTP 88%");
 
     const struct {
-        const char* spin;
+        SpinButton spin;
         const char* spoken;
-    } spins[] = {{"SPIN (50 CR)", "Spin for 50 credits"},
-                 {"SKIP / CLAIM ⏩", "Skip the count-up"},
-                 {"STOP (1)", "Stop autoplay, 1 spin left"},
-                 {"STOP (250)", "Stop autoplay, 250 spins left"}};
+    } spins[] = {{{SpinRole::spin, 50, std::nullopt, true}, "Spin for 50 credits"},
+                 {{SpinRole::skip, 0, std::nullopt, true}, "Skip the count-up"},
+                 {{SpinRole::spin, 50, 1, true}, "Stop autoplay, 1 spin left"},
+                 {{SpinRole::spin, 50, 250, true}, "Stop autoplay, 250 spins left"}};
     for (const auto& c : spins) {
-        v.spin_text = c.spin;
-        EXPECT_EQ(spoken_dashboard(v).spin, c.spoken);
+        d.spin = c.spin;
+        EXPECT_EQ(texts::spoken_dashboard(d).spin, c.spoken);
     }
-    v.buy_bonus_look = ButtonLook{"BUY BONUS\n(1,200 CR)", "", ""};
-    EXPECT_EQ(spoken_dashboard(v).buy_bonus, "Buy bonus for 1,200 credits");
-    v.buy_bonus_look = ButtonLook{"LOCKED (1)", "", ""};
-    EXPECT_EQ(spoken_dashboard(v).buy_bonus, "Buy bonus: locked for 1 more spin");
-    v.mode_look = LabelLook{"BASE GAME", "#40C4FF"};
-    EXPECT_EQ(spoken_dashboard(v).game_state, "Game state: base game");
-    EXPECT_EQ(spoken_cell(Symbol::WILD, 5), std::string(symbol_title(Symbol::WILD)) + " 5x");
-    EXPECT_EQ(spoken_cell(Symbol::WILD, 1), std::string(symbol_title(Symbol::WILD)));
-    EXPECT_EQ(spoken_cell(std::nullopt, 1), "empty");
+    d.buy_bonus = {BuyRole::offer, 1200, true};
+    EXPECT_EQ(texts::spoken_dashboard(d).buy_bonus, "Buy bonus for 1,200 credits");
+    d.buy_bonus = {BuyRole::locked, 1, false};
+    EXPECT_EQ(texts::spoken_dashboard(d).buy_bonus, "Buy bonus: locked for 1 more spin");
+    d.game_state = {};
+    EXPECT_EQ(texts::spoken_dashboard(d).game_state, "Game state: base game");
+    EXPECT_EQ(texts::spoken_cell(Symbol::WILD, 5), std::string(symbol_title(Symbol::WILD)) + " 5x");
+    EXPECT_EQ(texts::spoken_cell(Symbol::WILD, 1), std::string(symbol_title(Symbol::WILD)));
+    EXPECT_EQ(texts::spoken_cell(std::nullopt, 1), "empty");
 }
 
 }  // namespace

@@ -18,10 +18,11 @@
 
 #include "engine/pricing.h"
 #include "engine/symbols.h"
-#include "play/testing/doubles.h"
+#include "tests/play/play_rig.h"
+#include "tests/support/doubles.h"
 #include "store/stats_store.h"
 #include "tests/play/recording_view.h"
-#include "tests/ui/grab_to_file.h"
+#include "tests/support/grab_to_file.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/paytable_content.h"
 #include "ui/paytable_window.h"
@@ -144,20 +145,12 @@ TEST_F(PaytableText, EmptyAuditLine) {
 }
 
 TEST_F(PaytableText, CurrentSettingsAndPlayState) {
-    testing::RecordingView view;
-    PlayController play(view, dir_.platform());
-    testing::change_state(play, [](PlayState& s) {
-        s.settings.set_mode(1);
-        s.settings.set_rtp_index(0);
-        s.bet_amount = 125;
-        s.spins_without_bonus = 12;
-    });
-    const PaytableFigures f = take_paytable_figures(play);
+    const PaytableFigures f = take_paytable_figures(*dir_.store, Combo{1, 88}, 125, 12);
     EXPECT_EQ(f.mode, "VOLATILE");
     EXPECT_EQ(f.current_rtp, 88);
     EXPECT_EQ(f.bet_amount, 125);
     EXPECT_EQ(f.scale, 2.5);
-    EXPECT_EQ(f.cost, play.calculate_bonus_cost());
+    EXPECT_EQ(f.cost, bonus_price(125, Combo{1, 88})) << "what BUY BONUS charges";
     EXPECT_EQ(f.cost, 125 * 28);
     EXPECT_EQ(f.spins_without_bonus, 12);
 }
@@ -218,8 +211,8 @@ protected:
         browser_ = std::make_shared<testing::RecordingBrowser>();
         dialogs_ = std::make_shared<testing::RecordingDialogs>();
         Platform p;
-        p.scheduler = std::make_shared<VirtualClock>();
-        p.grids = std::make_shared<testing::ScriptedGridSource>();
+        p.scheduler = clock_;
+        p.grids = grids_;
         p.dialogs = dialogs_;
         p.browser = browser_;
         p.store = dir_.store;
@@ -253,6 +246,8 @@ protected:
     }
 
     testing::StatsDir dir_;
+    std::shared_ptr<VirtualClock> clock_ = std::make_shared<VirtualClock>();
+    std::shared_ptr<testing::ScriptedGridSource> grids_ = std::make_shared<testing::ScriptedGridSource>();
     std::shared_ptr<testing::RecordingBrowser> browser_;
     std::shared_ptr<testing::RecordingDialogs> dialogs_;
     std::unique_ptr<PingPongSlotMachine> machine_;
@@ -518,12 +513,11 @@ TEST_F(PaytableWin, EachPressIsASnapshotOfItsMoment) {
     ASSERT_NE(first, nullptr);
     const auto before = shown_texts(first);
 
-    testing::change_state(machine_->play(), [](PlayState& s) {
-        s.bet_amount = 100;
-        s.settings.set_mode(2);
-        s.settings.set_rtp_index(0);
-        s.spins_without_bonus = 5;
-    });
+    // The player sets EXTREME at 88 % and a bet of 100 (each restarting the lock).
+    PlayController& play = machine_->play();
+    while (play.state().settings.mode() != 2) play.toggle_volatility();
+    while (play.state().settings.rtp() > 88) play.decrease_rtp();
+    while (play.state().bet_amount < 100) play.increase_bet();
     dir_.store->add_stats_for_combo("CLASSIC", 95, 1000, 900);
     dir_.store->set_banked_balance(std::int64_t{42});
     QApplication::processEvents();
@@ -535,7 +529,7 @@ TEST_F(PaytableWin, EachPressIsASnapshotOfItsMoment) {
     EXPECT_NE(second, first);
     EXPECT_EQ(windows().size(), 2u);
     EXPECT_EQ(second->windowTitle(), "Pay Table & Game Rules - EXTREME (88% RTP)");
-    EXPECT_EQ(text_of(second_ui.lbl_rules), paytable_content(take_paytable_figures(*dir_.store, Combo{2, 88}, 100, 5)).rules_text());
+    EXPECT_EQ(text_of(second_ui.lbl_rules), paytable_content(take_paytable_figures(*dir_.store, Combo{2, 88}, 100, 0)).rules_text());
     EXPECT_NE(text_of(second_ui.lbl_rules).find("Banked Credits: 42 CR"), std::string::npos);
 
     // Closing one leaves the other; the closed one is gone.
@@ -547,11 +541,12 @@ TEST_F(PaytableWin, EachPressIsASnapshotOfItsMoment) {
 }
 
 TEST_F(PaytableWin, OpensDuringSpinsAndRollUps) {
-    testing::change_state(machine_->play(), [](PlayState& s) {
-        s.is_spinning = true;
-        s.is_rolling_up = true;
-        s.free_spins_left = 3;
-    });
+    grids_->push_grid(testing::paddle_line(2));
+    machine_->play().on_spin_button_clicked();
+    ASSERT_TRUE(machine_->play().state().is_spinning);
+    ASSERT_NE(open(), nullptr);
+    clock_->advance(1200);
+    ASSERT_TRUE(machine_->play().state().is_rolling_up);
     ASSERT_NE(open(), nullptr);
 }
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
 #include "tests/play/recording_view.h"
-#include "tests/ui/grab_to_file.h"
+#include "tests/support/grab_to_file.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/pingpong_slot_machine.h"
 

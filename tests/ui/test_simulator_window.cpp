@@ -13,7 +13,7 @@
 
 #include "sim/sim_report.h"
 #include "engine/symbols.h"
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
 #include "tests/play/recording_view.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/pingpong_slot_machine.h"

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "engine/symbols.h"
-#include "play/testing/doubles.h"
+#include "tests/play/play_rig.h"
+#include "tests/support/doubles.h"
 #include "tests/play/recording_view.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/pingpong_slot_machine.h"
@@ -28,16 +29,27 @@ QString hex(const QColor& c) { return c.name().toUpper(); }
 
 // The builders take the text colour, then the background, each as a type of its own: the two
 // swapped, or given as bare texts, do not compile.
-static_assert(std::is_invocable_v<decltype(kit::make_label), QWidget*, std::string_view, const QFont&, Fg, Bg>);
-static_assert(!std::is_invocable_v<decltype(kit::make_label), QWidget*, std::string_view, const QFont&, Bg, Fg>);
-static_assert(!std::is_invocable_v<decltype(kit::make_label), QWidget*, std::string_view, const QFont&, const char*,
-                                   const char*>);
-static_assert(std::is_invocable_v<decltype(kit::make_button), QWidget*, std::string_view, const QFont&, Fg, Bg>);
-static_assert(!std::is_invocable_v<decltype(kit::make_button), QWidget*, std::string_view, const QFont&, Bg, Fg>);
+template <class... A>
+concept label_from = requires(A... a) { kit::make_label(a...); };
+template <class... A>
+concept button_from = requires(A... a) { kit::make_button(a...); };
+static_assert(label_from<QWidget*, std::string_view, const QFont&, Fg, Bg>);
+static_assert(label_from<QWidget*, QString, const QFont&, Fg, Bg>);
+static_assert(!label_from<QWidget*, std::string_view, const QFont&, Bg, Fg>);
+static_assert(!label_from<QWidget*, std::string_view, const QFont&, const char*, const char*>);
+static_assert(button_from<QWidget*, std::string_view, const QFont&, Fg, Bg>);
+static_assert(!button_from<QWidget*, std::string_view, const QFont&, Bg, Fg>);
 static_assert(!std::is_invocable_v<decltype(&GameButton::set_colors), GameButton*, Bg, Fg>);
 
 class Window : public ::testing::Test {
 protected:
+    // A paid spin whose win of 38 credits is counting up.
+    void start_a_roll_up(PingPongSlotMachine& m) {
+        grids_->push_grid(testing::paddle_line(2));
+        m.play().on_spin_button_clicked();
+        clock_->advance(1200);
+        ASSERT_TRUE(m.play().state().is_rolling_up);
+    }
     void SetUp() override {
         dir_.load_fresh();
         clock_ = std::make_shared<VirtualClock>();
@@ -196,6 +208,7 @@ TEST_F(Window, SettingsControlsRunTheirCommands) {
         std::function<GameButton*(M&)> button;
         std::function<void(M&)> before;
         std::function<void(M&)> check;
+        const char* ini = "";  // the stats file the window starts on ("": a new one)
     };
     const auto none = [](M&) {};
     const Case cases[] = {
@@ -234,18 +247,12 @@ TEST_F(Window, SettingsControlsRunTheirCommands) {
              EXPECT_FALSE(testing::child<GameButton>(m, "btn_bet_dec")->isEnabled());
              EXPECT_EQ(testing::child<FitLabel>(m, "lbl_status")->text(), "WAGER DECREASED TO 25 CR. BUY BONUS RESET TO 80 SPINS.");
          }},
-        {"top-up", [](M& m) { return testing::child<GameButton>(m, "btn_topup"); },
-         [](M& m) {
-             testing::change_state(m.play(), [](PlayState& s) {
-                 s.credits = 20;
-                 s.display_credits = 20;
-             });
-             m.play().update_stats();
-         },
+        {"top-up", [](M& m) { return testing::child<GameButton>(m, "btn_topup"); }, none,
          [](M& m) {
              EXPECT_EQ(testing::child<FitLabel>(m, "lbl_credits_val")->text(), "5000");
              EXPECT_EQ(testing::child<FitLabel>(m, "lbl_status")->text(), "REFILLED! +5000 CREDITS BANKED.");
-         }},
+         },
+         "[GENERAL]\nbanked_amount = 20\n"},
         {"reset of the current combo", [](M& m) { return testing::child<GameButton>(m, "btn_reset_current"); }, none,
          [](M& m) { EXPECT_EQ(testing::child<FitLabel>(m, "lbl_status")->text(), "STATS FOR CLASSIC @ 95% RTP RESET TO ZERO."); }},
         {"reset of all combos", [](M& m) { return testing::child<GameButton>(m, "btn_reset_all"); }, none,
@@ -254,6 +261,8 @@ TEST_F(Window, SettingsControlsRunTheirCommands) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs_->answers.assign(1, true);
+        if (*c.ini != '\0') dir_.load(c.ini);
+        else dir_.load_fresh();
         auto m = make();
         c.before(*m);
         GameButton* b = c.button(*m);
@@ -299,7 +308,7 @@ TEST_F(Window, NothingIsCutOff) {
     // The welcome text fits the status line at its full size.
     EXPECT_EQ(testing::child<FitLabel>(*m, "lbl_status")->font().pointSizeF(), testing::child<FitLabel>(*m, "lbl_status")->base_font().pointSizeF());
     // A status text longer than the line shrinks instead of being cut.
-    m->view().set_status("🌟 MASSIVE WIN! 123456789 CREDITS! (CLICK ANYWHERE OR 'SPIN' TO CLAIM) AND EVEN MORE TEXT HERE");
+    m->show_status_text(QStringLiteral("🌟 MASSIVE WIN! 123456789 CREDITS! (CLICK ANYWHERE OR 'SPIN' TO CLAIM) AND EVEN MORE TEXT HERE"));
     const QFontMetrics fm(testing::child<FitLabel>(*m, "lbl_status")->font());
     EXPECT_LE(fm.horizontalAdvance(testing::child<FitLabel>(*m, "lbl_status")->text()), testing::child<FitLabel>(*m, "lbl_status")->contentsRect().width());
     const QSize before = m->size();
@@ -459,12 +468,11 @@ TEST_F(Window, StatsFileValuesShowAtStart) {
 TEST_F(Window, PressOnADisabledButtonReachesTheHook) {
     auto m = make();
     ASSERT_FALSE(testing::child<GameButton>(*m, "btn_buy_bonus")->isEnabled());
-    int skips = 0;
-    m->play().animate_countup(3000, 3100, 1200, 100, [&] { ++skips; });  // its skip ends it at once
+    start_a_roll_up(*m);
     QSignalSpy clicked(testing::child<GameButton>(*m, "btn_buy_bonus"), &QPushButton::clicked);
     QTest::mousePress(testing::child<GameButton>(*m, "btn_buy_bonus"), Qt::LeftButton);
     EXPECT_EQ(m->presses_seen(), 1);
-    EXPECT_EQ(skips, 1);
+    EXPECT_FALSE(m->play().state().is_rolling_up) << "the press skipped it";
     EXPECT_TRUE(m->play().state()._just_interrupted);
     QTest::mouseRelease(testing::child<GameButton>(*m, "btn_buy_bonus"), Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 0);
@@ -474,11 +482,9 @@ TEST_F(Window, PressOnADisabledButtonReachesTheHook) {
 TEST_F(Window, HookRunsOnThePressBeforeTheButtonsCommand) {
     auto m = make();
     QSignalSpy clicked(testing::child<GameButton>(*m, "btn_spin"), &QPushButton::clicked);
-    int clicks_when_hook_ran = -1;
-    m->play().animate_countup(3000, 3100, 1200, 100,
-                              [&] { clicks_when_hook_ran = static_cast<int>(clicked.count()); });
+    start_a_roll_up(*m);
     QTest::mousePress(testing::child<GameButton>(*m, "btn_spin"), Qt::LeftButton);
-    EXPECT_EQ(clicks_when_hook_ran, 0);
+    EXPECT_FALSE(m->play().state().is_rolling_up) << "the hook skipped the roll-up on the press";
     EXPECT_EQ(clicked.count(), 0) << "the command waits for the release";
     QTest::mouseRelease(testing::child<GameButton>(*m, "btn_spin"), Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 1);
@@ -510,14 +516,14 @@ TEST_F(Window, EveryPartOfTheWindowReachesTheHookOnlyWithThePrimaryButton) {
 }
 
 TEST_F(Window, NoTimerOutlivesTheWindow) {
-    int ran = 0;
     {
         auto m = make();
-        m->play().schedule_timer(50, [&] { ++ran; });
-        EXPECT_EQ(clock_->pending_count(), 2u) << "this one and the mention of the extras";
+        grids_->push_grid(testing::paddle_line(2));
+        m->play().on_spin_button_clicked();
+        EXPECT_GE(clock_->pending_count(), 2u) << "the next reel frame and the mention of the extras";
     }
-    clock_->advance(1000);
-    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(clock_->pending_count(), 0u) << "the window's and the play's timers went with it";
+    clock_->advance(10'000);
 }
 
 }  // namespace

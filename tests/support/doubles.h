@@ -1,13 +1,17 @@
-// Test doubles of the platform seams: scripted grid draws and recording dialogs, clipboard, browser.
+// Test doubles of the platform seams: scripted grid draws and recording dialogs, clipboard, browser,
+// sound cues; with the virtual clock, all a test needs to run the play without a window.
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/random.h"
 #include "play/platform.h"
+#include "tests/support/virtual_clock.h"
 
 namespace slot::testing {
 
@@ -26,6 +30,7 @@ public:
         bool is_bonus;
         int vol_idx;
         int rtp_pct;
+        ReelPools pools;  // what the machine drew from
     };
     std::vector<DrawCall> draw_calls;  // every draw_outcome, in order
     int symbol_draws = 0;
@@ -38,19 +43,22 @@ private:
     Rng rng_{0x5107'7E57ULL};
 };
 
-// Answers the yes/no questions from a queue (no when it is empty) and records every box shown.
+// Answers the yes/no questions from a queue (no when it is empty) and records every box shown:
+// what it means and, in the game's words, its title and text.
 class RecordingDialogs final : public Dialogs {
 public:
     struct Box {
         bool question;
         std::string title;
         std::string text;
+        std::optional<Question> asked;  // a question's meaning
+        std::optional<Notice> told;     // a notice's meaning
     };
     std::deque<bool> answers;
     std::vector<Box> shown;
 
-    bool ask_yes_no(const std::string& title, const std::string& question) override;
-    void show_info(const std::string& title, const std::string& text) override;
+    bool ask_yes_no(const Question& question) override;
+    void show_info(const Notice& notice) override;
 };
 
 class RecordingClipboard final : public Clipboard {

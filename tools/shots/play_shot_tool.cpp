@@ -1,7 +1,6 @@
 // Saves screenshots of the play for a person to look at: a roll-up, a win highlight, the trigger
 // panel and the summary panel (offscreen): play_shots [output directory, default /tmp]. Runs in
 // the current working directory, so the assets are those found there; the stats file is a scratch one.
-#include "tests/ui/grab_to_file.h"
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -9,9 +8,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
 #include "store/stats_store.h"
 #include "ui/pingpong_slot_machine.h"
+#include "tools/shots/shot_app.h"
 
 namespace {
 
@@ -25,15 +25,10 @@ slot::Grid base_grid() {
     return g;
 }
 
-bool save(QWidget& m, const QString& dir, const char* name) { return slot::testing::grab_to_file(m, dir, name); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
+    const slot::shots::ShotApp shots(argc, argv);
     // A scratch stats file: the player's own is never touched.
     const auto scratch = std::filesystem::temp_directory_path() / "play_shots_stats";
     std::filesystem::create_directories(scratch);
@@ -54,10 +49,10 @@ int main(int argc, char** argv) {
     grids->push_grid(win);
     m.play().on_spin_button_clicked();
     clock->advance(1200);
-    if (!save(m, out, "play_rollup_skip.png")) return 1;
+    if (!shots.save(m, "play_rollup_skip.png")) return 1;
     m.play().handle_background_click();
     m.play().on_spin_button_clicked();  // swallowed
-    if (!save(m, out, "play_win_highlight.png")) return 1;
+    if (!shots.save(m, "play_win_highlight.png")) return 1;
 
     // A trigger, its panel, and free games with a multiplier wild.
     slot::Grid trig = base_grid();
@@ -65,7 +60,7 @@ int main(int argc, char** argv) {
     grids->push_grid(trig);
     m.play().on_spin_button_clicked();
     clock->advance(1200 + 5000);
-    if (!save(m, out, "play_trigger_panel.png")) return 1;
+    if (!shots.save(m, "play_trigger_panel.png")) return 1;
 
     slot::Outcome fg;
     fg.grid = base_grid();
@@ -77,7 +72,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 7; ++i) grids->push_grid(base_grid());
     m.play().on_press_start();
     clock->advance(2400);
-    if (!save(m, out, "play_free_game_wild.png")) return 1;
+    if (!shots.save(m, "play_free_game_wild.png")) return 1;
     while (!m.play().state().bonus_overlay && clock->next_due_in() >= 0) clock->advance(clock->next_due_in());
-    return save(m, out, "play_summary_panel.png") ? 0 : 1;
+    return shots.save(m, "play_summary_panel.png") ? 0 : 1;
 }

@@ -9,12 +9,11 @@
 #include "play/play_controller.h"
 #include "store/stats_store.h"
 #include "ui/pingpong_slot_machine.h"
+#include "tools/shots/shot_app.h"
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
+    const slot::shots::ShotApp shots(argc, argv);
+    const QString& out = shots.out();
     slot::Platform platform;
     platform.store = std::make_shared<slot::StatsStore>(slot::INI_FILE);
     platform.store->load_or_init_ini();

@@ -2,7 +2,6 @@
 // selected paid spin, and a selected bonus with one of its free games.
 // history_shots [output directory, default /tmp]. The games of a scripted session go through a
 // real history database in a scratch folder; the symbol images are the project's.
-#include "tests/ui/grab_to_file.h"
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
@@ -14,18 +13,10 @@
 #include "tests/ui/history_script.h"
 #include "ui/history_window.h"
 #include "ui/image_loader.h"
-
-namespace {
-
-bool save(QWidget& w, const QString& dir, const char* name) { return slot::testing::grab_to_file(w, dir, name); }
-
-}  // namespace
+#include "tools/shots/shot_app.h"
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
+    const slot::shots::ShotApp shots(argc, argv);
 
     namespace fs = std::filesystem;
     const fs::path scratch = fs::temp_directory_path() / "history_shots";
@@ -55,7 +46,7 @@ int main(int argc, char** argv) {
     if (!history->is_on()) std::fprintf(stderr, "%s\n", history->notice().c_str());
 
     // Made for the cells at the screen's pixel ratio, as the game's own opening does.
-    const int side = static_cast<int>(std::lround(slot::HISTORY_IMAGE_SIZE * app.devicePixelRatio()));
+    const int side = static_cast<int>(std::lround(slot::HISTORY_IMAGE_SIZE * qApp->devicePixelRatio()));
     std::array<QPixmap, slot::SYMBOL_COUNT> images;
     const auto loaded = slot::load_symbol_images(fs::path(SLOT_SOURCE_DIR) / slot::ASSET_DIR, side);
     for (std::size_t i = 0; i < loaded.size(); ++i) images[i] = QPixmap::fromImage(loaded[i]);
@@ -63,24 +54,24 @@ int main(int argc, char** argv) {
     slot::HistoryWindow w(nullptr, history, images, [] { return start + 2'530'000; });
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
-    bool ok = save(w, out, "history_list.png");
+    bool ok = shots.save(w, "history_list.png");
 
     w.select_game(5);  // a paid spin with a win and a base-game wild
-    ok = save(w, out, "history_paid_spin.png") && ok;
+    ok = shots.save(w, "history_paid_spin.png") && ok;
 
     w.select_game(4);  // the triggered bonus, its free game with two multiplier wilds
     w.select_screen(3);
-    ok = save(w, out, "history_bonus_free_game.png") && ok;
+    ok = shots.save(w, "history_bonus_free_game.png") && ok;
     w.select_line(0);  // one of its win groups picked
-    ok = save(w, out, "history_win_line.png") && ok;
+    ok = shots.save(w, "history_win_line.png") && ok;
 
     w.select_game(0);  // the bonus with a retrigger
     w.select_screen(4);
-    ok = save(w, out, "history_retrigger.png") && ok;
+    ok = shots.save(w, "history_retrigger.png") && ok;
 
     w.select_game(2);  // the bought bonus
     w.select_screen(6);
-    ok = save(w, out, "history_bought_bonus.png") && ok;
+    ok = shots.save(w, "history_bought_bonus.png") && ok;
     w.close();
 
     // A history that could not open: the notice under the session line, no games.
@@ -89,6 +80,6 @@ int main(int argc, char** argv) {
     slot::HistoryWindow w_off(nullptr, off, images, [] { return start + 2'530'000; });
     w_off.setAttribute(Qt::WA_DeleteOnClose, false);
     w_off.show();
-    ok = save(w_off, out, "history_off.png") && ok;
+    ok = shots.save(w_off, "history_off.png") && ok;
     return ok ? 0 : 1;
 }

@@ -1,7 +1,6 @@
 // Saves screenshots of the simulator, pay table and keys windows built from fixed figures (offscreen),
 // so that two builds can be compared picture for picture: window_shots [output directory,
 // default /tmp]. Touches no stats file and runs no simulation.
-#include "tests/ui/grab_to_file.h"
 #include <QApplication>
 #include <QTreeWidgetItem>
 #include <string>
@@ -10,14 +9,14 @@
 #include "engine/pricing.h"
 #include "sim/sim_report.h"
 #include "engine/symbols.h"
+#include "ui/game_actions.h"
 #include "ui/keys_window.h"
 #include "ui/paytable_window.h"
 #include "tests/ui/window_widgets.h"
 #include "ui/simulator_window.h"
+#include "tools/shots/shot_app.h"
 
 namespace {
-
-bool save(QWidget& w, const QString& dir, const char* name) { return slot::testing::grab_to_file(w, dir, name); }
 
 // The pay table's figures for a combo at a bet, with made-up audit sums.
 slot::PaytableFigures figures(slot::Combo combo, int bet) {
@@ -54,15 +53,12 @@ slot::PaytableFigures figures(slot::Combo combo, int bet) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
+    const slot::shots::ShotApp shots(argc, argv);
 
     auto* sim = new slot::SimulatorWindow(nullptr, slot::SimulatorServices{});
     sim->setAttribute(Qt::WA_DeleteOnClose, false);
     sim->show();
-    bool ok = save(*sim, out, "window_sim_idle.png");
+    bool ok = shots.save(*sim, "window_sim_idle.png");
     // Every combo's row as a run would leave it (the rows of a fixed, made-up result per combo).
     for (int mode = 0; mode < slot::MODE_COUNT; ++mode) {
         for (int rtp : slot::RTP_OPTIONS) {
@@ -78,9 +74,9 @@ int main(int argc, char** argv) {
         }
     }
     slot::testing::widgets(*sim).lbl_sim_status->set_text(QStringLiteral("Simulating VOLATILE @ 88% (13/36)..."));
-    ok = save(*sim, out, "window_sim_rows.png") && ok;
+    ok = shots.save(*sim, "window_sim_rows.png") && ok;
     slot::testing::widgets(*sim).tree->scrollToBottom();
-    ok = save(*sim, out, "window_sim_rows_end.png") && ok;
+    ok = shots.save(*sim, "window_sim_rows_end.png") && ok;
     delete sim;
 
     for (const auto& [combo, bet, name] : {std::tuple{slot::Combo{0, 95}, 50, "window_paytable.png"},
@@ -90,15 +86,16 @@ int main(int argc, char** argv) {
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.resize(slot::PAYTABLE_WIDTH, slot::PAYTABLE_HEIGHT);
         w.show();
-        ok = save(w, out, name) && ok;
+        ok = shots.save(w, name) && ok;
         slot::testing::widgets(w).scrollbar->setValue(slot::testing::widgets(w).scrollbar->maximum());
-        ok = save(w, out, (std::string(name).insert(std::string(name).size() - 4, "_end")).c_str()) && ok;
+        ok = shots.save(w, (std::string(name).insert(std::string(name).size() - 4, "_end")).c_str()) && ok;
     }
     {
-        slot::KeysWindow keys(nullptr);
+        const slot::GameActions actions(nullptr, {});
+        slot::KeysWindow keys(nullptr, actions.key_rows());
         keys.setAttribute(Qt::WA_DeleteOnClose, false);
         keys.show();
-        ok = save(keys, out, "window_keys.png") && ok;
+        ok = shots.save(keys, "window_keys.png") && ok;
     }
     return ok ? 0 : 1;
 }

@@ -1,4 +1,6 @@
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
+
+#include "ui/texts.h"
 
 #include "engine/reels.h"
 #include "engine/symbols.h"
@@ -13,7 +15,7 @@ void ScriptedGridSource::push_grid(const Grid& g) {
 }
 
 Outcome ScriptedGridSource::draw_outcome(const ReelPools& pools, bool is_bonus, Combo combo) {
-    draw_calls.push_back({is_bonus, combo.mode(), combo.rtp()});
+    draw_calls.push_back({is_bonus, combo.mode(), combo.rtp(), pools});
     if (outcomes_.empty()) return generate_grid_outcome(pools, is_bonus, combo, rng_);
     Outcome o = outcomes_.front();
     outcomes_.pop_front();
@@ -28,16 +30,18 @@ Symbol ScriptedGridSource::draw_regular_symbol() {
     return s;
 }
 
-bool RecordingDialogs::ask_yes_no(const std::string& title, const std::string& question) {
-    shown.push_back({true, title, question});
+bool RecordingDialogs::ask_yes_no(const Question& question) {
+    const texts::BoxTexts t = texts::question(question);
+    shown.push_back({true, t.title.toStdString(), t.text.toStdString(), question, std::nullopt});
     if (answers.empty()) return false;
     const bool a = answers.front();
     answers.pop_front();
     return a;
 }
 
-void RecordingDialogs::show_info(const std::string& title, const std::string& text) {
-    shown.push_back({false, title, text});
+void RecordingDialogs::show_info(const Notice& notice) {
+    const texts::BoxTexts t = texts::notice(notice);
+    shown.push_back({false, t.title.toStdString(), t.text.toStdString(), std::nullopt, notice});
 }
 
 }  // namespace slot::testing

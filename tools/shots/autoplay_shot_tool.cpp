@@ -3,7 +3,6 @@
 // extras' hint on the status line and a running autoplay's SPIN text (set by hand here: the play
 // does not run autoplay yet). autoplay_shots [output directory, default /tmp]. Runs in the current
 // working directory, so the assets are those found there; the stats file is a scratch one.
-#include "tests/ui/grab_to_file.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -13,23 +12,15 @@
 #include <memory>
 
 #include "play/autoplay.h"
-#include "play/testing/doubles.h"
+#include "tests/support/doubles.h"
 #include "store/stats_store.h"
 #include "ui/autoplay_dialog.h"
-#include "ui/game_menu.h"
+#include "ui/texts.h"
 #include "ui/pingpong_slot_machine.h"
-
-namespace {
-
-bool save(QWidget& w, const QString& dir, const char* name) { return slot::testing::grab_to_file(w, dir, name); }
-
-}  // namespace
+#include "tools/shots/shot_app.h"
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp");
+    const slot::shots::ShotApp shots(argc, argv);
     const auto scratch = std::filesystem::temp_directory_path() / "autoplay_shots_stats";
     std::filesystem::create_directories(scratch);
     const auto assets = std::filesystem::absolute("assets");
@@ -45,7 +36,7 @@ int main(int argc, char** argv) {
     {
         slot::AutoplayDialog d(nullptr, slot::AutoplaySettings{});
         d.show();
-        ok = save(d, out, "autoplay_dialog.png") && ok;
+        ok = shots.save(d, "autoplay_dialog.png") && ok;
     }
     {
         slot::AutoplaySettings s;
@@ -56,19 +47,19 @@ int main(int argc, char** argv) {
         s.stop_on_loss = {false, 2'000};
         slot::AutoplayDialog d(nullptr, s);
         d.show();
-        ok = save(d, out, "autoplay_dialog_conditions.png") && ok;
+        ok = shots.save(d, "autoplay_dialog_conditions.png") && ok;
     }
 
     auto clock = std::make_shared<slot::VirtualClock>();
     slot::PingPongSlotMachine m(slot::Platform{clock, nullptr, nullptr, nullptr, nullptr, nullptr, store});
     m.show();
-    m.view().set_status(slot::EXTRAS_HINT_TEXT);
-    ok = save(m, out, "extras_hint.png") && ok;
+    m.show_status_text(slot::texts::extras_hint());
+    ok = shots.save(m, "extras_hint.png") && ok;
 
-    QMenu* menu = slot::build_game_menu(&m, m.menu_actions());
+    QMenu* menu = m.make_game_menu();
     menu->popup(m.mapToGlobal(QPoint(400, 300)));
     menu->setActiveAction(menu->actions()[1]);
-    ok = save(*menu, out, "game_menu.png") && ok;
+    ok = shots.save(*menu, "game_menu.png") && ok;
     menu->hide();
 
     slot::Autoplay autoplay;
@@ -77,8 +68,8 @@ int main(int argc, char** argv) {
     autoplay.start(s, m.play().state().credits, m.play().state().bet_amount);
     autoplay.after_spin(0, m.play().state().credits, false, m.play().state().bet_amount);
     autoplay.after_spin(0, m.play().state().credits, false, m.play().state().bet_amount);
-    m.findChild<QPushButton*>(QStringLiteral("btn_spin"))->setText(QString::fromStdString(autoplay.button_text()));
-    m.view().set_status(slot::autoplay_stop_text({slot::AutoplayStopReason::win_reached, 12'500, 10'000}));
-    ok = save(m, out, "autoplay_running.png") && ok;
+    m.findChild<QPushButton*>(QStringLiteral("btn_spin"))->setText(slot::texts::autoplay_button(autoplay.remaining()));
+    m.show_status_text(slot::texts::autoplay_stop({slot::AutoplayStopReason::win_reached, 12'500, 10'000}));
+    ok = shots.save(m, "autoplay_running.png") && ok;
     return ok ? 0 : 1;
 }
