@@ -62,6 +62,7 @@ svg { max-width: 100%; height: auto; }
   table.summary td, table.summary th { font-size: 7px; padding: 1px 2px; }
   tr { break-inside: avoid; }
   div.tables { gap: 2px 14px; }
+  div.tables > div.long { break-inside: auto; }
   section.combo, .pictures { break-before: page; }
 }
 )";
@@ -70,13 +71,15 @@ svg { max-width: 100%; height: auto; }
 // spread on a line of its own); the units in a column of their own where the table has one.
 void table_html(std::string& out, const SheetTable& t) {
     const bool simulated = has_simulated(t);
-    out += "<div><h3>" + markup_text(t.title) + "</h3>\n<div class=\"scroll\"><table>\n<tr><th>" + markup_text(t.label_heading) + "</th>";
+    // A long table may run on over a page break when printed; a short one stays whole.
+    out += std::string(t.rows.size() > 16 ? "<div class=\"long\">" : "<div>") + "<h3>" + markup_text(t.title) +
+           "</h3>\n<div class=\"scroll\"><table>\n<thead><tr><th>" + markup_text(t.label_heading) + "</th>";
     for (const std::string& c : t.columns) {
         if (t.unit_column) out += simulated ? "<th>Exact</th><th>Simulated</th>" : "<th>" + markup_text(c) + "</th>";
         else out += "<th>" + markup_text(c) + (simulated ? " (exact)</th><th>simulated</th>" : "</th>");
     }
     if (t.unit_column) out += "<th>Unit</th>";
-    out += "</tr>\n";
+    out += "</tr></thead>\n<tbody>\n";
     for (const SheetRow& r : t.rows) {
         // A label indented in the text sheet is a part of the row above it: indented here too.
         const std::size_t indent = r.label.find_first_not_of(' ');
@@ -94,7 +97,7 @@ void table_html(std::string& out, const SheetTable& t) {
         if (t.unit_column) out += "<td class=\"unit\">" + markup_text(r.cells.empty() ? std::string() : unit_text(r.cells.front())) + "</td>";
         out += "</tr>\n";
     }
-    out += "</table></div>\n";
+    out += "</tbody></table></div>\n";
     if (!t.note.empty()) out += "<p class=\"note\">" + markup_text(t.note) + "</p>\n";
     if (const std::string mark = error_mark_note(t); !mark.empty()) out += "<p class=\"note\">" + markup_text(mark) + "</p>\n";
     out += "</div>\n";

@@ -431,6 +431,14 @@ TEST_F(SlotSimPlot, WritesAPngOrAnSvgBesideTheReport) {
     const std::string two = head(svg, 1000000);
     EXPECT_NE(two.find("95%, 99%"), std::string::npos);
     EXPECT_EQ(two.find("95% to 99%"), std::string::npos);
+    // Legend items are phrases wrapped between words, never a list of targets cut after a comma
+    // ("targets 95%,"); the band says which target it is drawn for and from what.
+    for (std::size_t at = two.find("</text>"); at != std::string::npos; at = two.find("</text>", at + 1)) {
+        const std::string line = two.substr(two.rfind('>', at) + 1, at - two.rfind('>', at) - 1);
+        EXPECT_FALSE(line.ends_with("%,")) << line;
+    }
+    EXPECT_NE(two.find("where 95% of runs fall at"), std::string::npos);
+    EXPECT_EQ(two.find("of runs ("), std::string::npos);
 }
 
 // Output files are checked before anything runs: a long run never ends in a file it cannot write.
@@ -465,9 +473,13 @@ TEST_F(SlotSimPlot, ReportIsOneSelfContainedHtmlFile) {
     const std::string text = head(html, 10'000'000);
     EXPECT_TRUE(text.starts_with("<!DOCTYPE html>"));
     for (const char* part : {"<svg", "seed 5", "3,000 per combo", "400 per combo", "slot-sim " SLOT_VERSION, "@media print",
-                             "Line wins by symbol and run length", "Bought bonus", "Agreement with the exact table"}) {
+                             "@page { size: A4", "Line wins by symbol and run length", "Bought bonus", "Agreement with the exact table",
+                             "Reel pools of CLASSIC", "<th>RTP as the game pays</th>", "<td class=\"unit\">% of the bet</td>",
+                             "Judgement of the run"}) {
         EXPECT_NE(text.find(part), std::string::npos) << part;
     }
+    // --no-tail drew no exact tail: the caption does not describe its dashed lines.
+    EXPECT_EQ(text.find("dashed lines"), std::string::npos);
     for (const char* outside : {"<script", "<link", "src=", "url(", "<img"}) EXPECT_EQ(text.find(outside), std::string::npos) << outside;
     std::size_t at = 0;
     while ((at = text.find("http", at)) != std::string::npos) {
