@@ -681,7 +681,10 @@ std::string value_text(FigureKind kind, int decimals, double v, bool unit_apart)
         case FigureKind::chance:
             if (v != 0.0 && std::abs(v) < 1e-6) return scientific_text(v * 100.0, 3) + percent;
             return fixed_text(v * 100.0, decimals) + percent;
-        case FigureKind::one_in: return v > 0.0 ? "1 in " + grouped_fixed_text(1.0 / v, decimals) : "never";
+        case FigureKind::one_in:
+            if (!(v > 0.0)) return "never";
+            if (1.0 / v >= 1e12) return "1 in " + scientific_text(1.0 / v, 4);  // beyond what commas can show readably
+            return "1 in " + grouped_fixed_text(1.0 / v, decimals);
         case FigureKind::bets:
         case FigureKind::number: return std::isfinite(v) ? grouped_fixed_text(v, decimals) : fixed_text(v, 0);
         case FigureKind::credits:

@@ -384,6 +384,11 @@ TEST(SlotSimSheet, HonestTextsForNothingSeenOddsAndLargeErrors) {
     big.kind = FigureKind::count;
     big.exact = 8.517e41;
     EXPECT_EQ(figure_text(big, false, false), "8.517e+41");
+    Figure rare;
+    rare.kind = FigureKind::one_in;
+    rare.decimals = 0;
+    rare.exact = 3.34463e-24;
+    EXPECT_EQ(figure_text(rare, false, false), "1 in 2.990e+23");
     EXPECT_EQ(unit_text(big), "");
     big.unit = "draws";
     EXPECT_EQ(unit_text(big), "draws");
