@@ -130,9 +130,9 @@ constexpr std::array<SummaryColumn, 14> CROSS_COLUMNS{{{0, "Mode"}, {1, "Target 
 
 void summary_html(std::string& out, std::span<const ExactComboResult> exact, std::int64_t spins,
                   std::span<const SummaryColumn> columns) {
-    out += "<div class=\"scroll\"><table class=\"summary\">\n<tr>";
+    out += "<div class=\"scroll\"><table class=\"summary\">\n<thead><tr>";
     for (const SummaryColumn& c : columns) out += "<th>" + markup_text(c.heading) + "</th>";
-    out += "</tr>\n";
+    out += "</tr></thead>\n<tbody>\n";
     for (const ExactComboResult& e : exact) {
         const ExactRowTexts row = exact_row_texts(e, spins);
         out += "<tr>";
@@ -140,7 +140,7 @@ void summary_html(std::string& out, std::span<const ExactComboResult> exact, std
             out += std::string(c.field < 2 ? "<td>" : "<td class=\"num\">") + markup_text(row[c.field]) + "</td>";
         out += "</tr>\n";
     }
-    out += "</table></div>\n";
+    out += "</tbody></table></div>\n";
 }
 
 }  // namespace

@@ -238,8 +238,8 @@ void machine_tables(ComboSheet& sheet, const GameDefinition& game, const ExactCo
         }
         t.rows.push_back({"Mean", {with_unit(fig(FigureKind::number, 4, mean), "times")}});
         t.note = "In a free game the topmost wild of each of reels 2 to 4 carries a multiplier drawn with these chances "
-                 "(the definition's at target 95, scaled by the target / 95); a second wild on the reel adds 1, and the "
-                 "reels' multipliers multiply. Wilds in base spins count 1 each.";
+                 "(the chances at target 95 scaled by the target / 95, the last multiplier taking the rest); a second "
+                 "wild on the reel adds 1, and the reels' multipliers multiply. Wilds in base spins count 1 each.";
         sheet.tables.push_back(std::move(t));
     }
 }
