@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -662,6 +663,73 @@ ReelFigures reel_figures(const ExactReels& reels) {
     return figs;
 }
 
+// What one free game pays and awards on average, at the combo's pay factor (credits at bet 50).
+struct FreeGameFirst {
+    double pay = 0.0;        // lines and scatter pay
+    double award = 0.0;      // free games awarded
+    double retrigger = 0.0;  // chance that it awards any
+};
+
+// `figs` carry the combo's mean multiplier (with_multiplier); `k` is the law of the scatter count.
+FreeGameFirst free_game_first(const GameDefinition& game, const std::array<ColumnFigures, COLS>& figs,
+                              const std::array<double, COLS + 1>& k, double f) {
+    FreeGameFirst out;
+    double scatter = 0.0;
+    for (int n = 0; n <= COLS; ++n) {
+        const double pn = k[static_cast<std::size_t>(n)];
+        if (game.free_games.pay(n) > 0) scatter += pn * game.free_games.pay(n) * f;
+        if (game.free_games.award(n) > 0) {
+            out.award += pn * game.free_games.award(n);
+            out.retrigger += pn;
+        }
+    }
+    out.pay = line_expectation(game, figs, true, [](unsigned) { return true; }) * f + scatter;
+    return out;
+}
+
+// The bought bonus's grid: BOUGHT_BONUS_SCATTERS seeds one scatter on each of the first reels; a
+// scatter the draw put elsewhere on those reels adds one. The law of the scatters beyond the three.
+std::array<double, COLS + 1> bought_extra_scatters(const ExactReels& reels, const std::array<double, COLS>& scatter_chance) {
+    static_assert([] {
+        for (std::size_t i = 0; i < BOUGHT_BONUS_SCATTERS.size(); ++i)
+            if (BOUGHT_BONUS_SCATTERS[i].col != static_cast<int>(i)) return false;
+        return true;
+    }());
+    std::array<double, COLS> extra{};
+    for (std::size_t c = 0; c < COLS; ++c) {
+        if (c < BOUGHT_BONUS_SCATTERS.size()) {
+            const int forced_row = BOUGHT_BONUS_SCATTERS[c].row;
+            const ExactColumn& col = reels.columns[c];
+            for (const ExactColumnState& st : col.states)
+                if (st.scatter_row >= 0 && st.scatter_row != forced_row) extra[c] += col.probability(st);
+        } else {
+            extra[c] = scatter_chance[c];
+        }
+    }
+    return count_distribution(extra);
+}
+
+// The bought bonus's expected pay-out (credits at bet 50) and free games, as the game plays it:
+// the seeded grid's scatter pay, then its awarded games at the game's count (`game_games` per game
+// awarded), each paying `free_pay`.
+struct BoughtFirst {
+    double pay = 0.0;
+    double free_games = 0.0;
+};
+BoughtFirst bought_first(const GameDefinition& game, const std::array<double, COLS + 1>& bought, double f, double game_games,
+                         double free_pay) {
+    double award = 0.0;
+    BoughtFirst out;
+    for (std::size_t n = 0; n < bought.size(); ++n) {
+        const int count = 3 + static_cast<int>(n);
+        out.pay += bought[n] * game.base_game.pay(count) * f;
+        award += bought[n] * game.base_game.award(count);
+    }
+    out.free_games = award * game_games;
+    out.pay += times(out.free_games, free_pay);
+    return out;
+}
+
 // One combo from the reels, their figures (which serve every target RTP of the reels) and the
 // line moments of its base game and its free games.
 ExactComboResult combo_rtp(const GameDefinition& game, const ExactReels& reels, const ReelFigures& reel_figs,
@@ -685,7 +753,6 @@ ExactComboResult combo_rtp(const GameDefinition& game, const ExactReels& reels, 
     const double base_lines = line_expectation(game, figs, false, everything) * f;
     const double base_lines_untriggered = line_expectation(game, figs, false, no_trigger) * f;
     double base_scatter = 0.0, trigger = 0.0, trigger_award = 0.0;
-    double free_scatter = 0.0, free_award = 0.0, free_retrigger = 0.0;
     for (int n = 0; n <= COLS; ++n) {
         const double pn = k[static_cast<std::size_t>(n)];
         if (game.base_game.pay(n) > 0) base_scatter += pn * game.base_game.pay(n) * f;
@@ -693,13 +760,9 @@ ExactComboResult combo_rtp(const GameDefinition& game, const ExactReels& reels, 
             trigger += pn;
             trigger_award += pn * game.base_game.award(n);
         }
-        if (game.free_games.pay(n) > 0) free_scatter += pn * game.free_games.pay(n) * f;
-        if (game.free_games.award(n) > 0) {
-            free_award += pn * game.free_games.award(n);
-            free_retrigger += pn;
-        }
     }
-    const double free_pay = line_expectation(game, figs, true, everything) * f + free_scatter;
+    const FreeGameFirst free_first = free_game_first(game, figs, k, f);
+    const double free_pay = free_first.pay, free_award = free_first.award, free_retrigger = free_first.retrigger;
 
     ExactComboResult r;
     r.mode = VOLATILITY_MODES[static_cast<std::size_t>(vol_idx)];
@@ -796,44 +859,24 @@ ExactComboResult combo_rtp(const GameDefinition& game, const ExactReels& reels, 
         r.bonus_games = games_played(start, sim_offspring);
     }
 
-    // The bought bonus: scatters forced into BOUGHT_BONUS_SCATTERS (one on each of the first
-    // reels); a scatter the draw put elsewhere on those reels adds one, and its line wins are dropped.
-    static_assert([] {
-        for (std::size_t i = 0; i < BOUGHT_BONUS_SCATTERS.size(); ++i)
-            if (BOUGHT_BONUS_SCATTERS[i].col != static_cast<int>(i)) return false;
-        return true;
-    }());
-    std::array<double, COLS> extra{};
-    for (std::size_t c = 0; c < COLS; ++c) {
-        if (c < BOUGHT_BONUS_SCATTERS.size()) {
-            const int forced_row = BOUGHT_BONUS_SCATTERS[c].row;
-            const ExactColumn& col = reels.columns[c];
-            for (const ExactColumnState& st : col.states)
-                if (st.scatter_row >= 0 && st.scatter_row != forced_row) extra[c] += col.probability(st);
-        } else {
-            extra[c] = scatter_chance[c];
-        }
-    }
-    const auto bought = count_distribution(extra);
-    double bought_return = 0.0, bought_award = 0.0;
+    // The bought bonus: the seeded grid's line wins are dropped.
+    const auto bought = bought_extra_scatters(reels, scatter_chance);
     ExactGridMoments bought_grid;
     std::vector<std::pair<int, double>> bought_start;
     for (std::size_t n = 0; n < bought.size(); ++n) {
         const int count = 3 + static_cast<int>(n);
         const double pay = game.base_game.pay(count) * f;
         const double award = game.base_game.award(count);
-        bought_return += bought[n] * pay;
-        bought_award += bought[n] * award;
         for (int a = 0; a <= ORDER; ++a)
             for (int b = 0; a + b <= ORDER; ++b)
                 bought_grid.joint[static_cast<std::size_t>(a)][static_cast<std::size_t>(b)] +=
                     bought[n] * std::pow(pay, a) * std::pow(award, b);
         bought_start.emplace_back(static_cast<int>(award), bought[n]);
     }
-    r.bought_bonus_free_games = bought_award * game_games;
-    bought_return += times(r.bought_bonus_free_games, free_pay);
+    const BoughtFirst bought_mean = bought_first(game, bought, f, game_games, free_pay);
+    r.bought_bonus_free_games = bought_mean.free_games;
     const auto price = static_cast<double>(bonus_price(game, static_cast<int>(bet), combo));
-    r.bought_bonus_rtp = bought_return / price * 100.0;
+    r.bought_bonus_rtp = bought_mean.pay / price * 100.0;
     r.bought_price_bets = price / bet;
     r.bought = with_subtrees(bought_grid, game_subtree).scaled(per_bet);
     r.bought_games = games_played(bought_start, game_offspring);
@@ -841,6 +884,30 @@ ExactComboResult combo_rtp(const GameDefinition& game, const ExactReels& reels, 
 }
 
 }  // namespace
+
+double bought_bonus_return(Combo combo) { return bought_bonus_return(shipped_game(), combo); }
+
+double bought_bonus_return(const GameDefinition& game, Combo combo) {
+    ExactReels reels;
+    for (int c = 0; c < COLS; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        reels.columns[i] = exact_column_distribution(game, get_calibrated_reel_pools(game, combo.mode())[i], c);
+    }
+    std::array<ColumnFigures, COLS> figs = reel_figures(reels).columns;
+    double mean_multiplier = 0.0;
+    for (const MultiplierChance& m : exact_multiplier_odds(game, combo)) mean_multiplier += m.times * m.chance;
+    std::array<double, COLS> scatter_chance{};
+    for (std::size_t c = 0; c < COLS; ++c) {
+        with_multiplier(figs[c], mean_multiplier);
+        scatter_chance[c] = figs[c].p[1];
+    }
+    const double f = effective_factor(game, combo);
+    const FreeGameFirst free_first = free_game_first(game, figs, count_distribution(scatter_chance), f);
+    const double game_games = games_per_award(1.0 - free_first.retrigger, free_first.award);
+    const BoughtFirst b = bought_first(game, bought_extra_scatters(reels, scatter_chance), f, game_games, free_first.pay);
+    const auto price = static_cast<double>(bonus_price(game, 50, combo));  // at the reference bet; the ratio is the same at any
+    return b.pay / price * 100.0;
+}
 
 ExactComboResult exact_combo_rtp(const ExactReels& reels, Combo combo) { return exact_combo_rtp(shipped_game(), reels, combo); }
 
@@ -878,45 +945,88 @@ std::vector<ExactBaseTail> exact_base_tails(std::span<const ExactComboResult> co
     return exact_base_tails(shipped_game(), combos, edges_bets);
 }
 
+namespace {
+
+// A return is units x f credits at bet 50; its threshold for x bets is the fewest units whose
+// return, computed as the evaluation computes it, reaches x.
+std::int64_t units_for(double bets, double f) {
+    auto u = static_cast<std::int64_t>(std::ceil(bets * 50.0 / f));
+    while (u > 0 && static_cast<double>(u - 1) * f / 50.0 >= bets) --u;
+    while (static_cast<double>(u) * f / 50.0 < bets) ++u;
+    return u;
+}
+
+// The walk over one mode's reels for the combos of that mode among `combos` (their places), with
+// the thresholds of every edge at each one's pay factor; calls `use(place, walk, thresholds)`.
+// Walks held at their last threshold run side by side, one thread a mode; the full walks, which
+// need hundreds of megabytes each, one after the other.
+template <class Use>
+void walk_each_mode(const GameDefinition& game, std::span<const ExactComboResult> combos, std::span<const double> edges_bets,
+                    bool saturate, Use&& use) {
+    if (!std::is_sorted(edges_bets.begin(), edges_bets.end())) throw std::invalid_argument("exact tail: edges out of order");
+    struct ModeWalk {
+        std::vector<std::size_t> of_mode;
+        std::vector<std::int64_t> thresholds;
+        exact_lines::BaseReturnTail tail;
+    };
+    std::array<ModeWalk, MODE_COUNT> walks;
+    const auto walk = [&](int v) {
+        ModeWalk& w = walks[static_cast<std::size_t>(v)];
+        const ExactReels reels = exact_reels(game, get_calibrated_reel_pools(game, v));
+        w.tail = exact_lines::base_return_tail(game, reels.columns, w.thresholds, saturate);
+    };
+    std::vector<std::future<void>> running;
+    for (int v = 0; v < MODE_COUNT; ++v) {
+        ModeWalk& w = walks[static_cast<std::size_t>(v)];
+        for (std::size_t i = 0; i < combos.size(); ++i)
+            if (combos[i].vol_idx == v) w.of_mode.push_back(i);
+        if (w.of_mode.empty()) continue;
+        for (std::size_t i : w.of_mode) {
+            const double f = effective_factor(game, Combo{v, combos[i].target_rtp});
+            for (double x : edges_bets) w.thresholds.push_back(units_for(x, f));
+        }
+        std::sort(w.thresholds.begin(), w.thresholds.end());
+        w.thresholds.erase(std::unique(w.thresholds.begin(), w.thresholds.end()), w.thresholds.end());
+        if (saturate) running.push_back(std::async(std::launch::async, walk, v));
+        else walk(v);
+    }
+    for (std::future<void>& r : running) r.get();
+    for (const ModeWalk& w : walks)
+        for (std::size_t i : w.of_mode) use(i, w.tail, w.thresholds);
+}
+
+}  // namespace
+
+std::vector<double> exact_base_wins_at_least(std::span<const ExactComboResult> combos, double bets) {
+    return exact_base_wins_at_least(shipped_game(), combos, bets);
+}
+
+std::vector<double> exact_base_wins_at_least(const GameDefinition& game, std::span<const ExactComboResult> combos, double bets) {
+    std::vector<double> out(combos.size(), 0.0);
+    const std::array<double, 1> edge{bets};
+    walk_each_mode(game, combos, edge, true, [&](std::size_t i, const exact_lines::BaseReturnTail& t, const std::vector<std::int64_t>& thresholds) {
+        const double f = effective_factor(game, Combo{combos[i].vol_idx, combos[i].target_rtp});
+        const auto at = std::lower_bound(thresholds.begin(), thresholds.end(), units_for(bets, f));
+        out[i] = t.at_least[static_cast<std::size_t>(at - thresholds.begin())];
+    });
+    return out;
+}
+
 std::vector<ExactBaseTail> exact_base_tails(const GameDefinition& game, std::span<const ExactComboResult> combos,
                                            std::span<const double> edges_bets) {
-    if (!std::is_sorted(edges_bets.begin(), edges_bets.end())) throw std::invalid_argument("exact tail: edges out of order");
     std::vector<ExactBaseTail> out(combos.size());
-    for (int v = 0; v < MODE_COUNT; ++v) {
-        std::vector<std::size_t> of_mode;
-        for (std::size_t i = 0; i < combos.size(); ++i)
-            if (combos[i].vol_idx == v) of_mode.push_back(i);
-        if (of_mode.empty()) continue;
-        // A return is units x f credits at bet 50; its threshold for x bets is the fewest units
-        // whose return, computed as the evaluation computes it, reaches x.
-        std::vector<std::int64_t> thresholds;
-        const auto units_for = [](double bets, double f) {
-            auto u = static_cast<std::int64_t>(std::ceil(bets * 50.0 / f));
-            while (u > 0 && static_cast<double>(u - 1) * f / 50.0 >= bets) --u;
-            while (static_cast<double>(u) * f / 50.0 < bets) ++u;
-            return u;
-        };
-        for (std::size_t i : of_mode) {
-            const double f = effective_factor(game, Combo{v, combos[i].target_rtp});
-            for (double x : edges_bets) thresholds.push_back(units_for(x, f));
+    walk_each_mode(game, combos, edges_bets, false, [&](std::size_t i, const exact_lines::BaseReturnTail& t, const std::vector<std::int64_t>& thresholds) {
+        const double f = effective_factor(game, Combo{combos[i].vol_idx, combos[i].target_rtp});
+        ExactBaseTail& e = out[i];
+        e.edges_bets.assign(edges_bets.begin(), edges_bets.end());
+        for (double x : edges_bets) {
+            const auto at = std::lower_bound(thresholds.begin(), thresholds.end(), units_for(x, f));
+            e.at_least.push_back(t.at_least[static_cast<std::size_t>(at - thresholds.begin())]);
         }
-        std::sort(thresholds.begin(), thresholds.end());
-        thresholds.erase(std::unique(thresholds.begin(), thresholds.end()), thresholds.end());
-        const ExactReels reels = exact_reels(game, get_calibrated_reel_pools(game, v));
-        const exact_lines::BaseReturnTail t = exact_lines::base_return_tail(game, reels.columns, thresholds);
-        for (std::size_t i : of_mode) {
-            const double f = effective_factor(game, Combo{v, combos[i].target_rtp});
-            ExactBaseTail& e = out[i];
-            e.edges_bets.assign(edges_bets.begin(), edges_bets.end());
-            for (double x : edges_bets) {
-                const auto at = std::lower_bound(thresholds.begin(), thresholds.end(), units_for(x, f));
-                e.at_least.push_back(t.at_least[static_cast<std::size_t>(at - thresholds.begin())]);
-            }
-            e.nothing = t.nothing;
-            e.largest_bets = static_cast<double>(t.largest) * f / 50.0;
-            e.largest_chance = t.largest_chance;
-        }
-    }
+        e.nothing = t.nothing;
+        e.largest_bets = static_cast<double>(t.largest) * f / 50.0;
+        e.largest_chance = t.largest_chance;
+    });
     return out;
 }
 

@@ -181,6 +181,19 @@ std::vector<ExactBaseTail> exact_base_tails(const GameDefinition& game, std::spa
                                            std::span<const double> edges_bets);
 std::vector<ExactBaseTail> exact_base_tails(std::span<const ExactComboResult> combos, std::span<const double> edges_bets);
 
+// P(a base spin's own return >= `bets` bets) for each combo of `combos` (any order): the same walk,
+// held at that amount (it stops telling returns apart once they reach it), so a fraction of a
+// second a mode for an amount of a few bets.
+std::vector<double> exact_base_wins_at_least(const GameDefinition& game, std::span<const ExactComboResult> combos, double bets);
+std::vector<double> exact_base_wins_at_least(std::span<const ExactComboResult> combos, double bets);
+
+// The bought bonus's expected pay-out as the game plays it (the seeded grid's scatter pay, then its
+// free games, a retriggering one not counted down; pays unrounded), in per cent of its price: the
+// same at every bet. The exact_combo_rtp figure to the last bit, from first moments only
+// (milliseconds), for the pay table beside the price.
+double bought_bonus_return(const GameDefinition& game, Combo combo);
+double bought_bonus_return(Combo combo);
+
 // Every chosen combo in walk order (modes outer, RTPs inner); empty filters mean all. Throws
 // std::invalid_argument for a mode index outside 0..2 or a target RTP outside 88..99.
 std::vector<ExactComboResult> exact_rtp_table(const GameDefinition& game, const std::vector<int>& modes,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -296,12 +297,13 @@ void merge_equal(std::vector<WalkState>& states) {
 
 }  // namespace
 
-BaseReturnTail base_return_tail(const std::array<ExactColumn, COLS>& columns, std::span<const std::int64_t> thresholds) {
-    return base_return_tail(shipped_game(), columns, thresholds);
+BaseReturnTail base_return_tail(const std::array<ExactColumn, COLS>& columns, std::span<const std::int64_t> thresholds,
+                                bool saturate) {
+    return base_return_tail(shipped_game(), columns, thresholds, saturate);
 }
 
 BaseReturnTail base_return_tail(const GameDefinition& game, const std::array<ExactColumn, COLS>& columns,
-                                std::span<const std::int64_t> thresholds) {
+                                std::span<const std::int64_t> thresholds, bool saturate) {
     if (!std::is_sorted(thresholds.begin(), thresholds.end())) throw std::invalid_argument("exact returns: thresholds out of order");
     std::array<std::vector<Content>, COLS> contents;
     for (std::size_t c = 0; c < COLS; ++c) contents[c] = contents_of(columns[c]);
@@ -318,7 +320,9 @@ BaseReturnTail base_return_tail(const GameDefinition& game, const std::array<Exa
     }
     BaseReturnTail out;
     out.at_least.assign(thresholds.size(), 0.0);
-    std::vector<double> in_bin(thresholds.size() + 1, 0.0);  // bin i: below thresholds[i], at or above the one before
+    // Bin i: below thresholds[i], at or above the one before. Tens of millions of chances are added
+    // into each: in extended precision, so that their rounding stays far below what is printed.
+    std::vector<long double> in_bin(thresholds.size() + 1, 0.0L);
     // The bin of every total up to the last threshold, looked up: the walk records billions of them.
     const std::int64_t top = thresholds.empty() ? 0 : std::max<std::int64_t>(0, thresholds.back());
     std::vector<std::uint16_t> bin_of(static_cast<std::size_t>(top) + 1);
@@ -326,6 +330,31 @@ BaseReturnTail base_return_tail(const GameDefinition& game, const std::array<Exa
         bin_of[static_cast<std::size_t>(t)] = static_cast<std::uint16_t>(std::upper_bound(thresholds.begin(), thresholds.end(), t) - thresholds.begin());
     }
     const auto top_bin = static_cast<std::uint16_t>(thresholds.size());
+    // Held at the last threshold: a run of `matched` reels whose product reaches top / (the smallest
+    // pay it can still end on) pays at least top if it pays at all, so a larger product changes no bin.
+    saturate = saturate && top > 0;
+    std::array<std::array<std::uint32_t, COLS + 1>, REGULAR_COUNT> product_cap;
+    // The least a run of `matched` reels that already pays will pay per unit of its product.
+    std::array<std::array<std::int64_t, COLS + 1>, REGULAR_COUNT> sure_pay{};
+    for (std::size_t s = 0; s < REGULAR_COUNT; ++s) {
+        product_cap[s].fill(std::numeric_limits<std::uint32_t>::max());
+        if (!saturate) continue;
+        const Symbol sym = static_cast<Symbol>(s);
+        for (int matched = 1; matched <= COLS; ++matched) {
+            std::int64_t smallest = 0;
+            for (int len = matched; len <= COLS; ++len) {
+                const std::int64_t pay = game.line_pay(sym, len);
+                if (pay > 0 && (smallest == 0 || pay < smallest)) smallest = pay;
+            }
+            if (smallest == 0) continue;
+            product_cap[s][static_cast<std::size_t>(matched)] =
+                static_cast<std::uint32_t>(std::min<std::int64_t>((top + smallest - 1) / smallest, std::numeric_limits<std::uint32_t>::max()));
+            if (matched >= game.min_run_length(sym)) sure_pay[s][static_cast<std::size_t>(matched)] = smallest;
+        }
+    }
+    const auto held = [&](std::size_t symbol, std::uint32_t product, std::size_t matched) {
+        return std::min(product, product_cap[symbol][matched]);
+    };
     const auto record = [&](std::int64_t total, double p) {
         in_bin[total > top ? top_bin : bin_of[static_cast<std::size_t>(total)]] += p;
         if (total == 0) out.nothing += p;
@@ -364,7 +393,7 @@ BaseReturnTail base_return_tail(const GameDefinition& game, const std::array<Exa
         for (std::size_t s = 0; s < REGULAR_COUNT; ++s) {
             if (x.cells[s] == 0) continue;
             st.alive |= 1u << s;
-            st.product[i++] = x.cells[s];
+            st.product[i++] = held(s, x.cells[s], 1);
         }
         st.scatters = x.scatter;
         st.chance = x.p;
@@ -398,6 +427,7 @@ BaseReturnTail base_return_tail(const GameDefinition& game, const std::array<Exa
                     if (!(g3.matched & (1u << i))) unit[i] = game.line_pay(sym, 3);
                     else if (!(g4.matched & (1u << i))) unit[i] = n3 * m3 * game.line_pay(sym, 4);
                     else unit[i] = n3 * m3 * n4 * m4 * game.line_pay(sym, 5);
+                    if (saturate) unit[i] = std::min(unit[i], top);  // times a product of at least 1
                 }
                 merged[{unit, g3.scatter + g4.scatter}] += g3.p * g4.p;
             }
@@ -425,9 +455,19 @@ BaseReturnTail base_return_tail(const GameDefinition& game, const std::array<Exa
                     for (std::size_t i = 0; i < d; ++i) {
                         if (g.matched & (1u << i)) {
                             s2.alive |= 1u << set[i];
-                            s2.product[k++] = st.product[i] * static_cast<std::uint32_t>(g.matches[i]) * mult;
+                            s2.product[k++] = held(set[i], st.product[i] * static_cast<std::uint32_t>(g.matches[i]) * mult, c + 1);
                         } else {
                             s2.paid += static_cast<std::int64_t>(game.line_pay(static_cast<Symbol>(set[i]), static_cast<int>(c))) * st.product[i];
+                        }
+                    }
+                    if (saturate) {
+                        // What the grid pays whatever the later reels show: settled when it reaches top.
+                        std::int64_t sure = s2.paid;
+                        for (std::size_t i = 0, at = 0; i < d; ++i)
+                            if (s2.alive & (1u << set[i])) sure += sure_pay[set[i]][c + 1] * s2.product[at++];
+                        if (sure >= top) {
+                            record(top, s2.chance);
+                            continue;
                         }
                     }
                     if (s2.alive == 0) settle(s2.paid, s2.scatters, s2.chance, c + 1);
@@ -448,10 +488,14 @@ BaseReturnTail base_return_tail(const GameDefinition& game, const std::array<Exa
             }
         }
     }
-    double above = 0.0;
+    if (saturate) {
+        out.largest = 0;
+        out.largest_chance = 0.0;
+    }
+    long double above = 0.0L;
     for (std::size_t i = thresholds.size(); i-- > 0;) {
         above += in_bin[i + 1];
-        out.at_least[i] = above;
+        out.at_least[i] = static_cast<double>(above);
     }
     return out;
 }

@@ -47,8 +47,13 @@ struct BaseReturnTail {
 // `thresholds` in rising order. The walk follows, reel by reel, the symbols of reel 1 whose runs
 // are still alive with the products of their matching cells and wilds, the pays of the runs that
 // ended, and the scatters.
+// With `saturate`, the walk stops telling returns apart once they reach the last threshold: the
+// pays of ended runs and each run's product are held at what that takes, and a grid that has paid
+// it is settled at once. at_least and nothing stay exact; largest and largest_chance are not
+// computed (0). Far fewer states: a fraction of a second for thresholds of a few bets.
 BaseReturnTail base_return_tail(const GameDefinition& game, const std::array<ExactColumn, COLS>& columns,
-                                std::span<const std::int64_t> thresholds);
-BaseReturnTail base_return_tail(const std::array<ExactColumn, COLS>& columns, std::span<const std::int64_t> thresholds);
+                                std::span<const std::int64_t> thresholds, bool saturate = false);
+BaseReturnTail base_return_tail(const std::array<ExactColumn, COLS>& columns, std::span<const std::int64_t> thresholds,
+                                bool saturate = false);
 
 }  // namespace slot::exact_lines

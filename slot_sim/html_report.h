@@ -22,6 +22,7 @@ struct ReportInputs {
     std::span<const ComboSheet> sheets;
     std::vector<std::string> agreements;       // the runs' agreement lines
     std::string pictures_svg;                  // empty when there is nothing to draw
+    bool with_tail = true;                     // the pictures show the exact tail of a base grid
 };
 
 std::string html_report(const ReportInputs& in);

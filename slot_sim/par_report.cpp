@@ -148,7 +148,8 @@ std::string confidence_table_text(std::span<const ComboResult> runs, std::span<c
 }
 
 std::vector<ComboSheet> report_sheets(std::span<const ExactComboResult> exact, std::span<const TalliedComboResult> runs,
-                                      std::span<const BoughtComboResult> bought, std::span<const ExactBaseTail> tails) {
+                                      std::span<const BoughtComboResult> bought, std::span<const ExactBaseTail> tails,
+                                      const GameDefinition& game) {
     if (!runs.empty()) check_matched(runs, exact);
     if (!bought.empty()) {
         const std::vector<ComboResult> b = [&] {
@@ -159,10 +160,13 @@ std::vector<ComboSheet> report_sheets(std::span<const ExactComboResult> exact, s
         check_matched(std::span<const ComboResult>(b), exact);
     }
     if (!tails.empty() && tails.size() != exact.size()) throw std::invalid_argument("report: tails and exact figures differ in number");
+    const std::vector<double> wins = exact_base_wins_at_least(game, exact, 1.0);
     std::vector<ComboSheet> out;
     for (std::size_t i = 0; i < exact.size(); ++i) {
         SheetSources src;
         src.exact = &exact[i];
+        src.game = &game;
+        src.base_wins_at_least_bet = wins[i];
         if (!runs.empty()) src.run = &runs[i];
         if (!bought.empty()) src.bought = &bought[i];
         if (!tails.empty()) src.tail = &tails[i];

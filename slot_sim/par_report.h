@@ -47,8 +47,11 @@ std::string confidence_table_text(std::span<const ComboResult> runs, std::span<c
 
 // The sheets of a --par, --buy or --exact report: per combo its exact figures with, where there
 // are runs (either span may be empty), the simulated ones beside them, and the tail where given.
+// The exact chance of a win of at least the bet is computed here (a walk over the reels held at
+// the bet: about a second a mode). `game` is the definition the exact figures come from.
 std::vector<ComboSheet> report_sheets(std::span<const ExactComboResult> exact, std::span<const TalliedComboResult> runs,
-                                      std::span<const BoughtComboResult> bought, std::span<const ExactBaseTail> tails);
+                                      std::span<const BoughtComboResult> bought, std::span<const ExactBaseTail> tails,
+                                      const GameDefinition& game = shipped_game());
 
 // The sheets as text, one after the other, then the agreement lines of the runs there are.
 std::string par_report_text(std::span<const ComboSheet> sheets, std::span<const TalliedComboResult> runs,

@@ -420,6 +420,7 @@ int run_sheets(const SlotSimArgs& a, std::span<const std::string_view> args, std
         r.sheets = sheets;
         r.agreements = agreements;
         if (!tallied.empty()) r.pictures_svg = par_plot_svg(pictures);
+        r.with_tail = !tails.empty();
         if (const std::string error = write_file(a.report, html_report(r)); !error.empty()) {
             err << "slot-sim: " << error << '\n';
             return SLOT_SIM_EXIT_FAILED;

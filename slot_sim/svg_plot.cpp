@@ -25,7 +25,7 @@ constexpr double TOP = 78.0;         // below the title and caption
 constexpr double ROW_HEIGHT = 430.0;  // one mode: its two panels with their axes
 constexpr double PANEL_W = 470.0, PANEL_H = 300.0;
 constexpr double LEFT_X = 95.0, RIGHT_X = 880.0;  // panels; each legend stands right of its panel
-constexpr double LEGEND_W = 190.0;
+constexpr double LEGEND_W = 205.0;
 
 constexpr std::array<std::string_view, 3> MODE_COLOURS{"#1f77b4", "#d9730d", "#c01c28"};
 
@@ -167,8 +167,32 @@ struct LegendItem {
     std::string label;
 };
 
+// A legend label in lines of at most LEGEND_CHARS characters, broken between words, so that each
+// item reads as one phrase however many lines it takes.
+constexpr std::size_t LEGEND_CHARS = 26;
+std::vector<std::string> legend_lines(const std::string& label) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < label.size()) {
+        std::size_t end = label.find(' ', start);
+        if (end == std::string::npos) end = label.size();
+        const std::string word = label.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > LEGEND_CHARS) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
 void legend(Svg& s, double x, double y, const std::vector<LegendItem>& items) {
-    const double h = 10.0 + 18.0 * static_cast<double>(items.size());
+    std::size_t lines = 0;
+    for (const LegendItem& it : items) lines += legend_lines(it.label).size();
+    const double h = 10.0 + 16.0 * static_cast<double>(lines) + 2.0 * static_cast<double>(items.size());
     s.rect(x, y, LEGEND_W, h, "#ffffff", "#aaaaaa");
     double ly = y + 14;
     for (const LegendItem& it : items) {
@@ -181,8 +205,11 @@ void legend(Svg& s, double x, double y, const std::vector<LegendItem>& items) {
             case LegendItem::band: s.rect(sx, ly - 6, ex - sx, 12, it.colour, "none", 0.22); break;
             case LegendItem::bar: s.rect(sx, ly - 6, ex - sx, 12, "#888888", "none", 0.18); break;
         }
-        s.text(x + 38, ly + 4, it.label, 11);
-        ly += 18;
+        for (const std::string& line : legend_lines(it.label)) {
+            s.text(x + 38, ly + 4, line, 11);
+            ly += 16;
+        }
+        ly += 2;
     }
 }
 
@@ -234,6 +261,12 @@ std::string rtp_list(const PlotInputs& in, const ModeRow& row) {
         s += std::to_string(in.runs[i].result.target_rtp) + "%";
     }
     return s;
+}
+
+// "target 95%", or "targets 95%, 99% (darker = higher)".
+std::string targets_text(const PlotInputs& in, const ModeRow& row) {
+    if (row.combos.size() == 1) return "target " + rtp_list(in, row);
+    return "targets " + rtp_list(in, row) + " (darker = higher)";
 }
 
 void distribution(Svg& s, const PlotInputs& in, const ModeRow& row, double top) {
@@ -305,9 +338,8 @@ void distribution(Svg& s, const PlotInputs& in, const ModeRow& row, double top) 
     std::vector<LegendItem> items{{LegendItem::dot, colour, "with free games, simulated"},
                                   {LegendItem::ring, colour, "base grid alone, simulated"}};
     if (!in.tails.empty()) items.push_back({LegendItem::dashed, colour, "base grid alone, exact"});
-    items.push_back({LegendItem::line, "#555555", "bars: 95% of the share"});
-    items.push_back({LegendItem::line, colour, "targets " + rtp_list(in, row) + ","});
-    items.push_back({LegendItem::line, colour, "darker = higher"});
+    items.push_back({LegendItem::line, "#555555", "bars: 95% interval of a share"});
+    items.push_back({LegendItem::line, colour, targets_text(in, row)});
     legend(s, LEFT_X + PANEL_W + 40, top, items);
 }
 
@@ -417,11 +449,13 @@ void convergence(Svg& s, const PlotInputs& in, const ModeRow& row, double top) {
         s.polyline(pts, fr, c, 1.3);
         if (!pts.empty()) s.text(fr.x0 + fr.w + 4, pts.back().second + 4, std::to_string(r.result.target_rtp) + "%", 11, "start", false, c);
     }
-    std::vector<LegendItem> items{{LegendItem::line, colour, "actual - exact, targets"},
-                                  {LegendItem::line, colour, rtp_list(in, row) + " (darker higher)"},
+    const std::string band_source = by_law_only ? "from the reference law"
+                                    : law_reach > 0 ? "from the reference law, then the moments"
+                                                    : "skewness-corrected";
+    std::vector<LegendItem> items{{LegendItem::line, colour, "actual - exact RTP, " + targets_text(in, row)},
                                   {LegendItem::dashed, "#000000", "exact RTP"},
-                                  {LegendItem::band, colour, "95% of runs (" + std::to_string(in.runs[widest].result.target_rtp) + "%,"},
-                                  {LegendItem::band, colour, by_law_only ? "reference law)" : law_reach > 0 ? "law, then moments)" : "skewness-corrected)"}};
+                                  {LegendItem::band, colour, "where 95% of runs fall at target " +
+                                                                 std::to_string(in.runs[widest].result.target_rtp) + "%, " + band_source}};
     if (static_cast<double>(need) > first) items.push_back({LegendItem::bar, "#888888", "too few spins to judge"});
     legend(s, RIGHT_X + PANEL_W + 40, top, items);
 }

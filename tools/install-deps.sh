@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra fonts-open-sans fonts-noto-color-emoji fontconfig
   clang libclang-rt-14-dev
   librsvg2-bin
-  chromium
+  chromium poppler-utils
   libsqlite3-dev
   libtomlplusplus-dev
   locales

@@ -12,6 +12,7 @@
 
 #include "engine/exact_rtp.h"
 #include "engine/exact_rtp_lines.h"
+#include "engine/number_text.h"
 #include "engine/pricing.h"
 #include "engine/reels.h"
 #include "engine/simulation.h"
@@ -453,23 +454,30 @@ TEST(ExactComboRtp, BoughtBonusAgreesWithSeededPlay) {
 }
 
 // The walk that gives the exact tail of a base grid's own return, against the joint enumeration:
-// the chance of at least each threshold, of nothing, and the largest return with its chance.
+// the chance of at least each threshold, of nothing, and the largest return with its chance; the
+// walk held at its last threshold gives the same chances.
 TEST(ExactBaseTail, EqualsAJointEnumerationOfSmallMachines) {
     for (const Machine& m : {dense_machine(0, 95), sparse_machine(2, 90)}) {
         const ExactReels reels = exact_reels(m.pools);
         const Joint j = enumerate_jointly(m, reels);
-        const std::vector<std::int64_t> thresholds{1, 7, 40, 80, 150, 400, 1000, 3000, 12000};
-        const exact_lines::BaseReturnTail t = exact_lines::base_return_tail(reels.columns, thresholds);
         const auto close = [](double got, double want) { return std::abs(got - want) <= 1e-12; };
-        for (std::size_t i = 0; i < thresholds.size(); ++i) {
-            double want = 0.0;
-            for (const auto& [units, p] : j.base_units) want += units >= thresholds[i] ? p : 0.0;
-            EXPECT_PRED2(close, t.at_least[i], want) << "at least " << thresholds[i];
+        for (const auto& [thresholds, saturate] :
+             {std::pair{std::vector<std::int64_t>{1, 7, 40, 80, 150, 400, 1000, 3000, 12000}, false},
+              std::pair{std::vector<std::int64_t>{1, 7, 40, 80, 150, 400, 1000, 3000, 12000}, true},
+              std::pair{std::vector<std::int64_t>{7, 40, 80}, true}, std::pair{std::vector<std::int64_t>{150}, true}}) {
+            SCOPED_TRACE(::testing::Message() << "held: " << saturate << ", up to " << thresholds.back());
+            const exact_lines::BaseReturnTail t = exact_lines::base_return_tail(reels.columns, thresholds, saturate);
+            for (std::size_t i = 0; i < thresholds.size(); ++i) {
+                double want = 0.0;
+                for (const auto& [units, p] : j.base_units) want += units >= thresholds[i] ? p : 0.0;
+                EXPECT_PRED2(close, t.at_least[i], want) << "at least " << thresholds[i];
+            }
+            EXPECT_PRED2(close, t.nothing, j.base_units.count(0) ? j.base_units.at(0) : 0.0);
+            EXPECT_PRED2(close, t.nothing, 1.0 - reels.hit_rate);
+            if (saturate) continue;
+            EXPECT_EQ(t.largest, j.base_units.rbegin()->first);
+            EXPECT_PRED2(close, t.largest_chance, j.base_units.rbegin()->second);
         }
-        EXPECT_PRED2(close, t.nothing, j.base_units.count(0) ? j.base_units.at(0) : 0.0);
-        EXPECT_EQ(t.largest, j.base_units.rbegin()->first);
-        EXPECT_PRED2(close, t.largest_chance, j.base_units.rbegin()->second);
-        EXPECT_PRED2(close, t.nothing, 1.0 - reels.hit_rate);
     }
 }
 
@@ -595,7 +603,11 @@ TEST(ExactRtpTable, WalksTheChosenCombosInOrder) {
         // The game keeps retriggering games, which outweighs the dropped lines of a trigger.
         EXPECT_GT(all[i].game.total_rtp, all[i].simulation.total_rtp);
         EXPECT_GT(all[i].game.free_games_per_bonus, all[i].simulation.free_games_per_bonus);
+        // The pay table's figure beside the price, from first moments alone: the same to the bit.
+        EXPECT_EQ(bought_bonus_return(Combo{all[i].vol_idx, all[i].target_rtp}), all[i].bought_bonus_rtp) << i;
     }
+    EXPECT_EQ(fixed_text(bought_bonus_return(Combo{0, 95}), 2), "99.31");
+    EXPECT_EQ(fixed_text(bought_bonus_return(Combo{2, 95}), 2), "78.19");
     const auto some = exact_rtp_table({2, 0}, {99, 88});
     ASSERT_EQ(some.size(), 4u);
     EXPECT_EQ(some[0].mode, "CLASSIC");

@@ -11,10 +11,15 @@
 #include <fstream>
 #include <sstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/exact_rtp.h"
+#include "engine/number_text.h"
+#include "engine/pricing.h"
+#include "engine/reels.h"
+#include "engine/symbols.h"
 #include "sim/sim_report.h"
 #include "sim/spin_tally.h"
 #include "slot_sim/exact_table.h"
@@ -169,8 +174,13 @@ TEST(SlotSimPar, TextAndCsvReportTheTalliedRun) {
     EXPECT_EQ(run_cli(two).out, r.out);
     const auto lines = lines_of(r.out);
     EXPECT_EQ(lines[0], "CLASSIC 95%: 30,000 base spins");
-    EXPECT_TRUE(lines[1].starts_with("  RTP: actual ")) << lines[1];
-    EXPECT_TRUE(lines[2].starts_with("  SD of a spin's return: sample ")) << lines[2];
+    // The judgement stands after the machine and the headline figures, before the cross-check it judges.
+    const auto judged = std::find(lines.begin(), lines.end(), "  Judgement of the run");
+    ASSERT_NE(judged, lines.end());
+    EXPECT_LT(std::find(lines.begin(), lines.end(), "  Headline figures, as the game pays"), judged);
+    EXPECT_TRUE(judged[1].starts_with("  RTP: actual ")) << judged[1];
+    EXPECT_TRUE(judged[2].starts_with("  SD of a spin's return: sample ")) << judged[2];
+    EXPECT_EQ(judged[4], "  Cross-check: a base spin's return as the simulation counts it");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "EXTREME 95%: 30,000 base spins"), lines.end());
     EXPECT_TRUE(lines.back().starts_with("Agreement with the exact table: ")) << lines.back();
     EXPECT_EQ(lines.back().find("not judged"), std::string::npos) << "EXTREME is judged by its reference law";
@@ -205,10 +215,16 @@ TEST(SlotSimPar, TextAndCsvReportTheTalliedRun) {
     };
     for (std::size_t i = 0; i < 2; ++i) {
         const std::string_view mode = plain[i].mode;
-        EXPECT_EQ(cell(mode, "return", "RTP", "Value", 7), plain[i].act_rtp) << "a tallied run is the plain run";
+        EXPECT_EQ(cell(mode, "return", "RTP as the simulation counts", "Value", 7), plain[i].act_rtp) << "a tallied run is the plain run";
         const SpinTally& t = tallied[i].tally;
         EXPECT_EQ(cell(mode, "return", "SD of a spin's return", "Value", 7), t.sd());
-        EXPECT_EQ(cell(mode, "return", "Trigger rate", "Value", 7), t.trigger_rate());
+        EXPECT_EQ(cell(mode, "headline", "Trigger rate", "Value", 7), t.trigger_rate());
+        // The largest wins of the run, each counted as seen once in its spins.
+        EXPECT_EQ(cell(mode, "headline", "Largest win with free games, in the run", "Value", 7), t.max_bets);
+        EXPECT_EQ(cell(mode, "headline", "its odds, seen once in the run", "Value", 7), 1.0 / 30000.0);
+        double at_least_bet = 0.0;
+        for (std::size_t b = 2; b < WIN_BUCKET_COUNT; ++b) at_least_bet += static_cast<double>(t.buckets[b]);
+        EXPECT_EQ(cell(mode, "headline", "Wins of at least the bet", "Value", 7), at_least_bet / 30000.0);
         double shares = 0.0, alone = 0.0;
         for (std::string_view b : WIN_BUCKET_LABELS) {
             shares += cell(mode, "buckets", b, "Spins with free games", 7);
@@ -218,7 +234,7 @@ TEST(SlotSimPar, TextAndCsvReportTheTalliedRun) {
         EXPECT_NEAR(alone, 1.0, 1e-12);
         EXPECT_EQ(cell(mode, "buckets", "0", "Spins with free games", 6), 1.0 - exact_rtp_table({static_cast<int>(2 * i)}, {95})[0].hit_rate);
         // Every base spin's own return is counted once: the hits of the sheet are the grids that paid.
-        EXPECT_EQ(cell(mode, "return", "Hit rate (a base spin pays)", "Value", 7),
+        EXPECT_EQ(cell(mode, "headline", "Hit rate (any win)", "Value", 7),
                   static_cast<double>(tallied[i].par.hits()) / 30000.0);
     }
 }
@@ -242,6 +258,145 @@ TEST(SlotSimPar, ExactSheetsAsCsv) {
         }
     }
     EXPECT_TRUE(seen_sd);
+}
+
+// The sheet opens with the machine and leads with what the game pays: its rows against the
+// definition and the exact figures for a few combos, the pays at RTP 95 as the pay table quotes them.
+TEST(SlotSimSheet, MachineAndHeadlineRowsAreTheExactFigures) {
+    const CliRun c = run_cli({"--exact", "--csv", "--mode", "classic,volatile,extreme", "--rtp", "88,95"});
+    ASSERT_EQ(c.code, 0) << c.err;
+    const auto rows = lines_of(c.out);
+    const auto cell = [&](const std::string& combo, std::string_view table, std::string_view row, std::string_view column) {
+        for (const auto& line : rows) {
+            const auto f = csv_fields(line);
+            if (f.size() == 9 && f[0] + " " + f[1] == combo && f[2] == table && f[3] == row && f[4] == column)
+                return std::optional<double>(f[6].empty() ? NO_FIGURE : number(f[6]));
+        }
+        return std::optional<double>();
+    };
+    const auto exact = exact_rtp_table({0, 1, 2}, {88, 95});
+    const auto wins = exact_base_wins_at_least(exact, 1.0);
+    // Pays at RTP 95: 5 Black Paddle, 4 Match Table and 2 Net Measure; 3, 4 and 5 scatters in the base
+    // game and 2 in free games; the bought bonus's return on its price.
+    const struct {
+        int line[3];
+        int scatter[4];
+        const char* bought;
+    } at_95[] = {{{230, 76, 2}, {61, 306, 612, 31}, "99.31"}, {{208, 69, 1}, {55, 277, 554, 28}, "86.67"},
+                 {{192, 64, 1}, {51, 256, 511, 26}, "78.19"}};
+    for (std::size_t i = 0; i < exact.size(); ++i) {
+        const ExactComboResult& e = exact[i];
+        const Combo combo{e.vol_idx, e.target_rtp};
+        const std::string name = std::string(e.mode) + " " + std::to_string(e.target_rtp);
+        SCOPED_TRACE(name);
+        const ReelPools pools = get_calibrated_reel_pools(e.vol_idx);
+        for (int col = 0; col < COLS; ++col) {
+            const std::string reel = "Reel " + std::to_string(col + 1);
+            const ReelPool& pool = pools[static_cast<std::size_t>(col)];
+            const auto n = static_cast<double>(pool.size());
+            EXPECT_EQ(cell(name, "reels", "Entries", reel), n);
+            EXPECT_EQ(cell(name, "reels", "Draws of 4 entries", reel), n * (n - 1) * (n - 2) * (n - 3));
+            for (Symbol s : {Symbol::BLACK_PADDLE, Symbol::TABLE, Symbol::WILD, Symbol::GOLD_BALL})
+                EXPECT_EQ(cell(name, "reels", symbol_title(s), reel), static_cast<double>(std::count(pool.begin(), pool.end(), s)));
+        }
+        for (Symbol s : REGULAR_SYMBOLS)
+            for (int len = 2; len <= COLS; ++len) {
+                const auto got = cell(name, "pays", symbol_title(s), std::to_string(len) + " reels");
+                if (line_pay(s, len) == 0) EXPECT_FALSE(got) << "no pay, no figure";
+                else EXPECT_EQ(got, static_cast<double>(scaled_pay(line_pay(s, len), SIM_BET, combo)));
+            }
+        const auto odds = exact_multiplier_odds(shipped_game(), combo);
+        for (const MultiplierChance& m : odds) EXPECT_EQ(cell(name, "multipliers", std::to_string(m.times) + "x", "Value"), m.chance);
+
+        EXPECT_EQ(cell(name, "headline", "RTP as the game pays", "Value"), e.game.total_rtp);
+        EXPECT_EQ(cell(name, "headline", "base line wins", "Value"), e.game.base_lines_rtp);
+        EXPECT_EQ(cell(name, "headline", "free games", "Value"), e.game.free_games_rtp);
+        EXPECT_EQ(cell(name, "headline", "Free games per bonus", "Value"), e.game.free_games_per_bonus);
+        EXPECT_EQ(cell(name, "headline", "SD of a spin's return", "Value"), e.game_spin.sd());
+        EXPECT_EQ(cell(name, "headline", "Bought bonus, return on its price", "Value"), e.bought_bonus_rtp);
+        EXPECT_EQ(cell(name, "headline", "base grid alone", "Value"), wins[i]);
+        // With its free games a spin wins the bet as often as its grid where every trigger's scatter
+        // pay reaches the bet; EXTREME 88's three scatters pay 0.95 bets, so only a run can tell.
+        const bool reach = !(e.vol_idx == 2 && e.target_rtp == 88);
+        const auto with = cell(name, "headline", "Wins of at least the bet", "Value");
+        if (reach) EXPECT_EQ(with, wins[i]);
+        else EXPECT_FALSE(with) << "no exact figure and no run: no line";
+        EXPECT_GT(wins[i], 0.19);
+        EXPECT_LT(wins[i], 0.23) << "about a fifth of the spins win the bet, though two thirds win something";
+        // The simulation's counting is the labelled cross-check; validation sits in the appendix.
+        EXPECT_EQ(cell(name, "return", "RTP as the simulation counts", "Value"), e.simulation.total_rtp);
+        EXPECT_EQ(cell(name, "return", "Free games per bonus, as the simulation counts", "Value"), e.simulation.free_games_per_bonus);
+        EXPECT_FALSE(cell(name, "return", "Spins before a run's SD is judged by its kurtosis", "Value"));
+        EXPECT_EQ(cell(name, "judging", "Spins before a run's SD is judged by its kurtosis", "Value"),
+                  static_cast<double>(*sd_min_spins(spin_shape(e))));
+        if (e.target_rtp != 95) continue;
+        const auto& want = at_95[e.vol_idx];
+        EXPECT_EQ(cell(name, "pays", "Black Paddle", "5 reels"), want.line[0]);
+        EXPECT_EQ(cell(name, "pays", "Match Table", "4 reels"), want.line[1]);
+        EXPECT_EQ(cell(name, "pays", "Net Measure", "2 reels"), want.line[2]);
+        for (int k = 3; k <= 5; ++k)
+            EXPECT_EQ(cell(name, "scatter_pays", std::to_string(k) + " anywhere", "Pay, base game"), want.scatter[k - 3]);
+        EXPECT_EQ(cell(name, "scatter_pays", "2 anywhere", "Pay, free games"), want.scatter[3]);
+        EXPECT_EQ(cell(name, "scatter_pays", "2 anywhere", "Free games added"), 5.0);
+        EXPECT_EQ(fixed_text(*cell(name, "headline", "Bought bonus, return on its price", "Value"), 2), want.bought);
+    }
+    // As text: the headline table leads after the machine, with the units in a column of their own.
+    const auto text = lines_of(run_cli({"--exact", "--mode", "classic", "--rtp", "95"}).out);
+    const auto headline = std::find(text.begin(), text.end(), "  Headline figures, as the game pays");
+    ASSERT_NE(headline, text.end());
+    EXPECT_EQ(headline[1], "  Figure                                          Value  Unit");
+    EXPECT_EQ(headline[2], "  RTP as the game pays                          95.0690  % of the bet");
+    const auto price = std::find_if(text.begin(), text.end(), [](const std::string& l) { return l.starts_with("  Price "); });
+    ASSERT_NE(price, text.end());
+    EXPECT_TRUE(price->ends_with("24  bets")) << *price;
+    EXPECT_LT(std::find(text.begin(), text.end(), "  Reel pools of CLASSIC"), headline);
+}
+
+// Simulated figures say what a run can honestly say: nothing seen with its 95 % bound, odds with
+// their interval, a mark where the standard error exceeds the figure; values apart from their unit.
+TEST(SlotSimSheet, HonestTextsForNothingSeenOddsAndLargeErrors) {
+    const auto figure = [](FigureKind kind, int decimals, double simulated, double std_error, double trials) {
+        Figure f;
+        f.kind = kind;
+        f.decimals = decimals;
+        f.simulated = simulated;
+        f.std_error = std_error;
+        f.trials = trials;
+        return f;
+    };
+    const struct {
+        Figure f;
+        bool unit_apart;
+        const char* text;
+    } cases[] = {
+        {figure(FigureKind::chance, 4, 0.0, 0.0, 30000), false, "none seen (95%: below 0.0100%)"},
+        {figure(FigureKind::chance, 4, 0.0, 0.0, 30000), true, "none seen (95%: below 0.0100)"},
+        {figure(FigureKind::one_in, 0, 0.0, 0.0, 30000), false, "none seen (95%: rarer than 1 in 10,000)"},
+        {figure(FigureKind::percent, 4, 0.0, 0.0, NO_FIGURE), false, "none seen"},
+        {figure(FigureKind::one_in, 1, 1.0 / 20000, NO_FIGURE, 20000), false, "1 in 20,000.0 (95%: 3,531.1 to 113,300.9)"},
+        {figure(FigureKind::one_in, 1, 12.0 / 3000, 0.001, 3000), false, "1 in 250.0 (95%: 143.3 to 436.7)"},
+        {figure(FigureKind::bets, 4, 30.4195, 154.6983, NO_FIGURE), false, "30.4195 ± 154.6983 †"},
+        {figure(FigureKind::percent, 4, 94.9316, 0.3689, NO_FIGURE), true, "94.9316 ± 0.3689"},
+        {figure(FigureKind::chance, 4, 0.368287, 0.002, 30000), false, "36.8287% ± 0.2000%"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(figure_text(k.f, true, true, k.unit_apart), k.text);
+    Figure big;
+    big.kind = FigureKind::count;
+    big.exact = 8.517e41;
+    EXPECT_EQ(figure_text(big, false, false), "8.517e+41");
+    Figure rare;
+    rare.kind = FigureKind::one_in;
+    rare.decimals = 0;
+    rare.exact = 3.34463e-24;
+    EXPECT_EQ(figure_text(rare, false, false), "1 in 2.990e+23");
+    EXPECT_EQ(unit_text(big), "");
+    big.unit = "draws";
+    EXPECT_EQ(unit_text(big), "draws");
+    SheetTable t;
+    t.rows.push_back({"SD", {cases[6].f}});
+    EXPECT_NE(error_mark_note(t).find("standard error is larger than the figure"), std::string::npos);
+    t.rows[0].cells[0] = cases[7].f;
+    EXPECT_EQ(error_mark_note(t), "");
 }
 
 // A private directory for the pictures, removed afterwards.
@@ -281,6 +436,14 @@ TEST_F(SlotSimPlot, WritesAPngOrAnSvgBesideTheReport) {
     const std::string two = head(svg, 1000000);
     EXPECT_NE(two.find("95%, 99%"), std::string::npos);
     EXPECT_EQ(two.find("95% to 99%"), std::string::npos);
+    // Legend items are phrases wrapped between words, never a list of targets cut after a comma
+    // ("targets 95%,"); the band says which target it is drawn for and from what.
+    for (std::size_t at = two.find("</text>"); at != std::string::npos; at = two.find("</text>", at + 1)) {
+        const std::string line = two.substr(two.rfind('>', at) + 1, at - two.rfind('>', at) - 1);
+        EXPECT_FALSE(line.ends_with("%,")) << line;
+    }
+    EXPECT_NE(two.find("where 95% of runs fall at"), std::string::npos);
+    EXPECT_EQ(two.find("of runs ("), std::string::npos);
 }
 
 // Output files are checked before anything runs: a long run never ends in a file it cannot write.
@@ -315,9 +478,13 @@ TEST_F(SlotSimPlot, ReportIsOneSelfContainedHtmlFile) {
     const std::string text = head(html, 10'000'000);
     EXPECT_TRUE(text.starts_with("<!DOCTYPE html>"));
     for (const char* part : {"<svg", "seed 5", "3,000 per combo", "400 per combo", "slot-sim " SLOT_VERSION, "@media print",
-                             "Line wins by symbol and run length", "Bought bonus", "Agreement with the exact table"}) {
+                             "@page { size: A4", "Line wins by symbol and run length", "Bought bonus", "Agreement with the exact table",
+                             "Reel pools of CLASSIC", "<th>RTP as the game pays</th>", "<td class=\"unit\">% of the bet</td>",
+                             "Judgement of the run"}) {
         EXPECT_NE(text.find(part), std::string::npos) << part;
     }
+    // --no-tail drew no exact tail: the caption does not describe its dashed lines.
+    EXPECT_EQ(text.find("dashed lines"), std::string::npos);
     for (const char* outside : {"<script", "<link", "src=", "url(", "<img"}) EXPECT_EQ(text.find(outside), std::string::npos) << outside;
     std::size_t at = 0;
     while ((at = text.find("http", at)) != std::string::npos) {
@@ -337,7 +504,9 @@ TEST(SlotSimBuy, PlaysBoughtBonusesBesideTheExactOne) {
     EXPECT_EQ(run_cli(two).out, r.out);
     const auto lines = lines_of(r.out);
     EXPECT_EQ(lines[0], "EXTREME 95%: 3,000 bought bonuses");
-    EXPECT_TRUE(lines[1].starts_with("  Bought bonus: pays ")) << lines[1];
+    const auto judged = std::find(lines.begin(), lines.end(), "  Judgement of the run");
+    ASSERT_NE(judged, lines.end());
+    EXPECT_TRUE(judged[1].starts_with("  Bought bonus: pays ")) << judged[1];
     EXPECT_TRUE(lines.back().starts_with("Agreement with the exact bought bonus: ")) << lines.back();
     EXPECT_NE(r.err.find("Buying bonuses of EXTREME @ 95% (1/1)..."), std::string::npos) << r.err;
 }
